@@ -1,0 +1,32 @@
+// The conversion, from the five file names to the written font: one piece of
+// code behind both the dialog's Convert button and `pellorin-cli convert`.
+#pragma once
+
+#include <functional>
+#include <string>
+
+class CGlyphStore;
+class CTtfBuilder;
+
+struct ConversionFiles {
+  std::string romanBdf = "6x12rk.bdf";
+  std::string katakanaBdf = "6x12rk.bdf";
+  std::string plane1Bdf = "k12-1.bdf";
+  std::string plane2Bdf = "k12-2.bdf";
+  std::string ttfFile = "zelmio12.ttf";
+};
+
+// Receives every status text, in order.
+using StatusSink = std::function<void(const std::string& text)>;
+
+struct ConversionOutcome {
+  unsigned filesNotOpened = 0;  // each already reported by its message box
+  bool fontWritten = false;
+};
+
+// Runs Prepare, the Roman, Katakana, plane-1 and plane-2 passes and WriteFile.
+// A file that cannot be opened is reported where it happens and the run goes
+// on without its glyphs. A read failure inside a file ends the run with the
+// CFileException; no font is written then.
+ConversionOutcome RunConversion(const ConversionFiles& files, CGlyphStore& store, CTtfBuilder& builder,
+                                const StatusSink& status);

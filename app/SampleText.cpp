@@ -1,0 +1,2 @@
+#include "SampleText.h"
+const char SampleText[] = "";

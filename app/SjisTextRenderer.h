@@ -1,0 +1,46 @@
+// Draws Shift_JIS X0213 text with a font's Shift_JIS character map through
+// FreeType, as the original platform drew the font test's sample: used by
+// `pellorin-cli preview` and by the font test dialog. No Qt here.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// A 1-bit picture, one byte per pixel: 0 is paper, 1 is ink.
+struct InkRaster {
+  int width = 0;
+  int height = 0;
+  std::vector<std::uint8_t> pixels;  // row-major, width * height
+  std::uint8_t At(int x, int y) const { return pixels[static_cast<std::size_t>(y) * width + x]; }
+};
+
+class CSjisTextRenderer {
+ public:
+  CSjisTextRenderer();
+  ~CSjisTextRenderer();
+  CSjisTextRenderer(const CSjisTextRenderer&) = delete;
+  CSjisTextRenderer& operator=(const CSjisTextRenderer&) = delete;
+
+  // Opens a font that has a Shift_JIS character map and a bitmap strike of
+  // `ppem`. False with a reason in `error` otherwise.
+  bool Open(const std::string& fontPath, unsigned ppem, std::string* error);
+
+  // Draws the text: LF breaks a line, a line wider than `wrapWidth` pixels
+  // (when it is above 0) wraps before the character that does not fit. A code
+  // without glyph leaves a blank cell of its width (6 or 12 pixels at 12 ppem).
+  InkRaster Render(std::string_view sjisText, int wrapWidth = 0) const;
+
+  int LineHeight() const;
+
+ private:
+  struct Face;
+  std::unique_ptr<Face> m_face;
+};
+
+// The system's converter (glibc iconv) between UTF-8 and Shift_JIS X0213.
+// False when the text holds something the other side cannot express.
+bool Utf8ToSjisX0213(std::string_view utf8, std::string* sjis);
+bool SjisX0213ToUtf8(std::string_view sjis, std::string* utf8);

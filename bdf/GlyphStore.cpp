@@ -1,0 +1,126 @@
+#include "GlyphStore.h"
+
+#include <cstring>
+
+#include "framework/AfxCore.h"
+#include "framework/File.h"
+#include "res/Resource.h"
+
+namespace {
+
+// A line is read 255 bytes at a time; the 256th byte holds the NUL that ends
+// the line when no CR or LF came within the bytes read.
+constexpr unsigned LineReadSize = 255;
+
+bool IsCSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+char AsciiUpper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+
+// Whether `line` starts with `word` (upper case), ignoring ASCII case.
+bool StartsWithWord(const char* line, const char* word) {
+  for (; *word; ++line, ++word) {
+    if (AsciiUpper(*line) != *word) return false;
+  }
+  return true;
+}
+
+int DigitValue(char c, unsigned base) {
+  int value = -1;
+  if (c >= '0' && c <= '9') value = c - '0';
+  else if (c >= 'a' && c <= 'z') value = c - 'a' + 10;
+  else if (c >= 'A' && c <= 'Z') value = c - 'A' + 10;
+  return value >= 0 && static_cast<unsigned>(value) < base ? value : -1;
+}
+
+// The C library's strtoul as it behaves where unsigned long is 32 bits: a
+// magnitude beyond 32 bits saturates to 0xFFFFFFFF, a minus sign negates
+// modulo 2^32, no digits give 0.
+std::uint32_t ParseUnsigned32(const char* text, unsigned base) {
+  while (IsCSpace(*text)) ++text;
+  bool negative = false;
+  if (*text == '+' || *text == '-') negative = *text++ == '-';
+  if (base == 16 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X') && DigitValue(text[2], 16) >= 0) {
+    text += 2;
+  }
+  std::uint64_t value = 0;
+  bool overflow = false;
+  for (int digit; (digit = DigitValue(*text, base)) >= 0; ++text) {
+    value = value * base + static_cast<unsigned>(digit);
+    if (value > 0xFFFFFFFFu) {
+      overflow = true;
+      value = 0xFFFFFFFFu;
+    }
+  }
+  if (overflow) return 0xFFFFFFFFu;
+  auto result = static_cast<std::uint32_t>(value);
+  return negative ? static_cast<std::uint32_t>(0u - result) : result;
+}
+
+// Reads the next line into `line` as a NUL-terminated string and leaves the
+// file just past the CR or LF that ended it. False at the end of the file.
+bool ReadLine(CFile& file, char (&line)[LineReadSize + 1]) {
+  unsigned got = file.Read(line, LineReadSize);
+  if (got == 0) return false;
+  unsigned length = 0;
+  while (length < got && line[length] != '\r' && line[length] != '\n') ++length;
+  line[length] = '\0';
+  // Past the line end, or, for a line cut at 255 bytes, past the byte after
+  // the cut: that byte is passed over.
+  file.Seek(static_cast<std::int64_t>(length) + 1 - got, CFile::current);
+  return true;
+}
+
+}  // namespace
+
+CGlyphStore::CGlyphStore() = default;
+
+CGlyphStore::~CGlyphStore() = default;
+
+const std::uint8_t* CGlyphStore::Find(std::uint16_t code) const {
+  auto at = m_glyphs.find(code);
+  return at == m_glyphs.end() ? nullptr : at->second.rows;
+}
+
+void CGlyphStore::StoreGlyph(std::uint16_t code, const std::uint8_t* rows) {
+  // A repeated code overwrites the rows in place: the last glyph wins.
+  GlyphBitmap& glyph = m_glyphs[code];
+  glyph.code = code;
+  std::memcpy(glyph.rows, rows, GlyphRowBytes);
+}
+
+bool CGlyphStore::LoadBdf(const std::string& fileName) {
+  m_glyphs.clear();
+
+  CFile file;
+  if (!file.Open(fileName, CFile::modeRead | CFile::shareDenyWrite)) {
+    AfxMessageBox(IDS_BDF_OPEN_FAILED, MB_OK);
+    return false;
+  }
+
+  bool inBitmap = false;
+  unsigned rowByteIndex = 0;
+  std::uint32_t currentCode = 0;  // set by ENCODING, kept from glyph to glyph
+  std::uint8_t rows[GlyphRowBytes] = {};
+  char line[LineReadSize + 1];
+
+  while (ReadLine(file, line)) {
+    if (line[0] == '\0') continue;
+    if (inBitmap) {
+      std::uint32_t value = ParseUnsigned32(line, 16);
+      rows[rowByteIndex] = static_cast<std::uint8_t>(value >> 8);
+      rows[rowByteIndex + 1] = static_cast<std::uint8_t>(value);
+      rowByteIndex += 2;
+      if (rowByteIndex == GlyphRowBytes) {
+        StoreGlyph(static_cast<std::uint16_t>(currentCode), rows);
+        inBitmap = false;
+      }
+    } else if (StartsWithWord(line, "BITMAP") && line[6] == '\0') {
+      inBitmap = true;
+      rowByteIndex = 0;
+    } else if (StartsWithWord(line, "ENCODING ")) {
+      currentCode = ParseUnsigned32(line + 9, 10);
+    }
+  }
+  file.Close();
+  return true;
+}

@@ -1,0 +1,283 @@
+#include "File.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <limits>
+
+namespace {
+
+// Large enough that the BDF reader's 255-byte look-ahead and seek back stay
+// inside it for hundreds of lines; small enough to be nothing in memory.
+constexpr std::size_t BufferSize = 64 * 1024;
+
+struct FaultPlan {
+  std::array<unsigned, static_cast<std::size_t>(FileOp::Count_)> calls{};
+  bool armed = false;
+  FileOp op = FileOp::Read;
+  unsigned nth = 0;
+  int osError = 0;
+};
+
+FaultPlan& Plan() {
+  static FaultPlan plan;
+  return plan;
+}
+
+// Counts the call and answers the errno it must fail with, or 0.
+int CountCall(FileOp op) {
+  FaultPlan& plan = Plan();
+  unsigned calls = ++plan.calls[static_cast<std::size_t>(op)];
+  if (plan.armed && plan.op == op && calls == plan.nth) return plan.osError;
+  return 0;
+}
+
+std::string ReasonText(int osError) {
+  char text[256];
+  // GNU strerror_r returns the text, which may or may not live in `text`.
+  const char* reason = strerror_r(osError, text, sizeof text);
+  return reason ? std::string(reason) : std::string("error ") + std::to_string(osError);
+}
+
+}  // namespace
+
+CFileException::CFileException(int osError, std::string fileName)
+    : std::runtime_error(fileName + ": " + ReasonText(osError)),
+      m_lOsError(osError),
+      m_strFileName(std::move(fileName)) {}
+
+std::string CFileException::GetErrorMessage() const { return what(); }
+
+void CFileFaults::FailNth(FileOp op, unsigned n, int osError) {
+  FaultPlan& plan = Plan();
+  plan.armed = true;
+  plan.op = op;
+  plan.nth = n;
+  plan.osError = osError;
+}
+
+void CFileFaults::Reset() { Plan() = FaultPlan{}; }
+
+unsigned CFileFaults::CallCount(FileOp op) { return Plan().calls[static_cast<std::size_t>(op)]; }
+
+CFile::CFile() = default;
+
+CFile::~CFile() {
+  try {
+    Close();
+  } catch (const CFileException&) {
+    // A destructor cannot report; callers that care call Close themselves.
+  }
+}
+
+bool CFile::Open(const std::string& fileName, unsigned openFlags, int* osError) {
+  auto refuse = [&](int error) {
+    if (osError) *osError = error;
+    errno = error;
+    return false;
+  };
+  if (IsOpen()) {
+    try {
+      Close();
+    } catch (const CFileException&) {
+    }
+  }
+  if (int injected = CountCall(FileOp::Open)) return refuse(injected);
+
+  int flags = O_CLOEXEC;
+  switch (openFlags & 0x3) {
+    case modeWrite: flags |= O_WRONLY; break;
+    case modeReadWrite: flags |= O_RDWR; break;
+    default: flags |= O_RDONLY; break;
+  }
+  if (openFlags & modeCreateNew) {
+    flags |= O_CREAT | O_EXCL | O_NOFOLLOW;
+  } else if (openFlags & modeCreate) {
+    flags |= O_CREAT | O_TRUNC;
+  } else {
+    // A FIFO given as a file name must not block the program in open().
+    flags |= O_NONBLOCK;
+  }
+  int fd = ::open(fileName.c_str(), flags, 0666);
+  if (fd < 0) return refuse(errno);
+
+  struct stat status {};
+  if (::fstat(fd, &status) != 0 || S_ISDIR(status.st_mode)) {
+    int error = S_ISDIR(status.st_mode) ? EISDIR : errno;
+    ::close(fd);
+    return refuse(error);
+  }
+  if (flags & O_NONBLOCK) ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+
+  m_fd = fd;
+  m_strFileName = fileName;
+  m_position = 0;
+  m_buffer.resize(BufferSize);
+  m_bufferStart = 0;
+  m_bufferLength = 0;
+  m_dirty = false;
+  return true;
+}
+
+void CFile::Fail(int osError) const { throw CFileException(osError, m_strFileName); }
+
+void CFile::Check(FileOp op) const {
+  if (int injected = CountCall(op)) Fail(injected);
+}
+
+unsigned CFile::Read(void* buffer, unsigned count) {
+  Check(FileOp::Read);
+  if (!IsOpen()) Fail(EBADF);
+  if (m_dirty) FlushPending();
+  auto* out = static_cast<unsigned char*>(buffer);
+  unsigned done = 0;
+  while (done < count) {
+    if (m_position >= m_bufferStart && m_position < m_bufferStart + m_bufferLength) {
+      std::size_t offset = m_position - m_bufferStart;
+      std::size_t n = std::min<std::size_t>(count - done, m_bufferLength - offset);
+      std::memcpy(out + done, m_buffer.data() + offset, n);
+      done += n;
+      m_position += n;
+      continue;
+    }
+    std::size_t wanted = count - done;
+    bool direct = wanted >= BufferSize;
+    unsigned char* target = direct ? out + done : m_buffer.data();
+    ssize_t got = ::pread(m_fd, target, direct ? wanted : BufferSize, static_cast<off_t>(m_position));
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      Fail(errno);
+    }
+    if (got == 0) break;
+    if (direct) {
+      done += got;
+      m_position += got;
+    } else {
+      m_bufferStart = m_position;
+      m_bufferLength = static_cast<std::size_t>(got);
+    }
+  }
+  return done;
+}
+
+void CFile::Write(const void* buffer, unsigned count) {
+  Check(FileOp::Write);
+  if (!IsOpen()) Fail(EBADF);
+  if (count == 0) return;
+  if (!m_dirty) {
+    m_bufferLength = 0;  // bytes cached for reading may be overwritten now
+  } else if (m_bufferStart + m_bufferLength != m_position || m_bufferLength + count > BufferSize) {
+    FlushPending();
+  }
+  const auto* in = static_cast<const unsigned char*>(buffer);
+  if (count >= BufferSize) {
+    std::size_t done = 0;
+    while (done < count) {
+      ssize_t put = ::pwrite(m_fd, in + done, count - done, static_cast<off_t>(m_position + done));
+      if (put < 0) {
+        if (errno == EINTR) continue;
+        Fail(errno);
+      }
+      done += static_cast<std::size_t>(put);
+    }
+    m_position += count;
+    return;
+  }
+  if (!m_dirty) {
+    m_bufferStart = m_position;
+    m_bufferLength = 0;
+    m_dirty = true;
+  }
+  std::memcpy(m_buffer.data() + m_bufferLength, in, count);
+  m_bufferLength += count;
+  m_position += count;
+}
+
+std::uint64_t CFile::Seek(std::int64_t offset, SeekPosition from) {
+  Check(FileOp::Seek);
+  if (!IsOpen()) Fail(EBADF);
+  std::int64_t base = 0;
+  if (from == current) {
+    base = static_cast<std::int64_t>(m_position);
+  } else if (from == end) {
+    FlushPending();
+    struct stat status {};
+    if (::fstat(m_fd, &status) != 0) Fail(errno);
+    base = status.st_size;
+  }
+  if ((offset > 0 && base > std::numeric_limits<std::int64_t>::max() - offset) || base + offset < 0) {
+    Fail(EINVAL);
+  }
+  m_position = static_cast<std::uint64_t>(base + offset);
+  return m_position;
+}
+
+void CFile::FlushPending() {
+  if (!m_dirty) return;
+  // Whatever happens, these bytes are handed over once: a failed flush must
+  // not be retried by Close or the destructor.
+  m_dirty = false;
+  std::size_t length = m_bufferLength;
+  m_bufferLength = 0;
+  std::size_t done = 0;
+  while (done < length) {
+    ssize_t put = ::pwrite(m_fd, m_buffer.data() + done, length - done,
+                           static_cast<off_t>(m_bufferStart + done));
+    if (put < 0) {
+      if (errno == EINTR) continue;
+      Fail(errno);
+    }
+    done += static_cast<std::size_t>(put);
+  }
+}
+
+void CFile::Flush() {
+  Check(FileOp::Flush);
+  if (!IsOpen()) Fail(EBADF);
+  FlushPending();
+}
+
+std::uint64_t CFile::GetPosition() {
+  Check(FileOp::GetPosition);
+  if (!IsOpen()) Fail(EBADF);
+  return m_position;
+}
+
+void CFile::Sync() {
+  Check(FileOp::Sync);
+  if (!IsOpen()) Fail(EBADF);
+  FlushPending();
+  if (::fsync(m_fd) != 0) Fail(errno);
+}
+
+void CFile::Close() {
+  if (!IsOpen()) return;
+  int error = 0;
+  try {
+    FlushPending();
+  } catch (const CFileException& e) {
+    error = e.m_lOsError;
+  }
+  if (::close(m_fd) != 0 && error == 0) error = errno;
+  m_fd = -1;
+  m_buffer.clear();
+  m_buffer.shrink_to_fit();
+  m_bufferLength = 0;
+  if (error != 0) Fail(error);
+}
+
+void CFile::Rename(const std::string& oldName, const std::string& newName) {
+  if (int injected = CountCall(FileOp::Rename)) throw CFileException(injected, oldName);
+  if (::rename(oldName.c_str(), newName.c_str()) != 0) throw CFileException(errno, oldName);
+}
+
+void CFile::Remove(const std::string& fileName) {
+  if (int injected = CountCall(FileOp::Remove)) throw CFileException(injected, fileName);
+  if (::unlink(fileName.c_str()) != 0) throw CFileException(errno, fileName);
+}

@@ -1,0 +1,97 @@
+// CFile: a file with user-space buffering on POSIX descriptors.
+//
+// The buffer exists because the BDF reader reads 255 bytes and seeks back for
+// every line: with it, a line costs a copy and a pointer move, not two system
+// calls. Every result (bytes read, positions, the file's final content) is
+// exactly what an unbuffered file would give; Flush hands pending bytes to the
+// system.
+//
+// Open reports failure by its result. Every failure after Open throws
+// CFileException with the system's reason and the file's name.
+#pragma once
+
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+class CFileException : public std::runtime_error {
+ public:
+  CFileException(int osError, std::string fileName);
+
+  // errno of the failed call.
+  int m_lOsError;
+  std::string m_strFileName;
+
+  // The system's reason followed by the file name, for a message box.
+  std::string GetErrorMessage() const;
+};
+
+// The operations the fault seam can make fail.
+enum class FileOp { Open, Read, Write, Seek, Flush, GetPosition, Sync, Rename, Remove, Count_ };
+
+// Test seam: counts every CFile operation of the process and can make the n-th
+// call (1-based) of one operation fail with a chosen errno. A failing Open
+// returns false; every other operation throws CFileException.
+class CFileFaults {
+ public:
+  static void FailNth(FileOp op, unsigned n, int osError);
+  static void Reset();  // forgets the armed fault and zeroes the counters
+  static unsigned CallCount(FileOp op);
+};
+
+class CFile {
+ public:
+  enum OpenFlags : unsigned {
+    modeRead = 0x0000,
+    modeWrite = 0x0001,
+    modeReadWrite = 0x0002,
+    shareExclusive = 0x0010,
+    shareDenyWrite = 0x0020,
+    modeCreate = 0x1000,     // create, or empty an existing file
+    modeCreateNew = 0x2000,  // create a file that must not exist yet; never follows a link
+  };
+  enum SeekPosition { begin = 0, current = 1, end = 2 };
+
+  CFile();
+  ~CFile();  // closes the file; an error while closing is dropped here
+  CFile(const CFile&) = delete;
+  CFile& operator=(const CFile&) = delete;
+
+  // False when the file cannot be opened; `osError`, when given, receives
+  // errno. A folder is never opened.
+  bool Open(const std::string& fileName, unsigned openFlags, int* osError = nullptr);
+
+  // Bytes read, fewer than `count` only at the end of the file, 0 there.
+  unsigned Read(void* buffer, unsigned count);
+  void Write(const void* buffer, unsigned count);
+  // Returns the new position. A position before the start throws (EINVAL).
+  std::uint64_t Seek(std::int64_t offset, SeekPosition from);
+  void Flush();
+  std::uint64_t GetPosition();
+  // Flushes, then makes the content durable (fsync).
+  void Sync();
+  // Flushes and closes; throws when the pending bytes cannot be written.
+  void Close();
+
+  bool IsOpen() const { return m_fd >= 0; }
+  const std::string& GetFilePath() const { return m_strFileName; }
+
+  static void Rename(const std::string& oldName, const std::string& newName);
+  static void Remove(const std::string& fileName);
+
+ private:
+  void FlushPending();
+  void Fail(int osError) const;
+  void Check(FileOp op) const;
+
+  int m_fd = -1;
+  std::string m_strFileName;
+  std::uint64_t m_position = 0;  // the logical position the caller sees
+  // The buffer holds either bytes read from [m_bufferStart, +m_bufferLength)
+  // or, when m_dirty, bytes to be written there.
+  std::vector<unsigned char> m_buffer;
+  std::uint64_t m_bufferStart = 0;
+  std::size_t m_bufferLength = 0;
+  bool m_dirty = false;
+};

@@ -1,0 +1,35 @@
+// Resource ids of Pellorin, and the lookup of the string table.
+#pragma once
+
+// String table.
+#define IDS_TTF_WRITE_FAILED 1
+#define IDS_TTF_CREATE_FAILED 2
+#define IDS_BDF_OPEN_FAILED 3
+#define IDS_READING_FILE 6
+#define IDS_ADDING_GLYPH 7
+#define IDS_PRESS_CONVERT 8
+#define IDS_CONVERSION_DONE 9
+
+// Dialog templates.
+#define IDD_MAIN 102
+#define IDD_FONT_TEST 129
+
+// Icon group.
+#define IDI_APP 128
+
+// Controls.
+#define IDC_CONVERT 1000
+#define IDC_EXIT 1001
+#define IDC_MESSAGE 1002
+#define IDC_ROMAN_BDF 1003
+#define IDC_KATAKANA_BDF 1004
+#define IDC_PLANE1_BDF 1005
+#define IDC_PLANE2_BDF 1006
+#define IDC_TTF_FILE 1007
+#define IDC_FONT_TEST 1008
+
+// Version resource.
+#define PELLORIN_VERSION_TEXT "1.04"
+
+// The UTF-8 text of string `id`, or nullptr when the table has none.
+const char* ResFindString(unsigned id);

@@ -1,0 +1,29 @@
+#include "Resource.h"
+
+#include <cstddef>
+
+namespace {
+
+struct StringResource {
+  unsigned id;
+  const char* text;
+};
+
+constexpr StringResource StringTable[] = {
+    {IDS_TTF_WRITE_FAILED, "TTFファイルの書き込みに失敗しました。"},
+    {IDS_TTF_CREATE_FAILED, "TTFファイルの作成に失敗しました。"},
+    {IDS_BDF_OPEN_FAILED, "BDFファイルのオープンに失敗しました。"},
+    {IDS_READING_FILE, "%s を読み込み中..."},
+    {IDS_ADDING_GLYPH, "BDF (ShiftJIS：0x%04x) を TTF に追加中..."},
+    {IDS_PRESS_CONVERT, "BDF ファイルが用意できたら「変換」ボタンを押して下さい。"},
+    {IDS_CONVERSION_DONE, "変換終了：「%s」をコントロールパネルのフォントに追加して下さい。"},
+};
+
+}  // namespace
+
+const char* ResFindString(unsigned id) {
+  for (const StringResource& entry : StringTable) {
+    if (entry.id == id) return entry.text;
+  }
+  return nullptr;
+}

@@ -1,0 +1,35 @@
+// name: the eight texts of the font, for the Macintosh and Windows platforms.
+#pragma once
+
+#include <cstdint>
+
+#include "OpenType.h"
+
+constexpr std::uint32_t FontNameStringCount = 8;
+// Indexed by name ID; IDs 1, 4 and 6 are one text.
+extern const char* const FontNameStrings[FontNameStringCount];
+
+struct NameHeader {
+  BeUint16 format;
+  BeUint16 count;
+  BeOffset16 stringOffset;
+};
+static_assert(sizeof(NameHeader) == 6);
+
+struct NameRecord {
+  BeUint16 platformID;
+  BeUint16 encodingID;
+  BeUint16 languageID;
+  BeUint16 nameID;
+  BeUint16 length;
+  BeUint16 stringOffset;
+};
+static_assert(sizeof(NameRecord) == 12);
+
+constexpr unsigned NameRecordCapacity = 32;
+
+struct NameHead {
+  NameHeader header;
+  NameRecord nameRecords[NameRecordCapacity];
+};
+static_assert(sizeof(NameHead) == 6 + 32 * 12);

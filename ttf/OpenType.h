@@ -1,0 +1,74 @@
+// Big-endian field types of the OpenType tables.
+//
+// A table piece is a struct of these types, in file order, under the names the
+// OpenType tables use. Every type is a byte array of alignment 1, so a struct
+// has no padding and its bytes are the table's bytes: the writer copies it to
+// the file as it stands. Each layout closes with a static_assert on its size.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+
+// The one big-endian get/put pair every table goes through.
+inline std::uint32_t GetBe32(const std::uint8_t* bytes) {
+  return std::uint32_t{bytes[0]} << 24 | std::uint32_t{bytes[1]} << 16 | std::uint32_t{bytes[2]} << 8 |
+         std::uint32_t{bytes[3]};
+}
+inline void PutBe32(std::uint8_t* bytes, std::uint32_t value) {
+  bytes[0] = static_cast<std::uint8_t>(value >> 24);
+  bytes[1] = static_cast<std::uint8_t>(value >> 16);
+  bytes[2] = static_cast<std::uint8_t>(value >> 8);
+  bytes[3] = static_cast<std::uint8_t>(value);
+}
+inline std::uint16_t GetBe16(const std::uint8_t* bytes) {
+  return static_cast<std::uint16_t>(bytes[0] << 8 | bytes[1]);
+}
+inline void PutBe16(std::uint8_t* bytes, std::uint16_t value) {
+  bytes[0] = static_cast<std::uint8_t>(value >> 8);
+  bytes[1] = static_cast<std::uint8_t>(value);
+}
+
+struct BeUint16 {
+  std::uint8_t bytes[2];
+  BeUint16& operator=(std::uint16_t value) {
+    PutBe16(bytes, value);
+    return *this;
+  }
+  operator std::uint16_t() const { return GetBe16(bytes); }
+};
+
+struct BeInt16 {
+  std::uint8_t bytes[2];
+  BeInt16& operator=(std::int16_t value) {
+    PutBe16(bytes, static_cast<std::uint16_t>(value));
+    return *this;
+  }
+  operator std::int16_t() const { return static_cast<std::int16_t>(GetBe16(bytes)); }
+};
+
+struct BeUint32 {
+  std::uint8_t bytes[4];
+  BeUint32& operator=(std::uint32_t value) {
+    PutBe32(bytes, value);
+    return *this;
+  }
+  operator std::uint32_t() const { return GetBe32(bytes); }
+};
+
+// 16.16 fixed-point number, set from its raw 32-bit value (0x00010000 is 1.0).
+using BeFixed = BeUint32;
+using BeOffset32 = BeUint32;
+using BeOffset16 = BeUint16;
+
+struct Tag {
+  char bytes[4];
+  Tag& operator=(const char (&text)[5]) {
+    std::memcpy(bytes, text, 4);
+    return *this;
+  }
+};
+
+static_assert(sizeof(BeUint16) == 2 && alignof(BeUint16) == 1);
+static_assert(sizeof(BeInt16) == 2 && alignof(BeInt16) == 1);
+static_assert(sizeof(BeUint32) == 4 && alignof(BeUint32) == 1);
+static_assert(sizeof(Tag) == 4 && alignof(Tag) == 1);

@@ -36,12 +36,12 @@ ConversionOutcome RunConversion(const ConversionFiles& files, CGlyphStore& store
 
   for (const ConversionPass& pass : ConversionPasses) {
     const std::string& fileName = files.*pass.file;
-    status(AfxFormatString(IDS_READING_FILE, fileName));
+    status(IDS_READING_FILE, AfxFormatString(IDS_READING_FILE, fileName));
     if (!store.LoadBdf(fileName)) ++outcome.filesNotOpened;
     for (const GlyphBitmap& glyph : store) {
       if (glyph.code < pass.firstCode || glyph.code > pass.lastCode) continue;
       std::uint16_t sjis = pass.toSjis(glyph.code);
-      status(AfxFormatString(IDS_ADDING_GLYPH, sjis));
+      status(IDS_ADDING_GLYPH, AfxFormatString(IDS_ADDING_GLYPH, sjis));
       builder.AddGlyph(sjis, glyph.rows);
     }
   }
@@ -50,9 +50,9 @@ ConversionOutcome RunConversion(const ConversionFiles& files, CGlyphStore& store
   // A font that was not written must not be announced as done: the status
   // keeps the failure's own text then.
   if (outcome.fontWritten) {
-    status(AfxFormatString(IDS_CONVERSION_DONE, files.ttfFile));
+    status(IDS_CONVERSION_DONE, AfxFormatString(IDS_CONVERSION_DONE, files.ttfFile));
   } else {
-    status(AfxLoadString(builder.LastWriteFailure()));
+    status(builder.LastWriteFailure(), AfxLoadString(builder.LastWriteFailure()));
   }
   return outcome;
 }

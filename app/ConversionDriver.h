@@ -16,8 +16,10 @@ struct ConversionFiles {
   std::string ttfFile = "zelmio12.ttf";
 };
 
-// Receives every status text, in order.
-using StatusSink = std::function<void(const std::string& text)>;
+// Receives every status text, in order, with the string id it was made from,
+// so that a front end can tell a progress text (7) from a milestone (6, 9) or
+// from the failure text that ends a run whose font was not written (1, 2).
+using StatusSink = std::function<void(unsigned stringId, const std::string& text)>;
 
 struct ConversionOutcome {
   unsigned filesNotOpened = 0;  // each already reported by its message box

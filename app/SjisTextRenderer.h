@@ -31,6 +31,8 @@ class CSjisTextRenderer {
   // Draws the text: LF breaks a line, a line wider than `wrapWidth` pixels
   // (when it is above 0) wraps before the character that does not fit. A code
   // without glyph leaves a blank cell of its width (6 or 12 pixels at 12 ppem).
+  // The picture is as wide as its widest line and LineHeight() tall per line;
+  // an LF at the very end closes the last line without opening another.
   InkRaster Render(std::string_view sjisText, int wrapWidth = 0) const;
 
   int LineHeight() const;

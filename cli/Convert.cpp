@@ -1,1 +1,196 @@
+// pellorin-cli convert: the dialog's Convert button from a shell.
+//
+// The status texts that the dialog shows in its status line go to standard
+// error: the file and completion texts as lines, the per-glyph text only on a
+// terminal, as one line redrawn in place. Message boxes are error lines.
+#include <getopt.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <utility>
+
 #include "Commands.h"
+#include "app/ConversionDriver.h"
+#include "bdf/GlyphStore.h"
+#include "framework/AfxCore.h"
+#include "framework/File.h"
+#include "res/Resource.h"
+#include "ttf/TtfBuilder.h"
+
+namespace {
+
+constexpr char ConvertUsage[] =
+    "usage: pellorin-cli convert [--roman F] [--katakana F] [--plane1 F] [--plane2 F]\n"
+    "                            [-o|--output F] [-q|--quiet]\n";
+
+constexpr char ConvertHelp[] =
+    "\n"
+    "Builds a Shift_JIS X0213 bitmap TrueType font from four 12-dot BDF files.\n"
+    "\n"
+    "  --roman F       JIS X0201 Roman, codes 0x20-0x7E    (default 6x12rk.bdf)\n"
+    "  --katakana F    JIS X0201 Katakana, codes 0xA0-0xDF (default 6x12rk.bdf)\n"
+    "  --plane1 F      JIS X0213 plane 1                   (default k12-1.bdf)\n"
+    "  --plane2 F      JIS X0213 plane 2                   (default k12-2.bdf)\n"
+    "  -o, --output F  the font to write                   (default zelmio12.ttf)\n"
+    "  -q, --quiet     show errors only\n"
+    "\n"
+    "Exit status: 0 done; 1 an input could not be opened (the font is still\n"
+    "written without its glyphs) or read (no font); 2 the font could not be\n"
+    "written; 64 a bad command line.\n";
+
+struct ConvertOptions {
+  ConversionFiles files;
+  bool quiet = false;
+};
+
+enum class ParseResult { Run, Help, Bad };
+
+// Values above any character, so getopt_long can return them for the options
+// that have no short form.
+enum LongOnlyOption { OptionRoman = 0x100, OptionKatakana, OptionPlane1, OptionPlane2 };
+
+const option ConvertLongOptions[] = {
+    {"roman", required_argument, nullptr, OptionRoman},
+    {"katakana", required_argument, nullptr, OptionKatakana},
+    {"plane1", required_argument, nullptr, OptionPlane1},
+    {"plane2", required_argument, nullptr, OptionPlane2},
+    {"output", required_argument, nullptr, 'o'},
+    {"quiet", no_argument, nullptr, 'q'},
+    {"help", no_argument, nullptr, 'h'},
+    {nullptr, 0, nullptr, 0},
+};
+
+ParseResult BadCommandLine(const std::string& problem) {
+  std::fprintf(stderr, "pellorin-cli convert: %s\n", problem.c_str());
+  std::fputs(ConvertUsage, stderr);
+  return ParseResult::Bad;
+}
+
+ParseResult ParseConvertOptions(int argc, char** argv, ConvertOptions& options) {
+  optind = 0;  // glibc: start afresh, whatever an earlier parse left behind
+  opterr = 0;  // the problems are worded here, with the usage after them
+  for (;;) {
+    int choice = getopt_long(argc, argv, ":o:qh", ConvertLongOptions, nullptr);
+    if (choice == -1) break;
+    switch (choice) {
+      case OptionRoman: options.files.romanBdf = optarg; break;
+      case OptionKatakana: options.files.katakanaBdf = optarg; break;
+      case OptionPlane1: options.files.plane1Bdf = optarg; break;
+      case OptionPlane2: options.files.plane2Bdf = optarg; break;
+      case 'o': options.files.ttfFile = optarg; break;
+      case 'q': options.quiet = true; break;
+      case 'h': return ParseResult::Help;
+      case ':': return BadCommandLine(std::string("option '") + argv[optind - 1] + "' needs a file name");
+      default:
+        if (optopt != 0) return BadCommandLine(std::string("unknown option '-") + static_cast<char>(optopt) + "'");
+        return BadCommandLine(std::string("unknown option '") + argv[optind - 1] + "'");
+    }
+  }
+  if (optind < argc) return BadCommandLine(std::string("unexpected argument '") + argv[optind] + "'");
+  return ParseResult::Run;
+}
+
+// Standard error as the dialog's status line and message boxes.
+class ConsoleStatus {
+ public:
+  ConsoleStatus(bool quiet, bool terminal) : m_quiet(quiet), m_terminal(terminal) {}
+
+  void Show(unsigned stringId, const std::string& text) {
+    if (m_quiet) return;
+    switch (stringId) {
+      case IDS_ADDING_GLYPH: ShowProgress(text); break;
+      case IDS_READING_FILE:
+      case IDS_CONVERSION_DONE:
+        EndProgress();
+        std::fprintf(stderr, "%s\n", text.c_str());
+        break;
+      default:
+        // The failure text that ends a run without a font: its message box
+        // has already said it.
+        break;
+    }
+  }
+
+  void ShowMessageBox(const std::string& appName, const std::string& text) {
+    EndProgress();
+    std::fprintf(stderr, "%s: %s\n", appName.c_str(), text.c_str());
+  }
+
+  // Clears the progress line, so that what follows starts on a clean line.
+  void EndProgress() {
+    if (!m_progressShown) return;
+    std::fputs("\r\033[K", stderr);
+    m_progressShown = false;
+    m_nextDraw = {};
+  }
+
+ private:
+  // A plane file hands over thousands of glyphs in a few milliseconds; drawing
+  // each would cost more than converting it, so the line is redrawn only when
+  // the eye could see the change.
+  static constexpr std::chrono::milliseconds DrawInterval{50};
+
+  void ShowProgress(const std::string& text) {
+    if (!m_terminal) return;
+    auto now = std::chrono::steady_clock::now();
+    if (now < m_nextDraw) return;
+    m_nextDraw = now + DrawInterval;
+    // One call, so the unbuffered stream writes the line in one piece.
+    std::fprintf(stderr, "\r%s\033[K", text.c_str());
+    m_progressShown = true;
+  }
+
+  bool m_quiet;
+  bool m_terminal;
+  bool m_progressShown = false;
+  std::chrono::steady_clock::time_point m_nextDraw{};
+};
+
+// Puts the earlier message box presenter back when the command ends.
+class PresenterScope {
+ public:
+  explicit PresenterScope(MessageBoxPresenter presenter)
+      : m_previous(AfxSetMessageBoxPresenter(std::move(presenter))) {}
+  ~PresenterScope() { AfxSetMessageBoxPresenter(std::move(m_previous)); }
+  PresenterScope(const PresenterScope&) = delete;
+  PresenterScope& operator=(const PresenterScope&) = delete;
+
+ private:
+  MessageBoxPresenter m_previous;
+};
+
+}  // namespace
+
+int RunConvert(int argc, char** argv) {
+  ConvertOptions options;
+  switch (ParseConvertOptions(argc, argv, options)) {
+    case ParseResult::Help:
+      std::fputs(ConvertUsage, stdout);
+      std::fputs(ConvertHelp, stdout);
+      return ExitSuccess;
+    case ParseResult::Bad: return ExitUsage;
+    case ParseResult::Run: break;
+  }
+
+  ConsoleStatus console(options.quiet, isatty(STDERR_FILENO) == 1);
+  PresenterScope presenter(
+      [&console](const std::string& appName, const std::string& text) { console.ShowMessageBox(appName, text); });
+
+  CGlyphStore store;
+  CTtfBuilder builder;
+  ConversionOutcome outcome;
+  try {
+    outcome = RunConversion(options.files, store, builder,
+                            [&console](unsigned stringId, const std::string& text) { console.Show(stringId, text); });
+  } catch (const CFileException& error) {
+    // What the dialog's framework reports for a failed command.
+    AfxMessageBox(error.GetErrorMessage());
+    return ExitInputFailed;
+  }
+  console.EndProgress();
+
+  if (!outcome.fontWritten) return ExitOutputFailed;
+  return outcome.filesNotOpened > 0 ? ExitInputFailed : ExitSuccess;
+}

@@ -1,1 +1,205 @@
+// pellorin-cli preview: the font test without a display. The sample (or the
+// user's text) is drawn with the font's Shift_JIS character map at the size of
+// its 12-pixel strike and saved as a PNG picture.
+#include <png.h>
+
+#include <cstdio>
+#include <iostream>
+#include <string>
+#include <string_view>
+#include <vector>
+
 #include "Commands.h"
+#include "ReplacingFile.h"
+#include "app/SampleText.h"
+#include "app/SjisTextRenderer.h"
+
+namespace {
+
+constexpr unsigned PreviewPpem = 12;
+// Paper around the text, in font pixels before scaling.
+constexpr int PreviewMargin = 4;
+constexpr int MaxScale = 16;
+// Beyond this a picture is no longer something to look at, and the PNG
+// writer's row arithmetic stays far from its limits.
+constexpr long MaxPictureSide = 32767;
+
+constexpr std::uint8_t InkGrey = 0x00;
+constexpr std::uint8_t PaperGrey = 0xFF;
+
+const char PreviewUsage[] =
+    "usage: pellorin-cli preview [FONT] [-o FILE.png] [--scale N] [--text TEXT]\n"
+    "Draws the font test's sample with FONT (default zelmio12.ttf) at 12 pixels,\n"
+    "black on white, into a PNG picture (default zelmio12-test.png).\n"
+    "  -o, --output FILE  the picture to write\n"
+    "  --scale N          draw each font pixel N x N times, 1 to 16 (default 2)\n"
+    "  --text TEXT        draw TEXT, given in UTF-8, in place of the sample\n";
+
+struct PreviewOptions {
+  std::string fontFile = "zelmio12.ttf";
+  std::string pictureFile = "zelmio12-test.png";
+  int scale = 2;
+  bool hasText = false;
+  std::string utf8Text;
+  bool help = false;
+};
+
+int Usage() {
+  std::cerr << PreviewUsage;
+  return ExitUsage;
+}
+
+int Fail(const std::string& message, int exitStatus = ExitInputFailed) {
+  std::cerr << "pellorin-cli: " << message << '\n';
+  return exitStatus;
+}
+
+bool ParseScale(std::string_view text, int* scale) {
+  if (text.empty() || text.size() > 2) return false;
+  int value = 0;
+  for (char digit : text) {
+    if (digit < '0' || digit > '9') return false;
+    value = value * 10 + (digit - '0');
+  }
+  if (value < 1 || value > MaxScale) return false;
+  *scale = value;
+  return true;
+}
+
+// Takes "--name VALUE" and "--name=VALUE"; false when the option is not
+// `name` at all, with `*missing` set when it is but has no value.
+bool TakeValue(int argc, char** argv, int* at, std::string_view name, std::string* value, bool* missing) {
+  std::string_view arg = argv[*at];
+  if (arg == name) {
+    if (*at + 1 >= argc) {
+      *missing = true;
+      return true;
+    }
+    *value = argv[++*at];
+    return true;
+  }
+  if (name.starts_with("--") && arg.size() > name.size() && arg.starts_with(name) && arg[name.size()] == '=') {
+    *value = std::string(arg.substr(name.size() + 1));
+    return true;
+  }
+  return false;
+}
+
+bool ParseOptions(int argc, char** argv, PreviewOptions* options) {
+  bool fontGiven = false;
+  bool optionsEnded = false;
+  for (int at = 1; at < argc; ++at) {
+    std::string_view arg = argv[at];
+    if (!optionsEnded && arg.size() > 1 && arg[0] == '-') {
+      if (arg == "--") {
+        optionsEnded = true;
+        continue;
+      }
+      if (arg == "-h" || arg == "--help") {
+        options->help = true;
+        return true;
+      }
+      std::string value;
+      bool missing = false;
+      if (TakeValue(argc, argv, &at, "-o", &value, &missing) ||
+          TakeValue(argc, argv, &at, "--output", &value, &missing)) {
+        if (missing || value.empty()) return false;
+        options->pictureFile = value;
+      } else if (TakeValue(argc, argv, &at, "--scale", &value, &missing)) {
+        if (missing || !ParseScale(value, &options->scale)) return false;
+      } else if (TakeValue(argc, argv, &at, "--text", &value, &missing)) {
+        if (missing) return false;
+        options->hasText = true;
+        options->utf8Text = value;
+      } else {
+        return false;
+      }
+      continue;
+    }
+    if (fontGiven) return false;
+    options->fontFile = std::string(arg);
+    fontGiven = true;
+  }
+  return true;
+}
+
+// The text drawn on paper with the margin, every font pixel scale x scale
+// times: 8-bit grey, one byte per picture pixel.
+std::vector<std::uint8_t> PaintPicture(const InkRaster& raster, int scale, int* width, int* height) {
+  *width = (raster.width + 2 * PreviewMargin) * scale;
+  *height = (raster.height + 2 * PreviewMargin) * scale;
+  std::vector<std::uint8_t> grey(static_cast<std::size_t>(*width) * *height, PaperGrey);
+  for (int y = 0; y < raster.height; ++y) {
+    for (int x = 0; x < raster.width; ++x) {
+      if (!raster.At(x, y)) continue;
+      for (int dy = 0; dy < scale; ++dy) {
+        std::size_t rowStart = static_cast<std::size_t>((y + PreviewMargin) * scale + dy) * *width;
+        for (int dx = 0; dx < scale; ++dx) grey[rowStart + (x + PreviewMargin) * scale + dx] = InkGrey;
+      }
+    }
+  }
+  return grey;
+}
+
+bool EncodePng(const std::vector<std::uint8_t>& grey, int width, int height, std::vector<std::uint8_t>* png,
+               std::string* error) {
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  image.width = static_cast<png_uint_32>(width);
+  image.height = static_cast<png_uint_32>(height);
+  image.format = PNG_FORMAT_GRAY;
+  png_alloc_size_t size = 0;
+  // The first call only measures; the second writes into a buffer of that size.
+  if (png_image_write_to_memory(&image, nullptr, &size, 0, grey.data(), 0, nullptr)) {
+    png->resize(size);
+    if (png_image_write_to_memory(&image, png->data(), &size, 0, grey.data(), 0, nullptr)) {
+      png->resize(size);
+      return true;
+    }
+  }
+  *error = std::string("the picture cannot be encoded: ") + image.message;
+  png_image_free(&image);
+  return false;
+}
+
+}  // namespace
+
+int RunPreview(int argc, char** argv) {
+  PreviewOptions options;
+  if (!ParseOptions(argc, argv, &options)) return Usage();
+  if (options.help) {
+    std::cout << PreviewUsage;
+    return ExitSuccess;
+  }
+
+  std::string sjisText = SampleText;
+  if (options.hasText && !Utf8ToSjisX0213(options.utf8Text, &sjisText)) {
+    return Fail("the text given by --text is not valid UTF-8 or has characters outside Shift_JIS X0213");
+  }
+
+  CSjisTextRenderer renderer;
+  std::string error;
+  if (!renderer.Open(options.fontFile, PreviewPpem, &error)) return Fail(error);
+  InkRaster raster = renderer.Render(sjisText);
+
+  if ((raster.width + 2L * PreviewMargin) * options.scale > MaxPictureSide ||
+      (raster.height + 2L * PreviewMargin) * options.scale > MaxPictureSide) {
+    return Fail("the text is too large for one picture");
+  }
+  int width = 0;
+  int height = 0;
+  std::vector<std::uint8_t> grey = PaintPicture(raster, options.scale, &width, &height);
+  std::vector<std::uint8_t> png;
+  if (!EncodePng(grey, width, height, &png, &error)) return Fail(error);
+
+  CReplacingFile picture(options.pictureFile);
+  if (!picture.Open(&error)) return Fail(error, ExitOutputFailed);
+  try {
+    picture.Write(png.data(), static_cast<unsigned>(png.size()));
+    picture.Commit();
+  } catch (const CFileException& e) {
+    return Fail(e.GetErrorMessage(), ExitOutputFailed);
+  }
+  std::cout << "wrote " << options.pictureFile << " (" << width << " x " << height << " pixels)\n";
+  return ExitSuccess;
+}

@@ -1,1 +1,83 @@
+// AddGlyph: one glyph's metrics entries and its image, packed into its slot
+// of the EBDT image array.
+//
+// The images are in EBDT format 5: rows top to bottom, pixels left to right,
+// one bit each, most significant bit first, no padding. A 6 x 12 image is
+// exactly 9 bytes and a 12 x 12 image 18, so every slot is full.
+//
+// Rows come as the glyph store holds them: 12 rows of two bytes, high byte
+// first. A 12-dot row fills the top 12 bits; a 6-dot row lies in bits 7 to 2
+// of its second byte.
 #include "TtfBuilder.h"
+
+#include <cassert>
+
+namespace {
+
+constexpr unsigned RowCount = 12;
+constexpr unsigned BytesPerRow = 2;
+constexpr std::uint16_t FirstDoubleByteCode = 0x100;
+
+// Font units on the em of 256.
+constexpr std::uint16_t HalfWidthAdvance = 128;
+constexpr std::uint16_t FullWidthAdvance = 256;
+constexpr std::uint16_t VerticalAdvance = 256;
+
+std::uint8_t High(const std::uint8_t* rows, unsigned row) { return rows[BytesPerRow * row]; }
+std::uint8_t Low(const std::uint8_t* rows, unsigned row) { return rows[BytesPerRow * row + 1]; }
+
+// Two 12-pixel rows make 24 bits: three bytes. The low 4 bits of every row
+// are not pixels.
+void PackDoubleByteImage(const std::uint8_t* rows, std::uint8_t* slot) {
+  for (unsigned r = 0; r < RowCount; r += 2, slot += 3) {
+    slot[0] = High(rows, r);
+    slot[1] = static_cast<std::uint8_t>((Low(rows, r) & 0xF0) | (High(rows, r + 1) >> 4));
+    slot[2] = static_cast<std::uint8_t>((High(rows, r + 1) << 4) | (Low(rows, r + 1) >> 4));
+  }
+}
+
+// Four 6-pixel rows make 24 bits: three bytes. Only bits 7 to 2 of each row's
+// second byte are pixels.
+void PackSingleByteImage(const std::uint8_t* rows, std::uint8_t* slot) {
+  for (unsigned r = 0; r < RowCount; r += 4, slot += 3) {
+    const std::uint8_t a = Low(rows, r);
+    const std::uint8_t b = Low(rows, r + 1);
+    const std::uint8_t c = Low(rows, r + 2);
+    const std::uint8_t d = Low(rows, r + 3);
+    slot[0] = static_cast<std::uint8_t>((a & 0xFC) | (b >> 6));
+    slot[1] = static_cast<std::uint8_t>(((b & 0x3C) << 2) | (c >> 4));
+    slot[2] = static_cast<std::uint8_t>(((c & 0x0C) << 4) | (d >> 2));
+  }
+}
+
+}  // namespace
+
+bool CTtfBuilder::AddGlyph(std::uint16_t code, const std::uint8_t* rows) {
+  const std::uint16_t glyphId = LookupGlyphId(code);
+  if (glyphId == 0) return false;
+  const bool singleByte = code < FirstDoubleByteCode;
+
+  // A single-byte glyph that never arrives keeps the full-width default.
+  m_hmtx[glyphId].advance = singleByte ? HalfWidthAdvance : FullWidthAdvance;
+  m_hmtx[glyphId].sideBearing = 0;
+  m_vmtx[glyphId].advance = VerticalAdvance;
+  m_vmtx[glyphId].sideBearing = 0;
+
+  // The slot size is the imageSize the 12-ppem strike declares; the 13-ppem
+  // strike points at the same images.
+  const IndexSubTableFormat2& subTable =
+      singleByte ? m_strike12IndexBlock.singleByteSubTable : m_strike12IndexBlock.doubleByteSubTable;
+  const std::uint32_t slotSize = subTable.imageSize;
+  const std::uint32_t blockOffset = singleByte ? m_singleByteBlockOffset : m_doubleByteBlockOffset;
+  const std::uint32_t firstGlyphId = singleByte ? m_firstSingleByteGlyphId : m_firstDoubleByteGlyphId;
+  const std::uint32_t slotPosition = blockOffset + slotSize * (glyphId - firstGlyphId);
+  assert(slotPosition + slotSize <= m_imageArray.size());
+
+  std::uint8_t* slot = m_imageArray.data() + slotPosition;
+  if (singleByte) {
+    PackSingleByteImage(rows, slot);
+  } else {
+    PackDoubleByteImage(rows, slot);
+  }
+  return true;
+}

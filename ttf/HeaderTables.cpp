@@ -4,10 +4,10 @@
 // The font is a 12-pixel bitmap font on an em of 256 units: ascender 220 and
 // descender 36 span the em, a full-width glyph advances 256 units and a
 // half-width one 128. Every field left out below is 0.
-#include "TtfBuilder.h"
-
 #include <algorithm>
 #include <iterator>
+
+#include "TtfBuilder.h"
 
 void CTtfBuilder::PrepareHead() {
   m_head = HeadTable{};
@@ -161,13 +161,13 @@ void CTtfBuilder::PrepareGlyphCounts() {
 // places. One resize with a fill value, never entry by entry.
 void CTtfBuilder::PrepareMetrics() {
   LongMetric defaultHorizontal{};
-  defaultHorizontal.advance = 256;  // advanceWidth
+  defaultHorizontal.advance = 256;    // advanceWidth
   defaultHorizontal.sideBearing = 0;  // lsb
   m_hmtx.clear();
   m_hmtx.resize(m_hhea.numberOfHMetrics, defaultHorizontal);
 
   LongMetric defaultVertical{};
-  defaultVertical.advance = 256;  // advanceHeight
+  defaultVertical.advance = 256;    // advanceHeight
   defaultVertical.sideBearing = 0;  // topSideBearing
   m_vmtx.clear();
   m_vmtx.resize(m_vhea.numOfLongVerMetrics, defaultVertical);

@@ -64,6 +64,7 @@ class CTtfBuilder {
 
   // The writer's routines (TtfWriter.cpp).
   void WriteTables(CFile& file);
+  void WriteChecksums(CFile& file);
   static void PadFile(CFile& file);
   static std::uint32_t FileChecksum(CFile& file, std::uint32_t offset, std::uint32_t length);
   void StoreTableChecksum(CFile& file, unsigned recordIndex);

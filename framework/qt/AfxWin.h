@@ -1,0 +1,237 @@
+// The window services of the dialog framework on Qt 6 Widgets: the
+// application object, command routing through message maps, modal dialogs
+// built from the dialog templates in res/, and data exchange between
+// controls and text members.
+#pragma once
+
+#include <QIcon>
+#include <QSize>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "framework/AfxCore.h"
+#include "res/DialogTemplates.h"
+
+class QDialog;
+class QFont;
+class QWidget;
+
+// The framework's standard Help command.
+constexpr unsigned ID_HELP = 0xE146;
+
+// An icon handle. QIcon is implicitly shared, so it copies like a handle.
+using HICON = QIcon;
+
+// The icon group `id` of the program's resources, every size of it; a null
+// icon when there is none.
+HICON AfxLoadIcon(unsigned id);
+
+// ---------------------------------------------------------------------------
+// Message maps: each class that handles commands lists them in a static table
+// that names its base's table, so a command is looked up from the most
+// derived class to the root, and a derived class can take over a command
+// without touching its base.
+
+class CCmdTarget;
+using AFX_PMSG = void (CCmdTarget::*)();
+
+struct AFX_MSGMAP_ENTRY {
+  unsigned nID;  // command id; 0 ends the table
+  AFX_PMSG pfn;
+};
+
+struct AFX_MSGMAP {
+  const AFX_MSGMAP* (*pfnGetBaseMap)();
+  const AFX_MSGMAP_ENTRY* lpEntries;
+};
+
+#define DECLARE_MESSAGE_MAP()                     \
+ protected:                                       \
+  static const AFX_MSGMAP* GetThisMessageMap();   \
+  const AFX_MSGMAP* GetMessageMap() const override;
+
+#define BEGIN_MESSAGE_MAP(theClass, baseClass)                                         \
+  const AFX_MSGMAP* theClass::GetMessageMap() const { return GetThisMessageMap(); } \
+  const AFX_MSGMAP* theClass::GetThisMessageMap() {                                   \
+    using TheBaseClass = baseClass;                                                   \
+    static const AFX_MSGMAP_ENTRY entries[] = {
+#define ON_COMMAND(id, memberFxn) {static_cast<unsigned>(id), static_cast<AFX_PMSG>(memberFxn)},
+#define ON_BN_CLICKED(id, memberFxn) ON_COMMAND(id, memberFxn)
+#define END_MESSAGE_MAP()                                                     \
+  {0, nullptr}                                                                \
+  }                                                                           \
+  ;                                                                           \
+  static const AFX_MSGMAP messageMap = {&TheBaseClass::GetThisMessageMap, entries}; \
+  return &messageMap;                                                         \
+  }
+
+class CCmdTarget {
+ public:
+  CCmdTarget();
+  virtual ~CCmdTarget();
+  CCmdTarget(const CCmdTarget&) = delete;
+  CCmdTarget& operator=(const CCmdTarget&) = delete;
+
+  // Runs the handler that the message maps give for command `nID`. True
+  // when one ran. A CFileException that escapes the handler is shown in a
+  // message box with its reason, and the command ends there.
+  virtual bool OnCmdMsg(unsigned nID);
+
+ protected:
+  static const AFX_MSGMAP* GetThisMessageMap();
+  virtual const AFX_MSGMAP* GetMessageMap() const;
+};
+
+// ---------------------------------------------------------------------------
+// Dialogs.
+
+class CDialog;
+
+// Text of a control as the framework exchanges it: bytes of the control's
+// own code page. The predefined controls keep UTF-8; a control that holds
+// another encoding implements this to take the bytes unchanged.
+class CWindowTextControl {
+ public:
+  virtual ~CWindowTextControl() = default;
+  virtual std::string GetWindowText() const = 0;
+  virtual void SetWindowText(const std::string& text) = 0;
+};
+
+// The window text of any control of a dialog.
+std::string AfxGetWindowText(const QWidget* control);
+// Sets it; a control that already shows `text` is left untouched, so a
+// refresh of unchanged members costs no redraw.
+void AfxSetWindowText(QWidget* control, const std::string& text);
+
+class CDataExchange {
+ public:
+  CDataExchange(CDialog* pDlgWnd, bool bSaveAndValidate);
+  // The control `nIDC`; a missing control is a program error and aborts.
+  QWidget* PrepareCtrl(int nIDC);
+
+  bool m_bSaveAndValidate;  // true: controls to members
+  CDialog* m_pDlgWnd;
+};
+
+void DDX_Text(CDataExchange* pDX, int nIDC, std::string& value);
+
+class CDialog : public CCmdTarget {
+ public:
+  // The window is built from template `nIDTemplate` when the dialog starts.
+  explicit CDialog(unsigned nIDTemplate, QWidget* pParentWnd = nullptr);
+  ~CDialog() override;
+
+  // Builds the window, runs OnInitDialog and waits until EndDialog; returns
+  // its result. The window is destroyed before this returns. -1 when the
+  // template does not exist.
+  virtual int DoModal();
+  // Builds and shows the window without waiting (a modeless dialog). False
+  // when the template does not exist.
+  bool Create();
+  // Ends the dialog with `nResult`: DoModal returns it.
+  void EndDialog(int nResult);
+  void DestroyWindow();
+
+  // true: controls to members; false: members to controls.
+  bool UpdateData(bool bSaveAndValidate = true);
+
+  QDialog* GetSafeHwnd() const { return m_window; }
+  // The control `nID` of the window, nullptr when there is none.
+  QWidget* GetDlgItem(int nID) const;
+  // The result given to EndDialog; 0 while the dialog runs.
+  int GetModalResult() const { return m_nModalResult; }
+
+  void SetIcon(const HICON& hIcon, bool bBigIcon);
+
+  bool OnCmdMsg(unsigned nID) override;
+
+  // How the framework's dialog window reaches its dialog (keys, close box).
+  void OnDefaultEnter();
+  void OnCloseBox();
+
+ protected:
+  // Called once the controls exist. The base copies the members into the
+  // controls. True lets the framework give the focus to the first control
+  // with a tab stop.
+  virtual bool OnInitDialog();
+  virtual void DoDataExchange(CDataExchange* pDX);
+  // The default OK handling: controls into members, then EndDialog(IDOK).
+  virtual void OnOK();
+  // The default Cancel handling: EndDialog(IDCANCEL).
+  virtual void OnCancel();
+
+  // Makes the widget for one template control. The base makes the
+  // predefined controls; a dialog that draws a control its own way makes it
+  // here. The widget goes into `parent` at the control's place afterwards.
+  virtual QWidget* CreateControl(const DialogControl& control, const QFont& dialogFont, QWidget* parent);
+  // The dialog base units of the template font, in pixels: the average width
+  // of "A".."Z" "a".."z" and the character height, as Windows takes them.
+  virtual QSize GetDialogBaseUnits(const QFont& dialogFont) const;
+
+  const DialogTemplate* GetTemplate() const { return m_template; }
+
+  DECLARE_MESSAGE_MAP()
+
+ private:
+  bool BuildWindow();
+  void PlaceControls(const QFont& dialogFont, QSize baseUnits);
+  void SetFirstTabStopFocus();
+
+  unsigned m_nIDTemplate;
+  QWidget* m_pParentWnd;
+  const DialogTemplate* m_template = nullptr;
+  QDialog* m_window = nullptr;
+  struct ControlSite {
+    const DialogControl* control;
+    QWidget* widget;
+  };
+  std::vector<ControlSite> m_controls;  // in template order
+  int m_nModalResult = 0;
+  bool m_ended = false;
+};
+
+// ---------------------------------------------------------------------------
+// The application.
+
+class CWinApp : public CCmdTarget {
+ public:
+  // `appName` null: the executable's name without its extension.
+  explicit CWinApp(const char* appName = nullptr);
+  ~CWinApp() override;
+
+  // Starts the program. False ends it without a message loop.
+  virtual bool InitInstance();
+  // Runs the message loop; only called when InitInstance gives true.
+  virtual int Run();
+  virtual int ExitInstance();
+
+  HICON LoadIcon(unsigned nIDResource) const { return AfxLoadIcon(nIDResource); }
+
+  CDialog* m_pMainWnd = nullptr;
+  const char* m_pszAppName;
+
+ protected:
+  // Qt draws its controls in the platform's look, which is already raised
+  // and sunken where Windows needed this call; kept so that start-up reads
+  // as on the original platform.
+  void Enable3dControls() {}
+  // The default help handler. The program ships no help file, so the help
+  // command shows what the desktop shows of it: name and version.
+  void OnHelp();
+
+  DECLARE_MESSAGE_MAP()
+};
+
+// The one application object, or nullptr before it is built.
+CWinApp* AfxGetApp();
+
+// The program's main(): builds the Qt application, sets the application name
+// (the executable's name without extension unless the application object
+// gives one), shows message boxes as modal Qt message boxes, and runs the
+// application object.
+int AfxWinMain(int argc, char** argv);
+
+// Replaces the message-box presenter with modal QMessageBox windows titled
+// with the application name.
+void AfxInstallQtMessageBox();

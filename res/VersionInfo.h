@@ -1,0 +1,14 @@
+// The version resource: what the desktop shows about the program (the Qt
+// application version, the desktop entry's comment).
+#pragma once
+
+#include "Resource.h"
+
+struct VersionInfo {
+  unsigned short fileVersion[4];  // also the product version
+  const char* versionText;
+  const char* fileDescription;  // the main dialog's caption
+};
+
+inline constexpr VersionInfo PellorinVersionInfo = {
+    {1, 4, 0, 0}, PELLORIN_VERSION_TEXT, "Pellorin ver." PELLORIN_VERSION_TEXT};

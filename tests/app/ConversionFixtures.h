@@ -1,0 +1,201 @@
+// What the conversion tests share: a scratch folder, BDF files written from
+// glyph lists, a recorder for message boxes, and the written font read back
+// through FreeType, the way a user's system reads it.
+#pragma once
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "framework/AfxCore.h"
+
+namespace conversion_test {
+
+// A folder of its own for one test, removed with everything in it.
+class ScratchFolder {
+ public:
+  ScratchFolder() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "pellorin-XXXXXX").string();
+    if (mkdtemp(pattern.data()) != nullptr) m_path = pattern;
+  }
+  ~ScratchFolder() {
+    std::error_code ignored;
+    if (!m_path.empty()) std::filesystem::remove_all(m_path, ignored);
+  }
+  ScratchFolder(const ScratchFolder&) = delete;
+  ScratchFolder& operator=(const ScratchFolder&) = delete;
+
+  bool ok() const { return !m_path.empty(); }
+  std::string operator/(const std::string& name) const { return m_path + "/" + name; }
+  const std::string& path() const { return m_path; }
+
+ private:
+  std::string m_path;
+};
+
+inline void WriteText(const std::string& path, const std::string& text) {
+  std::ofstream(path, std::ios::binary) << text;
+}
+
+inline std::string ReadText(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// One glyph as a BDF file spells it: its ENCODING and twelve BITMAP lines of
+// two (6 dots) or four (12 dots) hex digits.
+struct BdfGlyph {
+  std::uint16_t code;
+  std::vector<std::string> hexRows;
+};
+
+// A pattern that differs from glyph to glyph and row to row, so a glyph in
+// the wrong place or a row out of order shows. `seed` picks the pattern.
+inline BdfGlyph PatternGlyph(std::uint16_t code, unsigned hexDigits, unsigned seed) {
+  BdfGlyph glyph{code, {}};
+  for (unsigned row = 0; row < 12; ++row) {
+    unsigned mix = (seed * 2654435761u) ^ (row * 40503u) ^ (seed >> 7);
+    mix ^= mix >> 13;
+    char digits[8];
+    if (hexDigits == 2) {
+      std::snprintf(digits, sizeof digits, "%02X", (mix & 0x3F) << 2);  // 6 dots, low bits unused
+    } else {
+      std::snprintf(digits, sizeof digits, "%04X", (mix & 0xFFF) << 4);  // 12 dots
+    }
+    glyph.hexRows.emplace_back(digits);
+  }
+  return glyph;
+}
+
+inline std::string BdfText(const std::vector<BdfGlyph>& glyphs) {
+  std::ostringstream out;
+  out << "STARTFONT 2.1\nFONT -Test-Fixture-Medium-R-Normal--12-120-75-75-C-120-Test-0\n"
+      << "SIZE 12 75 75\nFONTBOUNDINGBOX 12 12 0 -2\nCHARS " << glyphs.size() << "\n";
+  for (const BdfGlyph& glyph : glyphs) {
+    out << "STARTCHAR c" << glyph.code << "\nENCODING " << glyph.code << "\nSWIDTH 960 0\nDWIDTH 12 0\n"
+        << "BBX 12 12 0 -2\nBITMAP\n";
+    for (const std::string& row : glyph.hexRows) out << row << "\n";
+    out << "ENDCHAR\n";
+  }
+  out << "ENDFONT\n";
+  return out.str();
+}
+
+// A glyph's cell as text, one string per row, '#' for ink.
+using Cell = std::vector<std::string>;
+
+inline std::string Picture(const Cell& cell) {
+  std::string text = "\n";
+  for (const std::string& row : cell) text += row + "\n";
+  return text;
+}
+
+inline Cell BlankCell(int width) { return Cell(12, std::string(static_cast<std::size_t>(width), '.')); }
+
+// The cell a BDF glyph should fill: the leftmost `width` dots of each row.
+inline Cell ExpectedCell(const BdfGlyph& glyph, int width) {
+  Cell cell;
+  for (const std::string& hex : glyph.hexRows) {
+    unsigned value = static_cast<unsigned>(std::stoul(hex, nullptr, 16));
+    // The store keeps a row as a 16-bit number; a single-byte glyph takes the
+    // dots of its low byte, a double-byte glyph those of the whole number.
+    unsigned bits = width == 6 ? 8 : 16;
+    std::string row;
+    for (int x = 0; x < width; ++x) row += (value >> (bits - 1 - x)) & 1 ? '#' : '.';
+    cell.push_back(row);
+  }
+  return cell;
+}
+
+// Records the texts of message boxes shown while it lives.
+class MessageBoxRecorder {
+ public:
+  MessageBoxRecorder()
+      : m_previous(AfxSetMessageBoxPresenter(
+            [this](const std::string&, const std::string& text) { m_texts.push_back(text); })) {}
+  ~MessageBoxRecorder() { AfxSetMessageBoxPresenter(std::move(m_previous)); }
+  MessageBoxRecorder(const MessageBoxRecorder&) = delete;
+  MessageBoxRecorder& operator=(const MessageBoxRecorder&) = delete;
+
+  const std::vector<std::string>& texts() const { return m_texts; }
+
+ private:
+  std::vector<std::string> m_texts;
+  MessageBoxPresenter m_previous;
+};
+
+// A written font opened by FreeType with its Shift_JIS character map at the
+// 12-ppem strike.
+class RenderedFont {
+ public:
+  explicit RenderedFont(const std::string& path) {
+    if (FT_Init_FreeType(&m_library) != 0) {
+      m_error = "FreeType did not start";
+      return;
+    }
+    if (FT_New_Face(m_library, path.c_str(), 0, &m_face) != 0) {
+      m_error = "FreeType cannot open " + path;
+      m_face = nullptr;
+      return;
+    }
+    if (FT_Select_Charmap(m_face, FT_ENCODING_SJIS) != 0) m_error = "no Shift_JIS character map";
+    else if (FT_Set_Pixel_Sizes(m_face, 0, 12) != 0) m_error = "no 12-ppem strike";
+  }
+  ~RenderedFont() {
+    if (m_face) FT_Done_Face(m_face);
+    if (m_library) FT_Done_FreeType(m_library);
+  }
+  RenderedFont(const RenderedFont&) = delete;
+  RenderedFont& operator=(const RenderedFont&) = delete;
+
+  // Empty when the font is usable.
+  const std::string& error() const { return m_error; }
+  FT_Face face() const { return m_face; }
+
+  // The glyph of `sjis` drawn into a 12-row cell of `width` dots whose top row
+  // lies 10 rows above the baseline (the strike's ascender). Ink that falls
+  // outside the cell shows as '!' in an extra row, so it cannot go unseen.
+  Cell Render(std::uint16_t sjis, int width) const {
+    Cell cell = BlankCell(width);
+    if (FT_Load_Char(m_face, sjis, FT_LOAD_RENDER | FT_LOAD_MONOCHROME) != 0) return Cell{"load failed"};
+    const FT_Bitmap& bitmap = m_face->glyph->bitmap;
+    bool outside = false;
+    for (unsigned y = 0; y < bitmap.rows; ++y) {
+      const unsigned char* line = bitmap.buffer + static_cast<std::ptrdiff_t>(y) * bitmap.pitch;
+      for (unsigned x = 0; x < bitmap.width; ++x) {
+        if (!((line[x / 8] >> (7 - x % 8)) & 1)) continue;
+        int cellY = 10 - m_face->glyph->bitmap_top + static_cast<int>(y);
+        int cellX = m_face->glyph->bitmap_left + static_cast<int>(x);
+        if (cellY < 0 || cellY >= 12 || cellX < 0 || cellX >= width) {
+          outside = true;
+        } else {
+          cell[static_cast<std::size_t>(cellY)][static_cast<std::size_t>(cellX)] = '#';
+        }
+      }
+    }
+    if (outside) cell.push_back("!ink outside the cell!");
+    return cell;
+  }
+
+ private:
+  FT_Library m_library = nullptr;
+  FT_Face m_face = nullptr;
+  std::string m_error;
+};
+
+// 6 dots for a single-byte code, 12 for a double-byte one.
+inline int CellWidth(std::uint16_t sjis) { return sjis < 0x100 ? 6 : 12; }
+
+}  // namespace conversion_test

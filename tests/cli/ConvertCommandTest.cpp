@@ -1,0 +1,193 @@
+// pellorin-cli convert and the program's own options, run as a process.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "../app/ConversionFixtures.h"
+#include "CliProcess.h"
+
+namespace {
+
+using namespace conversion_test;
+using cli_test::CliResult;
+using cli_test::ErrorStream;
+using cli_test::RunCli;
+
+const std::string ReadingDefaults =
+    "6x12rk.bdf を読み込み中...\n"
+    "6x12rk.bdf を読み込み中...\n"
+    "k12-1.bdf を読み込み中...\n"
+    "k12-2.bdf を読み込み中...\n";
+const std::string DoneDefault = "変換終了：「zelmio12.ttf」をコントロールパネルのフォントに追加して下さい。\n";
+const std::string OpenFailedLine = "pellorin-cli: BDFファイルのオープンに失敗しました。\n";
+const std::string CreateFailedLine = "pellorin-cli: TTFファイルの作成に失敗しました。\n";
+// Reading a process's own memory from address 0 fails with EIO after the
+// file has opened: a real read error inside a BDF load.
+const std::string UnreadableFile = "/proc/self/mem";
+const std::string UnreadableLine = "pellorin-cli: /proc/self/mem: Input/output error\n";
+const std::string ConvertUsageStart = "usage: pellorin-cli convert [--roman F]";
+
+class ConvertCommandTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(m_folder.ok());
+    WriteText(m_folder / "6x12rk.bdf", BdfText({m_roman, m_katakana}));
+    WriteText(m_folder / "k12-1.bdf", BdfText({m_plane1}));
+    WriteText(m_folder / "k12-2.bdf", BdfText({m_plane2}));
+  }
+
+  CliResult Convert(const std::vector<std::string>& arguments, ErrorStream errorStream = ErrorStream::Pipe) {
+    return RunCli(arguments, m_folder.path(), errorStream);
+  }
+
+  // Whether `font` holds the fixture's glyphs of the files named.
+  void ExpectFontWithGlyphs(const std::string& font, bool plane2Present) {
+    RenderedFont rendered(m_folder / font);
+    ASSERT_EQ(rendered.error(), "");
+    EXPECT_EQ(Picture(rendered.Render(0x41, 6)), Picture(ExpectedCell(m_roman, 6)));
+    EXPECT_EQ(Picture(rendered.Render(0xB1, 6)), Picture(ExpectedCell(m_katakana, 6)));
+    EXPECT_EQ(Picture(rendered.Render(0x889F, 12)), Picture(ExpectedCell(m_plane1, 12)));
+    EXPECT_EQ(Picture(rendered.Render(0xF040, 12)), Picture(plane2Present ? ExpectedCell(m_plane2, 12) : BlankCell(12)));
+  }
+
+  ScratchFolder m_folder;
+  BdfGlyph m_roman = PatternGlyph(0x41, 2, 1);
+  BdfGlyph m_katakana = PatternGlyph(0xB1, 2, 2);
+  BdfGlyph m_plane1 = PatternGlyph(0x3021, 4, 3);
+  BdfGlyph m_plane2 = PatternGlyph(0x2121, 4, 4);
+};
+
+struct ExitCase {
+  const char* name;
+  std::vector<std::string> arguments;
+  int exitStatus;
+  const char* font;  // the font that must have been written, or nullptr for none
+  std::string errorText;  // a piece of what standard error must hold
+};
+
+TEST_F(ConvertCommandTest, ExitStatusSaysWhatWentWrong) {
+  const ExitCase cases[] = {
+      {"defaults, all inputs there", {"convert"}, 0, "zelmio12.ttf", DoneDefault},
+      {"an input that cannot be opened", {"convert", "--plane2", "absent.bdf"}, 1, "zelmio12.ttf", OpenFailedLine},
+      {"an input that cannot be read", {"convert", "--plane1", UnreadableFile}, 1, nullptr, UnreadableLine},
+      {"a font that cannot be created", {"convert", "-o", "no-such-folder/out.ttf"}, 2, nullptr, CreateFailedLine},
+      {"an unknown option", {"convert", "--bogus"}, 64, nullptr, "unknown option '--bogus'"},
+      {"an unknown short option", {"convert", "-x"}, 64, nullptr, "unknown option '-x'"},
+      {"an option without its file", {"convert", "--roman"}, 64, nullptr, "option '--roman' needs a file name"},
+      {"a stray argument", {"convert", "k12-1.bdf"}, 64, nullptr, "unexpected argument 'k12-1.bdf'"},
+      {"an unknown command", {"convrt"}, 64, nullptr, "unknown command 'convrt'"},
+      {"no command", {}, 64, nullptr, "usage: pellorin-cli convert"},
+  };
+  for (const ExitCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove(m_folder / "zelmio12.ttf");
+    CliResult result = Convert(c.arguments);
+    EXPECT_EQ(result.exitStatus, c.exitStatus) << result.err;
+    EXPECT_NE(result.err.find(c.errorText), std::string::npos) << result.err;
+    EXPECT_EQ(result.out, "");
+    if (c.exitStatus == 64) EXPECT_NE(result.err.find("usage: pellorin-cli"), std::string::npos) << result.err;
+    if (c.font) {
+      ExpectFontWithGlyphs(c.font, c.exitStatus == 0);
+    } else {
+      EXPECT_FALSE(std::filesystem::exists(m_folder / "zelmio12.ttf"));
+    }
+  }
+}
+
+TEST_F(ConvertCommandTest, StatusLinesWithoutATerminal) {
+  CliResult result = Convert({"convert"});
+  EXPECT_EQ(result.exitStatus, 0);
+  EXPECT_EQ(result.err, ReadingDefaults + DoneDefault);
+}
+
+TEST_F(ConvertCommandTest, OptionsNameTheFiles) {
+  std::filesystem::rename(m_folder / "6x12rk.bdf", m_folder / "r.bdf");
+  std::filesystem::rename(m_folder / "k12-1.bdf", m_folder / "p1.bdf");
+  std::filesystem::rename(m_folder / "k12-2.bdf", m_folder / "p2.bdf");
+  CliResult result =
+      Convert({"convert", "--roman=r.bdf", "--katakana", "r.bdf", "--plane1=p1.bdf", "--plane2", "p2.bdf", "--output=o.ttf"});
+  EXPECT_EQ(result.exitStatus, 0) << result.err;
+  EXPECT_EQ(result.err,
+            "r.bdf を読み込み中...\nr.bdf を読み込み中...\np1.bdf を読み込み中...\np2.bdf を読み込み中...\n"
+            "変換終了：「o.ttf」をコントロールパネルのフォントに追加して下さい。\n");
+  ExpectFontWithGlyphs("o.ttf", true);
+}
+
+TEST_F(ConvertCommandTest, QuietLeavesOnlyErrorLines) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> arguments;
+    std::string err;
+  };
+  const Case cases[] = {
+      {"all well", {"convert", "-q"}, ""},
+      {"an input that cannot be opened", {"convert", "--quiet", "--katakana", "absent.bdf"}, OpenFailedLine},
+      {"an input that cannot be read", {"convert", "-q", "--roman", UnreadableFile}, UnreadableLine},
+      {"a font that cannot be created", {"convert", "-q", "-o", "no-such-folder/out.ttf"}, CreateFailedLine},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(Convert(c.arguments).err, c.err);
+  }
+}
+
+TEST_F(ConvertCommandTest, HelpAndVersionGoToStandardOutput) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> arguments;
+    std::string outStart;
+    std::string outPiece;
+  };
+  const Case cases[] = {
+      {"program help", {"--help"}, "usage: pellorin-cli convert", "pellorin-cli split"},
+      {"convert help", {"convert", "--help"}, ConvertUsageStart, "--katakana F"},
+      {"version", {"--version"}, "pellorin-cli 1.04\n", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CliResult result = Convert(c.arguments);
+    EXPECT_EQ(result.exitStatus, 0);
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.out.rfind(c.outStart, 0), 0u) << result.out;
+    EXPECT_NE(result.out.find(c.outPiece), std::string::npos) << result.out;
+    EXPECT_FALSE(std::filesystem::exists(m_folder / "zelmio12.ttf"));
+  }
+  EXPECT_EQ(Convert({"--version"}).out, "pellorin-cli 1.04\n");
+}
+
+// On a terminal the glyph texts share one line, redrawn in place and now and
+// then only; taken out, they leave exactly the lines shown without one.
+TEST_F(ConvertCommandTest, ProgressOnATerminalIsOneLineRedrawnInPlace) {
+  std::vector<BdfGlyph> plane1;
+  for (unsigned row = 0x21; row <= 0x7E; ++row) {
+    for (unsigned cell = 0x21; cell <= 0x7E; ++cell) plane1.push_back(PatternGlyph(row << 8 | cell, 4, row * cell));
+  }
+  WriteText(m_folder / "k12-1.bdf", BdfText(plane1));
+  const std::size_t glyphsHandedOver = 2 + plane1.size() + 1;
+
+  CliResult result = Convert({"convert"}, ErrorStream::Terminal);
+  EXPECT_EQ(result.exitStatus, 0) << result.err;
+
+  const std::string progressStart = "\rBDF (ShiftJIS：0x";
+  const std::string clearToEnd = "\033[K";
+  std::string lines = result.err;
+  std::size_t draws = 0;
+  for (std::size_t at; (at = lines.find('\r')) != std::string::npos;) {
+    std::size_t end = lines.find(clearToEnd, at);
+    ASSERT_NE(end, std::string::npos) << "a carriage return without clear-to-end";
+    std::string segment = lines.substr(at, end - at);
+    if (segment.size() > 1) {
+      ++draws;
+      EXPECT_EQ(segment.rfind(progressStart, 0), 0u) << segment;
+      EXPECT_EQ(segment.find('\n'), std::string::npos) << segment;
+    }
+    lines.erase(at, end + clearToEnd.size() - at);
+  }
+  EXPECT_EQ(lines, ReadingDefaults + DoneDefault);
+  EXPECT_GE(draws, 1u);
+  EXPECT_LT(draws * 20, glyphsHandedOver) << draws << " draws";
+}
+
+}  // namespace

@@ -1,0 +1,146 @@
+// String resources, their one-argument formatting and the pluggable message box.
+#include "framework/AfxCore.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "res/Resource.h"
+
+namespace {
+
+struct StringCase {
+  unsigned id;
+  const char* text;
+};
+
+// The user sees these texts; a changed byte is a changed program.
+const StringCase StringCases[] = {
+    {IDS_TTF_WRITE_FAILED, "TTFファイルの書き込みに失敗しました。"},
+    {IDS_TTF_CREATE_FAILED, "TTFファイルの作成に失敗しました。"},
+    {IDS_BDF_OPEN_FAILED, "BDFファイルのオープンに失敗しました。"},
+    {IDS_READING_FILE, "%s を読み込み中..."},
+    {IDS_ADDING_GLYPH, "BDF (ShiftJIS：0x%04x) を TTF に追加中..."},
+    {IDS_PRESS_CONVERT, "BDF ファイルが用意できたら「変換」ボタンを押して下さい。"},
+    {IDS_CONVERSION_DONE, "変換終了：「%s」をコントロールパネルのフォントに追加して下さい。"},
+};
+
+TEST(AfxLoadString, EveryStringVerbatim) {
+  EXPECT_EQ(IDS_TTF_WRITE_FAILED, 1);
+  EXPECT_EQ(IDS_TTF_CREATE_FAILED, 2);
+  EXPECT_EQ(IDS_BDF_OPEN_FAILED, 3);
+  EXPECT_EQ(IDS_READING_FILE, 6);
+  EXPECT_EQ(IDS_ADDING_GLYPH, 7);
+  EXPECT_EQ(IDS_PRESS_CONVERT, 8);
+  EXPECT_EQ(IDS_CONVERSION_DONE, 9);
+  for (const StringCase& c : StringCases) {
+    EXPECT_EQ(AfxLoadString(c.id), c.text) << "string " << c.id;
+  }
+}
+
+TEST(AfxLoadString, UnknownIdsAreEmpty) {
+  for (unsigned id : {0u, 4u, 5u, 10u, 102u, 0xFFFFFFFFu}) {
+    EXPECT_EQ(AfxLoadString(id), "") << "string " << id;
+  }
+}
+
+struct TextFormatCase {
+  unsigned id;
+  const char* argument;
+  const char* expected;
+};
+
+TEST(AfxFormatString, TextArgument) {
+  const TextFormatCase cases[] = {
+      {IDS_READING_FILE, "6x12rk.bdf", "6x12rk.bdf を読み込み中..."},
+      {IDS_READING_FILE, "", " を読み込み中..."},
+      // The argument is inserted as it is, never read as a format.
+      {IDS_READING_FILE, "100%s%04x%.bdf", "100%s%04x%.bdf を読み込み中..."},
+      {IDS_CONVERSION_DONE, "/tmp/フォント.ttf",
+       "変換終了：「/tmp/フォント.ttf」をコントロールパネルのフォントに追加して下さい。"},
+      // A string without a conversion is unchanged.
+      {IDS_BDF_OPEN_FAILED, "ignored", "BDFファイルのオープンに失敗しました。"},
+  };
+  for (const TextFormatCase& c : cases) {
+    EXPECT_EQ(AfxFormatString(c.id, std::string(c.argument)), c.expected)
+        << "string " << c.id << " with \"" << c.argument << '"';
+  }
+}
+
+struct NumberFormatCase {
+  std::uint16_t value;
+  const char* expected;
+};
+
+TEST(AfxFormatString, FourLowerCaseHexDigitsZeroFilled) {
+  const NumberFormatCase cases[] = {
+      {0x0041, "BDF (ShiftJIS：0x0041) を TTF に追加中..."},
+      {0x8140, "BDF (ShiftJIS：0x8140) を TTF に追加中..."},
+      {0x0000, "BDF (ShiftJIS：0x0000) を TTF に追加中..."},
+      {0x0007, "BDF (ShiftJIS：0x0007) を TTF に追加中..."},
+      {0xABCD, "BDF (ShiftJIS：0xabcd) を TTF に追加中..."},
+      {0xFCFC, "BDF (ShiftJIS：0xfcfc) を TTF に追加中..."},
+      {0xFFFF, "BDF (ShiftJIS：0xffff) を TTF に追加中..."},
+  };
+  for (const NumberFormatCase& c : cases) {
+    EXPECT_EQ(AfxFormatString(IDS_ADDING_GLYPH, c.value), c.expected) << std::hex << "0x" << c.value;
+  }
+}
+
+// Records what would have been shown; restores the previous presenter and
+// application name when the test ends.
+class MessageBoxTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    m_previous = AfxSetMessageBoxPresenter([this](const std::string& appName, const std::string& text) {
+      m_shown.emplace_back(appName, text);
+    });
+    m_previousAppName = AfxGetAppName();
+  }
+  void TearDown() override {
+    AfxSetMessageBoxPresenter(std::move(m_previous));
+    AfxSetAppName(m_previousAppName);
+  }
+  std::vector<std::pair<std::string, std::string>> m_shown;
+  MessageBoxPresenter m_previous;
+  std::string m_previousAppName;
+};
+
+TEST_F(MessageBoxTest, ShowsTheStringOnceUnderTheAppName) {
+  AfxSetAppName("pellorin-test");
+  EXPECT_EQ(AfxMessageBox(IDS_BDF_OPEN_FAILED, MB_OK), IDOK);
+  EXPECT_EQ(AfxMessageBox(IDS_TTF_CREATE_FAILED), IDOK);
+  EXPECT_EQ(AfxMessageBox(std::string("No space left on device: out.ttf")), IDOK);
+  std::vector<std::pair<std::string, std::string>> expected = {
+      {"pellorin-test", "BDFファイルのオープンに失敗しました。"},
+      {"pellorin-test", "TTFファイルの作成に失敗しました。"},
+      {"pellorin-test", "No space left on device: out.ttf"},
+  };
+  EXPECT_EQ(m_shown, expected);
+}
+
+TEST_F(MessageBoxTest, ReplacingReturnsThePreviousPresenter) {
+  std::vector<std::string> second;
+  MessageBoxPresenter first = AfxSetMessageBoxPresenter(
+      [&](const std::string&, const std::string& text) { second.push_back(text); });
+  AfxMessageBox(IDS_TTF_WRITE_FAILED);
+  // The one handed back is the recorder installed by SetUp.
+  ASSERT_TRUE(first);
+  first("name", "direct");
+  EXPECT_EQ(second, std::vector<std::string>{"TTFファイルの書き込みに失敗しました。"});
+  ASSERT_EQ(m_shown.size(), 1u);
+  EXPECT_EQ(m_shown[0].second, "direct");
+}
+
+TEST_F(MessageBoxTest, EmptyPresenterRestoresStandardError) {
+  AfxSetMessageBoxPresenter(nullptr);
+  AfxSetAppName("pellorin");
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(AfxMessageBox(IDS_BDF_OPEN_FAILED), IDOK);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "pellorin: BDFファイルのオープンに失敗しました。\n");
+  EXPECT_TRUE(m_shown.empty());
+}
+
+}  // namespace

@@ -1,0 +1,184 @@
+// The code ranges, the glyph numbering, the cmap pieces and the glyph lookup.
+#include <gtest/gtest.h>
+
+#include "TtfBuilderInspector.h"
+
+namespace {
+
+using Inspect = CTtfBuilderInspector;
+
+class CmapTableTest : public ::testing::Test {
+ protected:
+  void SetUp() override { m_builder.Prepare(); }
+
+  // The cmap table as the writer puts it into the file.
+  std::vector<std::uint8_t> CmapTableBytes() const {
+    std::vector<std::uint8_t> table =
+        LeadingBytes(Inspect::Cmap(m_builder), Inspect::CmapHeadLength(m_builder));
+    auto append = [&table](const std::vector<std::uint8_t>& piece) {
+      table.insert(table.end(), piece.begin(), piece.end());
+    };
+    append(LeadingBytes(Inspect::Format0(m_builder), Inspect::Format0Length(m_builder)));
+    append(LeadingBytes(Inspect::Format4Head(m_builder), Inspect::Format4HeadLength(m_builder)));
+    append(Bytes(Inspect::EndCount(m_builder)));
+    append(Bytes(Inspect::StartCount(m_builder)));
+    append(Bytes(Inspect::IdDelta(m_builder)));
+    append(Bytes(Inspect::IdRangeOffset(m_builder)));
+    return table;
+  }
+
+  CTtfBuilder m_builder;
+};
+
+TEST(SjisCodeRangesTest, EntriesFollowTheLeadAndTrailByteRule) {
+  struct EntryCase {
+    unsigned entry;
+    std::uint16_t start;
+    std::uint16_t end;
+  };
+  const EntryCase cases[] = {
+      {0, 0x0020, 0x007E},   {1, 0x00A0, 0x00DF},   {2, 0x8140, 0x817E},  {3, 0x8180, 0x81FC},
+      {62, 0x9F40, 0x9F7E},  {63, 0x9F80, 0x9FFC},  {64, 0xE040, 0xE07E}, {65, 0xE080, 0xE0FC},
+      {120, 0xFC40, 0xFC7E}, {121, 0xFC80, 0xFCFC},
+  };
+  ASSERT_EQ(SjisCodeRangeCount, 122);
+  for (const EntryCase& c : cases) {
+    SCOPED_TRACE(testing::Message() << "entry " << c.entry);
+    EXPECT_EQ(SjisCodeRanges[c.entry].start, c.start);
+    EXPECT_EQ(SjisCodeRanges[c.entry].end, c.end);
+  }
+  unsigned codes = 0;
+  for (unsigned entry = 0; entry < SjisCodeRangeCount; ++entry) {
+    codes += SjisCodeRanges[entry].end - SjisCodeRanges[entry].start + 1u;
+  }
+  EXPECT_EQ(codes, 11439u);
+}
+
+TEST_F(CmapTableTest, GlyphIdCountersAfterNumbering) {
+  EXPECT_EQ(Inspect::FirstSingleByteGlyphId(m_builder), 1u);
+  EXPECT_EQ(Inspect::LastSingleByteGlyphId(m_builder), 159u);
+  EXPECT_EQ(Inspect::SingleByteGlyphCount(m_builder), 159u);
+  EXPECT_EQ(Inspect::FirstDoubleByteGlyphId(m_builder), 160u);
+  EXPECT_EQ(Inspect::LastGlyphId(m_builder), 11439u);
+  EXPECT_EQ(Inspect::DoubleByteGlyphCount(m_builder), 11280u);
+}
+
+TEST_F(CmapTableTest, TableIs1282BytesWithTheFinishedFontsChecksum) {
+  const std::vector<std::uint8_t> table = CmapTableBytes();
+  // The writer takes the length from the subtables' own length fields.
+  const std::uint32_t fromFields = Inspect::CmapHeadLength(m_builder) + Inspect::Format0(m_builder).length +
+                                   Inspect::Format4Head(m_builder).length;
+  EXPECT_EQ(fromFields, 1282u);
+  EXPECT_EQ(table.size(), 1282u);
+  EXPECT_EQ(TableChecksum(table), 0x66C3426Bu);
+}
+
+TEST_F(CmapTableTest, HeaderAndEncodingRecords) {
+  EXPECT_EQ(Inspect::CmapHeadLength(m_builder), 20u);
+  EXPECT_EQ(Hex(LeadingBytes(Inspect::Cmap(m_builder), 20)),
+            "00 00 00 02 00 01 00 00 00 00 00 14 00 03 00 02 00 00 01 1A");
+}
+
+TEST_F(CmapTableTest, Format0MapsTheSingleByteCodes) {
+  const CmapFormat0& format0 = Inspect::Format0(m_builder);
+  EXPECT_EQ(Inspect::Format0Length(m_builder), 262u);
+  EXPECT_EQ(Hex(LeadingBytes(format0, 6)), "00 00 01 06 00 00");
+  struct EntryCase {
+    unsigned code;
+    unsigned glyphId;
+  };
+  const EntryCase cases[] = {{0x00, 0}, {0x1F, 0},  {0x20, 1},   {0x41, 34}, {0x7E, 95}, {0x7F, 0},
+                             {0x9F, 0}, {0xA0, 96}, {0xDF, 159}, {0xE0, 0},  {0xFF, 0}};
+  for (const EntryCase& c : cases) {
+    SCOPED_TRACE(testing::Message() << "code 0x" << std::hex << c.code);
+    EXPECT_EQ(format0.glyphIdArray[c.code], c.glyphId);
+  }
+}
+
+TEST_F(CmapTableTest, Format4Header) {
+  EXPECT_EQ(Inspect::Format4HeadLength(m_builder), 14u);
+  EXPECT_EQ(Hex(Bytes(Inspect::Format4Head(m_builder))), "00 04 03 E8 00 00 00 F6 00 80 00 06 00 76");
+}
+
+TEST_F(CmapTableTest, Format4ArraysHoldOneSegmentPerRangeAndTheClosingOne) {
+  const std::vector<BeUint16>& endCount = Inspect::EndCount(m_builder);
+  const std::vector<BeUint16>& startCount = Inspect::StartCount(m_builder);
+  const std::vector<BeUint16>& idDelta = Inspect::IdDelta(m_builder);
+  const std::vector<BeUint16>& idRangeOffset = Inspect::IdRangeOffset(m_builder);
+  ASSERT_EQ(endCount.size(), 124u);  // with the reservedPad
+  ASSERT_EQ(startCount.size(), 123u);
+  ASSERT_EQ(idDelta.size(), 123u);
+  ASSERT_EQ(idRangeOffset.size(), 123u);
+
+  const std::vector<std::uint8_t> endBytes = Bytes(endCount);
+  EXPECT_EQ(Hex(std::vector<std::uint8_t>(endBytes.end() - 8, endBytes.end())), "FC 7E FC FC FF FF 00 00");
+
+  struct SegmentCase {
+    unsigned segment;
+    std::uint16_t startCount;
+    std::uint16_t endCount;
+    std::uint16_t idDelta;
+  };
+  const SegmentCase cases[] = {
+      {0, 0x0020, 0x007E, 0xFFE1},   {1, 0x00A0, 0x00DF, 0xFFC0},   {2, 0x8140, 0x817E, 0x7F60},
+      {3, 0x8180, 0x81FC, 0x7F5F},   {4, 0x8240, 0x827E, 0x7F1C},   {120, 0xFC40, 0xFC7E, 0x2FB4},
+      {121, 0xFC80, 0xFCFC, 0x2FB3}, {122, 0xFFFF, 0xFFFF, 0x0001},
+  };
+  for (const SegmentCase& c : cases) {
+    SCOPED_TRACE(testing::Message() << "segment " << c.segment);
+    EXPECT_EQ(startCount[c.segment], c.startCount);
+    EXPECT_EQ(endCount[c.segment], c.endCount);
+    EXPECT_EQ(idDelta[c.segment], c.idDelta);
+  }
+  for (unsigned segment = 0; segment < idRangeOffset.size(); ++segment) {
+    EXPECT_EQ(idRangeOffset[segment], 0) << "segment " << segment;
+  }
+}
+
+TEST_F(CmapTableTest, LookupGivesTheGlyphIdOfEachCode) {
+  struct LookupCase {
+    std::uint16_t code;
+    std::uint16_t glyphId;
+  };
+  // clang-format off
+  const LookupCase cases[] = {
+      {0x20, 1},       {0x41, 34},      {0x7E, 95},      {0xA0, 96},      {0xDF, 159},
+      {0x8140, 160},   {0x817E, 222},   {0x8180, 223},   {0x81FC, 347},   {0x8240, 348},
+      {0x889F, 1570},  {0x9FFC, 5987},  {0xE040, 5988},  {0xFCFC, 11439},
+      // Codes without glyph; 0xFFFF although the closing segment holds it.
+      {0x00, 0},       {0x1F, 0},       {0x7F, 0},       {0x9F, 0},       {0xE0, 0},
+      {0xFF, 0},       {0x0100, 0},     {0x8100, 0},     {0x813F, 0},     {0x817F, 0},
+      {0x81FD, 0},     {0xA040, 0},     {0xDF40, 0},     {0xFD40, 0},     {0xFFFF, 0},
+  };
+  // clang-format on
+  for (const LookupCase& c : cases) {
+    SCOPED_TRACE(testing::Message() << "code 0x" << std::hex << c.code);
+    EXPECT_EQ(m_builder.LookupGlyphId(c.code), c.glyphId);
+  }
+}
+
+// Every double-byte code of the ranges gets 160 + 188 j + t, j counting the
+// lead bytes and t the trail bytes; every other code of 0x100 and above gets 0.
+TEST_F(CmapTableTest, LookupNumbersEveryDoubleByteCode) {
+  unsigned mismatches = 0;
+  for (std::uint32_t code = 0x100; code <= 0xFFFF; ++code) {
+    const unsigned lead = code >> 8;
+    const unsigned trail = code & 0xFF;
+    unsigned expected = 0;
+    const bool leadCovered = (lead >= 0x81 && lead <= 0x9F) || (lead >= 0xE0 && lead <= 0xFC);
+    const bool trailCovered = (trail >= 0x40 && trail <= 0x7E) || (trail >= 0x80 && trail <= 0xFC);
+    if (leadCovered && trailCovered) {
+      const unsigned j = lead <= 0x9F ? lead - 0x81 : lead - 0xC1;
+      const unsigned t = trail <= 0x7E ? trail - 0x40 : trail - 0x41;
+      expected = 160 + 188 * j + t;
+    }
+    const unsigned actual = m_builder.LookupGlyphId(static_cast<std::uint16_t>(code));
+    if (actual != expected && ++mismatches <= 5) {
+      ADD_FAILURE() << "code 0x" << std::hex << code << ": glyph " << std::dec << actual << ", expected "
+                    << expected;
+    }
+  }
+  EXPECT_EQ(mismatches, 0u);
+}
+
+}  // namespace

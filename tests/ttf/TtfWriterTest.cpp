@@ -1,0 +1,397 @@
+// WriteFile: the file layout, the checksums, and that a failure never loses
+// or damages a font already at the target.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <random>
+
+#include "FontFileTestSupport.h"
+#include "TtfBuilderInspector.h"
+#include "framework/File.h"
+#include "res/Resource.h"
+
+namespace {
+
+using Inspect = CTtfBuilderInspector;
+
+constexpr std::uint32_t FontFileLength = 299124;
+constexpr std::uint32_t WholeFileSum = 0xB1B0AFBA;
+
+std::uint32_t Be32At(const std::vector<std::uint8_t>& bytes, std::size_t at) { return GetBe32(&bytes.at(at)); }
+
+struct DirectoryRecord {
+  std::string tag;
+  std::uint32_t checksum;
+  std::uint32_t offset;
+  std::uint32_t length;
+};
+
+DirectoryRecord RecordAt(const std::vector<std::uint8_t>& file, unsigned index) {
+  const std::size_t at = 12 + 16 * index;
+  return {std::string(reinterpret_cast<const char*>(&file.at(at)), 4), Be32At(file, at + 4), Be32At(file, at + 8),
+          Be32At(file, at + 12)};
+}
+
+std::vector<std::uint8_t> TableBytes(const std::vector<std::uint8_t>& file, const DirectoryRecord& record) {
+  return std::vector<std::uint8_t>(file.begin() + record.offset, file.begin() + record.offset + record.length);
+}
+
+// Distinct bitmaps for a spread of codes, so that two conversions differ.
+void AddSomeGlyphs(CTtfBuilder& builder, unsigned seed) {
+  std::mt19937 random(seed);
+  const std::uint16_t codes[] = {0x20, 0x41, 0x7E, 0xA0, 0xDF, 0x8140, 0x889F, 0x9FFC, 0xE040, 0xFCFC};
+  for (std::uint16_t code : codes) {
+    std::uint8_t rows[24];
+    for (std::uint8_t& byte : rows) byte = static_cast<std::uint8_t>(random());
+    builder.AddGlyph(code, rows);
+  }
+}
+
+class TtfWriterTest : public ::testing::Test {
+ protected:
+  void SetUp() override { CFileFaults::Reset(); }
+  void TearDown() override { CFileFaults::Reset(); }
+
+  // A fresh conversion with no glyph, written to `path`.
+  bool WriteEmptyFont(const std::string& path) {
+    m_builder.Prepare();
+    return m_builder.WriteFile(path);
+  }
+
+  CScratchFolder m_folder;
+  CMessageRecorder m_messages;
+  CTtfBuilder m_builder;
+};
+
+class EmptyFontTest : public TtfWriterTest {
+ protected:
+  void SetUp() override {
+    TtfWriterTest::SetUp();
+    ASSERT_TRUE(WriteEmptyFont(m_folder.File("zelmio12.ttf")));
+    m_file = ReadWholeFile(m_folder.File("zelmio12.ttf"));
+  }
+  std::vector<std::uint8_t> m_file;
+};
+
+TEST_F(EmptyFontTest, SucceedsSilently) {
+  EXPECT_TRUE(m_messages.Texts().empty());
+  EXPECT_EQ(m_builder.LastWriteFailure(), 0u);
+  EXPECT_EQ(m_folder.Entries(), std::set<std::string>{"zelmio12.ttf"});
+}
+
+TEST_F(EmptyFontTest, OffsetTableAndLength) {
+  ASSERT_EQ(m_file.size(), FontFileLength);
+  EXPECT_EQ(Hex(std::vector<std::uint8_t>(m_file.begin(), m_file.begin() + 12)),
+            "00 01 00 00 00 0D 00 80 00 03 00 50");
+}
+
+struct LayoutCase {
+  const char* tag;
+  std::uint32_t offset;
+  std::uint32_t length;
+};
+
+// In record order, ascending tags; the tables lie in the file in another order.
+const LayoutCase LayoutCases[] = {
+    {"EBDT", 94648, 204475}, {"EBLC", 93948, 216},  {"EBSC", 94164, 484},  {"OS/2", 412, 86},
+    {"cmap", 1144, 1282},    {"head", 220, 54},     {"hhea", 276, 36},     {"hmtx", 2428, 45760},
+    {"maxp", 348, 32},       {"name", 500, 642},    {"post", 380, 32},     {"vhea", 312, 36},
+    {"vmtx", 48188, 45760},
+};
+
+TEST_F(EmptyFontTest, DirectoryRecordsHoldTheFixedLayout) {
+  ASSERT_EQ(m_file.size(), FontFileLength);
+  for (unsigned index = 0; index < std::size(LayoutCases); ++index) {
+    const LayoutCase& c = LayoutCases[index];
+    SCOPED_TRACE(c.tag);
+    const DirectoryRecord record = RecordAt(m_file, index);
+    EXPECT_EQ(record.tag, c.tag);
+    EXPECT_EQ(record.offset, c.offset);
+    EXPECT_EQ(record.length, c.length);
+  }
+}
+
+TEST_F(EmptyFontTest, TablesAreFollowedByZeroPaddingOnly) {
+  ASSERT_EQ(m_file.size(), FontFileLength);
+  // Between the directory (220 bytes) and the first table nothing is needed.
+  std::vector<bool> covered(m_file.size(), false);
+  std::fill(covered.begin(), covered.begin() + 220, true);
+  for (unsigned index = 0; index < std::size(LayoutCases); ++index) {
+    const DirectoryRecord record = RecordAt(m_file, index);
+    SCOPED_TRACE(record.tag);
+    EXPECT_EQ(record.offset % 4, 0u);
+    std::fill(covered.begin() + record.offset, covered.begin() + record.offset + record.length, true);
+  }
+  for (std::size_t at = 0; at < m_file.size(); ++at) {
+    if (!covered[at]) {
+      EXPECT_EQ(m_file[at], 0) << "padding byte at " << at;
+    }
+  }
+  // 2 bytes after head, OS/2, name and cmap, 1 after EBDT: 9 in all.
+  EXPECT_EQ(std::count(covered.begin(), covered.end(), false), 9);
+}
+
+TEST_F(EmptyFontTest, ChecksumsMatchTheTablesInTheFile) {
+  ASSERT_EQ(m_file.size(), FontFileLength);
+  for (unsigned index = 0; index < std::size(LayoutCases); ++index) {
+    const DirectoryRecord record = RecordAt(m_file, index);
+    SCOPED_TRACE(record.tag);
+    std::vector<std::uint8_t> table = TableBytes(m_file, record);
+    // head's record sums the table as it was before checkSumAdjustment.
+    if (record.tag == "head") std::fill(table.begin() + 8, table.begin() + 12, 0);
+    EXPECT_EQ(record.checksum, TableChecksum(table));
+  }
+  EXPECT_EQ(RecordAt(m_file, 6).checksum, 0x01DD2D8Eu) << "hhea";
+  EXPECT_EQ(RecordAt(m_file, 4).checksum, 0x66C3426Bu) << "cmap";
+}
+
+TEST_F(EmptyFontTest, WholeFileSumsToTheMagicValue) {
+  ASSERT_EQ(m_file.size(), FontFileLength);
+  EXPECT_EQ(TableChecksum(m_file), WholeFileSum);
+  // The builder keeps what it wrote until the next Prepare.
+  EXPECT_EQ(Hex(Bytes(Inspect::Head(m_builder))), Hex(TableBytes(m_file, RecordAt(m_file, 5))));
+  EXPECT_EQ(Hex(LeadingBytes(Inspect::Directory(m_builder), 220)),
+            Hex(std::vector<std::uint8_t>(m_file.begin(), m_file.begin() + 220)));
+}
+
+TEST_F(TtfWriterTest, LayoutDoesNotDependOnTheGlyphs) {
+  m_builder.Prepare();
+  AddSomeGlyphs(m_builder, 1);
+  ASSERT_TRUE(m_builder.WriteFile(m_folder.File("glyphs.ttf")));
+  const std::vector<std::uint8_t> file = ReadWholeFile(m_folder.File("glyphs.ttf"));
+  ASSERT_EQ(file.size(), FontFileLength);
+  EXPECT_EQ(TableChecksum(file), WholeFileSum);
+  for (unsigned index = 0; index < std::size(LayoutCases); ++index) {
+    SCOPED_TRACE(LayoutCases[index].tag);
+    EXPECT_EQ(RecordAt(file, index).offset, LayoutCases[index].offset);
+    EXPECT_EQ(RecordAt(file, index).length, LayoutCases[index].length);
+  }
+}
+
+TEST_F(TtfWriterTest, SecondConversionEqualsAFreshBuilder) {
+  m_builder.Prepare();
+  AddSomeGlyphs(m_builder, 1);
+  ASSERT_TRUE(m_builder.WriteFile(m_folder.File("first.ttf")));
+  m_builder.Prepare();
+  AddSomeGlyphs(m_builder, 2);
+  ASSERT_TRUE(m_builder.WriteFile(m_folder.File("second.ttf")));
+
+  CTtfBuilder fresh;
+  fresh.Prepare();
+  AddSomeGlyphs(fresh, 2);
+  ASSERT_TRUE(fresh.WriteFile(m_folder.File("fresh.ttf")));
+
+  const std::vector<std::uint8_t> second = ReadWholeFile(m_folder.File("second.ttf"));
+  EXPECT_EQ(second.size(), FontFileLength);
+  EXPECT_TRUE(second == ReadWholeFile(m_folder.File("fresh.ttf")));
+  EXPECT_FALSE(second == ReadWholeFile(m_folder.File("first.ttf")));
+}
+
+TEST_F(TtfWriterTest, PathWithoutFolderWritesIntoTheWorkingFolder) {
+  const std::filesystem::path previous = std::filesystem::current_path();
+  std::filesystem::current_path(m_folder.Path());
+  const bool written = WriteEmptyFont("zelmio12.ttf");
+  std::filesystem::current_path(previous);
+  EXPECT_TRUE(written);
+  EXPECT_EQ(m_folder.Entries(), std::set<std::string>{"zelmio12.ttf"});
+  EXPECT_EQ(ReadWholeFile(m_folder.File("zelmio12.ttf")).size(), FontFileLength);
+}
+
+struct UmaskCase {
+  mode_t umask;
+  mode_t mode;
+};
+
+TEST_F(TtfWriterTest, ReplacesAnExistingFontWithANewFilesPermissions) {
+  const std::string target = m_folder.File("zelmio12.ttf");
+  for (const UmaskCase& c : {UmaskCase{022, 0644}, UmaskCase{027, 0640}, UmaskCase{0, 0666}}) {
+    SCOPED_TRACE(testing::Message() << "umask 0" << std::oct << c.umask);
+    WriteWholeFile(target, std::vector<std::uint8_t>(5000, 0x5A));
+    ASSERT_EQ(::chmod(target.c_str(), 0600), 0);
+    const mode_t previous = ::umask(c.umask);
+    const bool written = WriteEmptyFont(target);
+    ::umask(previous);
+    ASSERT_TRUE(written);
+
+    const std::vector<std::uint8_t> file = ReadWholeFile(target);
+    EXPECT_EQ(file.size(), FontFileLength);
+    EXPECT_EQ(TableChecksum(file), WholeFileSum);
+    struct stat status {};
+    ASSERT_EQ(::stat(target.c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 07777, c.mode);
+    EXPECT_EQ(m_folder.Entries(), std::set<std::string>{"zelmio12.ttf"});
+  }
+}
+
+// A name already taken by another file is passed over, never reused.
+TEST_F(TtfWriterTest, TakenTemporaryNameIsRetried) {
+  CFileFaults::FailNth(FileOp::Open, 1, EEXIST);
+  EXPECT_TRUE(WriteEmptyFont(m_folder.File("zelmio12.ttf")));
+  EXPECT_EQ(CFileFaults::CallCount(FileOp::Open), 2u);
+  EXPECT_TRUE(m_messages.Texts().empty());
+  EXPECT_EQ(m_folder.Entries(), std::set<std::string>{"zelmio12.ttf"});
+}
+
+struct CreateFailureCase {
+  const char* name;
+  std::string (*path)(const CScratchFolder& folder);
+};
+
+const CreateFailureCase CreateFailureCases[] = {
+    {"folder that does not exist", [](const CScratchFolder& f) { return f.File("missing/zelmio12.ttf"); }},
+    {"parent is a regular file",
+     [](const CScratchFolder& f) {
+       WriteWholeFile(f.File("plain"), {1, 2, 3});
+       return f.File("plain/zelmio12.ttf");
+     }},
+    {"path names a folder", [](const CScratchFolder& f) { return f.Path().string() + "/"; }},
+};
+
+TEST_F(TtfWriterTest, FileThatCannotBeCreatedGivesTheCreateMessage) {
+  for (const CreateFailureCase& c : CreateFailureCases) {
+    SCOPED_TRACE(c.name);
+    m_messages.Clear();
+    const std::string path = c.path(m_folder);
+    const std::set<std::string> before = m_folder.Entries();
+    EXPECT_FALSE(WriteEmptyFont(path));
+    EXPECT_EQ(m_builder.LastWriteFailure(), unsigned{IDS_TTF_CREATE_FAILED});
+    EXPECT_EQ(m_messages.Texts(), std::vector<std::string>{AfxLoadString(IDS_TTF_CREATE_FAILED)});
+    EXPECT_EQ(m_folder.Entries(), before);
+  }
+}
+
+TEST_F(TtfWriterTest, FolderWithoutWritePermissionGivesTheCreateMessage) {
+  if (::geteuid() == 0) GTEST_SKIP() << "permissions do not stop root";
+  const std::filesystem::path locked = m_folder.Path() / "locked";
+  std::filesystem::create_directory(locked);
+  ASSERT_EQ(::chmod(locked.c_str(), 0555), 0);
+  EXPECT_FALSE(WriteEmptyFont((locked / "zelmio12.ttf").string()));
+  ::chmod(locked.c_str(), 0755);
+  EXPECT_EQ(m_builder.LastWriteFailure(), unsigned{IDS_TTF_CREATE_FAILED});
+  EXPECT_EQ(m_messages.Texts(), std::vector<std::string>{AfxLoadString(IDS_TTF_CREATE_FAILED)});
+  EXPECT_TRUE(std::filesystem::is_empty(locked));
+}
+
+TEST_F(TtfWriterTest, RefusedOpenGivesTheCreateMessage) {
+  CFileFaults::FailNth(FileOp::Open, 1, EACCES);
+  EXPECT_FALSE(WriteEmptyFont(m_folder.File("zelmio12.ttf")));
+  EXPECT_EQ(m_messages.Texts(), std::vector<std::string>{AfxLoadString(IDS_TTF_CREATE_FAILED)});
+  EXPECT_TRUE(m_folder.Entries().empty());
+}
+
+const char* OpName(FileOp op) {
+  switch (op) {
+    case FileOp::Write: return "Write";
+    case FileOp::Read: return "Read";
+    case FileOp::Seek: return "Seek";
+    case FileOp::Flush: return "Flush";
+    case FileOp::GetPosition: return "GetPosition";
+    case FileOp::Sync: return "Sync";
+    case FileOp::Rename: return "Rename";
+    default: return "other";
+  }
+}
+
+class WriteFailureTest : public TtfWriterTest, public ::testing::WithParamInterface<FileOp> {
+ protected:
+  // How often one clean WriteFile calls the operation.
+  unsigned CleanRunCalls(FileOp op) {
+    CFileFaults::Reset();
+    EXPECT_TRUE(WriteEmptyFont(m_folder.File("clean.ttf")));
+    const unsigned calls = CFileFaults::CallCount(op);
+    CFileFaults::Reset();
+    std::filesystem::remove(m_folder.File("clean.ttf"));
+    m_messages.Clear();
+    return calls;
+  }
+
+  void ExpectWriteFailureAt(FileOp op, unsigned n, const std::string& target) {
+    m_messages.Clear();
+    m_builder.Prepare();
+    CFileFaults::Reset();
+    CFileFaults::FailNth(op, n, EIO);
+    EXPECT_FALSE(m_builder.WriteFile(target));
+    CFileFaults::Reset();
+    EXPECT_EQ(m_builder.LastWriteFailure(), unsigned{IDS_TTF_WRITE_FAILED});
+    EXPECT_EQ(m_messages.Texts(), std::vector<std::string>{AfxLoadString(IDS_TTF_WRITE_FAILED)});
+  }
+};
+
+// Every call of the operation, failing in turn, is a write failure that
+// leaves the folder exactly as it was.
+TEST_P(WriteFailureTest, EveryCallFailingLeavesTheFolderAsItWas) {
+  const FileOp op = GetParam();
+  const unsigned calls = CleanRunCalls(op);
+  ASSERT_GE(calls, 1u) << OpName(op) << " is never called";
+  const std::string target = m_folder.File("zelmio12.ttf");
+
+  std::vector<std::uint8_t> oldFont(70000);
+  std::mt19937 random(7);
+  for (std::uint8_t& byte : oldFont) byte = static_cast<std::uint8_t>(random());
+  WriteWholeFile(target, oldFont);
+  for (unsigned n = 1; n <= calls; ++n) {
+    SCOPED_TRACE(testing::Message() << OpName(op) << " call " << n << " of " << calls << ", existing font");
+    ExpectWriteFailureAt(op, n, target);
+    EXPECT_TRUE(ReadWholeFile(target) == oldFont);
+    EXPECT_EQ(m_folder.Entries(), std::set<std::string>{"zelmio12.ttf"});
+  }
+
+  std::filesystem::remove(target);
+  for (unsigned n = 1; n <= calls; ++n) {
+    SCOPED_TRACE(testing::Message() << OpName(op) << " call " << n << " of " << calls << ", no font yet");
+    ExpectWriteFailureAt(op, n, target);
+    EXPECT_TRUE(m_folder.Entries().empty());
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(FileOps, WriteFailureTest,
+                         ::testing::Values(FileOp::Write, FileOp::Read, FileOp::Seek, FileOp::Flush,
+                                           FileOp::GetPosition, FileOp::Sync, FileOp::Rename),
+                         [](const testing::TestParamInfo<FileOp>& info) { return OpName(info.param); });
+
+struct ChecksumCase {
+  const char* name;
+  std::vector<std::uint8_t> file;
+  std::uint32_t offset;
+  std::uint32_t length;
+  std::uint32_t expected;
+};
+
+std::vector<std::uint8_t> Pattern(std::size_t size) {
+  std::vector<std::uint8_t> bytes(size);
+  for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<std::uint8_t>(i * 37 + 11);
+  return bytes;
+}
+
+TEST_F(TtfWriterTest, FileChecksumSumsBigEndianWordsOfTheRange) {
+  const std::vector<std::uint8_t> long_ = Pattern(3001);
+  const ChecksumCase cases[] = {
+      {"6 bytes, last word completed with zeros", {1, 2, 3, 4, 5, 6}, 0, 6, 0x06080304},
+      {"range after other bytes", {0xAA, 0xBB, 1, 2, 3, 4, 5, 6}, 2, 6, 0x06080304},
+      {"empty range", {1, 2, 3, 4}, 0, 0, 0},
+      {"sum wraps modulo 2^32", std::vector<std::uint8_t>(8, 0xFF), 0, 8, 0xFFFFFFFE},
+      {"range across several 1024-byte reads", long_, 5, 2995,
+       TableChecksum(std::vector<std::uint8_t>(long_.begin() + 5, long_.end() - 1))},
+  };
+  for (const ChecksumCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = m_folder.File("sum.bin");
+    WriteWholeFile(path, c.file);
+    CFile file;
+    ASSERT_TRUE(file.Open(path, CFile::modeRead));
+    EXPECT_EQ(Inspect::FileChecksum(file, c.offset, c.length), c.expected);
+  }
+}
+
+TEST_F(TtfWriterTest, FileChecksumOfARangePastTheEndFails) {
+  const std::string path = m_folder.File("short.bin");
+  WriteWholeFile(path, {1, 2, 3, 4, 5, 6});
+  CFile file;
+  ASSERT_TRUE(file.Open(path, CFile::modeRead));
+  EXPECT_THROW(Inspect::FileChecksum(file, 4, 8), CFileException);
+}
+
+}  // namespace

@@ -3,9 +3,11 @@ BUILD      ?= build
 ASAN_BUILD ?= build-asan
 FUZZ_BUILD ?= build-fuzz
 JOBS       ?= $(shell nproc)
+FUZZ_SECONDS       ?= 180
+FUZZ_SMOKE_SECONDS ?= 15
 CMAKE_ARGS ?=
 
-.PHONY: all deps build test test-release test-sanitize demo bench fuzz fuzz-smoke install clean
+.PHONY: all deps build test test-release test-sanitize demo bench fuzz fuzz-build fuzz-smoke install clean
 
 all: build
 
@@ -27,7 +29,24 @@ test-sanitize: deps
 	ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	  ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS)
 
-test: test-release test-sanitize
+test: test-release test-sanitize fuzz-smoke
+
+# The libFuzzer targets, built with clang in their own build directory.
+fuzz-build: deps
+	cmake -S . -B $(FUZZ_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
+	  -DPELLORIN_FUZZERS=ON -DPELLORIN_DIALOGS=OFF -DPELLORIN_BENCHMARKS=OFF $(CMAKE_ARGS)
+	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzz_loadbdf fuzz_convert
+
+# Each fuzz target for FUZZ_SECONDS; `make test` runs them for a short time.
+fuzz: fuzz-build
+	./fuzz/run-fuzzers $(FUZZ_BUILD) $(FUZZ_SECONDS)
+
+fuzz-smoke: fuzz-build
+	./fuzz/run-fuzzers $(FUZZ_BUILD) $(FUZZ_SMOKE_SECONDS)
+
+# One table of ratios, everything measured side by side in one run.
+bench: build
+	./scripts/bench-all $(BUILD)
 
 demo: build
 	./scripts/demo $(BUILD)

@@ -30,18 +30,21 @@ const ConversionPass ConversionPasses[] = {
 }  // namespace
 
 ConversionOutcome RunConversion(const ConversionFiles& files, CGlyphStore& store, CTtfBuilder& builder,
-                                const StatusSink& status) {
+                                const StatusSink& status, const StatusFilter& wanted) {
+  auto show = [&](unsigned stringId, auto&& format) {
+    if (!wanted || wanted(stringId)) status(stringId, format());
+  };
   ConversionOutcome outcome;
   builder.Prepare();
 
   for (const ConversionPass& pass : ConversionPasses) {
     const std::string& fileName = files.*pass.file;
-    status(IDS_READING_FILE, AfxFormatString(IDS_READING_FILE, fileName));
+    show(IDS_READING_FILE, [&] { return AfxFormatString(IDS_READING_FILE, fileName); });
     if (!store.LoadBdf(fileName)) ++outcome.filesNotOpened;
     for (const GlyphBitmap& glyph : store) {
       if (glyph.code < pass.firstCode || glyph.code > pass.lastCode) continue;
       std::uint16_t sjis = pass.toSjis(glyph.code);
-      status(IDS_ADDING_GLYPH, AfxFormatString(IDS_ADDING_GLYPH, sjis));
+      show(IDS_ADDING_GLYPH, [&] { return AfxFormatString(IDS_ADDING_GLYPH, sjis); });
       builder.AddGlyph(sjis, glyph.rows);
     }
   }
@@ -50,9 +53,10 @@ ConversionOutcome RunConversion(const ConversionFiles& files, CGlyphStore& store
   // A font that was not written must not be announced as done: the status
   // keeps the failure's own text then.
   if (outcome.fontWritten) {
-    status(IDS_CONVERSION_DONE, AfxFormatString(IDS_CONVERSION_DONE, files.ttfFile));
+    show(IDS_CONVERSION_DONE, [&] { return AfxFormatString(IDS_CONVERSION_DONE, files.ttfFile); });
   } else {
-    status(builder.LastWriteFailure(), AfxLoadString(builder.LastWriteFailure()));
+    unsigned failure = builder.LastWriteFailure();
+    show(failure, [&] { return AfxLoadString(failure); });
   }
   return outcome;
 }

@@ -21,6 +21,12 @@ struct ConversionFiles {
 // from the failure text that ends a run whose font was not written (1, 2).
 using StatusSink = std::function<void(unsigned stringId, const std::string& text)>;
 
+// Asked before each status text is made; false drops that text. A front end
+// that shows only some of them (a terminal redraws its progress line a few
+// times a second, a quiet run shows none) spares formatting thousands of
+// glyph texts that it would throw away.
+using StatusFilter = std::function<bool(unsigned stringId)>;
+
 struct ConversionOutcome {
   unsigned filesNotOpened = 0;  // each already reported by its message box
   bool fontWritten = false;
@@ -29,6 +35,7 @@ struct ConversionOutcome {
 // Runs Prepare, the Roman, Katakana, plane-1 and plane-2 passes and WriteFile.
 // A file that cannot be opened is reported where it happens and the run goes
 // on without its glyphs. A read failure inside a file ends the run with the
-// CFileException; no font is written then.
+// CFileException; no font is written then. Without a filter every status
+// text reaches the sink.
 ConversionOutcome RunConversion(const ConversionFiles& files, CGlyphStore& store, CTtfBuilder& builder,
-                                const StatusSink& status);
+                                const StatusSink& status, const StatusFilter& wanted = {});

@@ -13,7 +13,9 @@ namespace {
 
 // A lead byte of a double-byte Shift_JIS code; the byte after it is the trail
 // byte whatever its value, as the platform's text drawing takes it.
-bool IsLeadByte(std::uint8_t byte) { return (byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC); }
+bool IsLeadByte(std::uint8_t byte) {
+  return (byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC);
+}
 
 // One character laid out on a line: where its pen stands and what it draws.
 struct PlacedGlyph {
@@ -108,7 +110,8 @@ bool CSjisTextRenderer::Open(const std::string& fontPath, unsigned ppem, std::st
   if (FT_New_Face(face->library, fontPath.c_str(), 0, &face->face) != 0) {
     return refuse("not a font file that can be read");
   }
-  if (FT_Select_Charmap(face->face, FT_ENCODING_SJIS) != 0) return refuse("the font has no Shift_JIS character map");
+  if (FT_Select_Charmap(face->face, FT_ENCODING_SJIS) != 0)
+    return refuse("the font has no Shift_JIS character map");
 
   FT_Error sizeError = 1;
   if (FT_HAS_FIXED_SIZES(face->face)) {
@@ -135,7 +138,9 @@ bool CSjisTextRenderer::Open(const std::string& fontPath, unsigned ppem, std::st
   return true;
 }
 
-int CSjisTextRenderer::LineHeight() const { return m_face ? m_face->lineHeight : 0; }
+int CSjisTextRenderer::LineHeight() const {
+  return m_face ? m_face->lineHeight : 0;
+}
 
 InkRaster CSjisTextRenderer::Render(std::string_view sjisText, int wrapWidth) const {
   InkRaster raster;
@@ -164,8 +169,8 @@ InkRaster CSjisTextRenderer::Render(std::string_view sjisText, int wrapWidth) co
     // has no glyph: half the em for a single byte, the em for a double byte.
     int advance = doubleByte ? static_cast<int>(m_face->ppem) : static_cast<int>(m_face->ppem + 1) / 2;
     FT_UInt glyphIndex = FT_Get_Char_Index(m_face->face, code);
-    if (glyphIndex != 0 &&
-        FT_Load_Glyph(m_face->face, glyphIndex, FT_LOAD_RENDER | FT_LOAD_MONOCHROME | FT_LOAD_TARGET_MONO) == 0) {
+    if (glyphIndex != 0 && FT_Load_Glyph(m_face->face, glyphIndex,
+                                         FT_LOAD_RENDER | FT_LOAD_MONOCHROME | FT_LOAD_TARGET_MONO) == 0) {
       FT_GlyphSlot slot = m_face->face->glyph;
       advance = static_cast<int>(slot->advance.x >> 6);
       glyph.bitmapLeft = slot->bitmap_left;

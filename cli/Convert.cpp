@@ -97,19 +97,28 @@ class ConsoleStatus {
  public:
   ConsoleStatus(bool quiet, bool terminal) : m_quiet(quiet), m_terminal(terminal) {}
 
-  void Show(unsigned stringId, const std::string& text) {
-    if (m_quiet) return;
+  // Which texts are shown: decided before the driver formats them.
+  bool Wants(unsigned stringId) {
+    if (m_quiet) return false;
     switch (stringId) {
-      case IDS_ADDING_GLYPH: ShowProgress(text); break;
+      case IDS_ADDING_GLYPH: return m_terminal && ProgressDue();
       case IDS_READING_FILE:
-      case IDS_CONVERSION_DONE:
-        EndProgress();
-        std::fprintf(stderr, "%s\n", text.c_str());
-        break;
+      case IDS_CONVERSION_DONE: return true;
       default:
         // The failure text that ends a run without a font: its message box
         // has already said it.
-        break;
+        return false;
+    }
+  }
+
+  void Show(unsigned stringId, const std::string& text) {
+    if (stringId == IDS_ADDING_GLYPH) {
+      // One call, so the unbuffered stream writes the line in one piece.
+      std::fprintf(stderr, "\r%s\033[K", text.c_str());
+      m_progressShown = true;
+    } else {
+      EndProgress();
+      std::fprintf(stderr, "%s\n", text.c_str());
     }
   }
 
@@ -128,18 +137,15 @@ class ConsoleStatus {
 
  private:
   // A plane file hands over thousands of glyphs in a few milliseconds; drawing
-  // each would cost more than converting it, so the line is redrawn only when
-  // the eye could see the change.
+  // each would cost more than converting it, so the line is redrawn only as
+  // often as the eye can follow.
   static constexpr std::chrono::milliseconds DrawInterval{50};
 
-  void ShowProgress(const std::string& text) {
-    if (!m_terminal) return;
+  bool ProgressDue() {
     auto now = std::chrono::steady_clock::now();
-    if (now < m_nextDraw) return;
+    if (now < m_nextDraw) return false;
     m_nextDraw = now + DrawInterval;
-    // One call, so the unbuffered stream writes the line in one piece.
-    std::fprintf(stderr, "\r%s\033[K", text.c_str());
-    m_progressShown = true;
+    return true;
   }
 
   bool m_quiet;
@@ -182,8 +188,10 @@ int RunConvert(int argc, char** argv) {
   CTtfBuilder builder;
   ConversionOutcome outcome;
   try {
-    outcome = RunConversion(options.files, store, builder,
-                            [&console](unsigned stringId, const std::string& text) { console.Show(stringId, text); });
+    outcome = RunConversion(
+        options.files, store, builder,
+        [&console](unsigned stringId, const std::string& text) { console.Show(stringId, text); },
+        [&console](unsigned stringId) { return console.Wants(stringId); });
   } catch (const CFileException& error) {
     // What the dialog's framework reports for a failed command.
     AfxMessageBox(error.GetErrorMessage());

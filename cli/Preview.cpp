@@ -1,6 +1,7 @@
 // pellorin-cli preview: the font test without a display. The sample (or the
 // user's text) is drawn with the font's Shift_JIS character map at the size of
 // its 12-pixel strike and saved as a PNG picture.
+#include <getopt.h>
 #include <png.h>
 
 #include <cstdio>
@@ -27,13 +28,18 @@ constexpr long MaxPictureSide = 32767;
 constexpr std::uint8_t InkGrey = 0x00;
 constexpr std::uint8_t PaperGrey = 0xFF;
 
-const char PreviewUsage[] =
-    "usage: pellorin-cli preview [FONT] [-o FILE.png] [--scale N] [--text TEXT]\n"
+const char PreviewUsage[] = "usage: pellorin-cli preview [FONT] [-o FILE.png] [--scale N] [--text TEXT]\n";
+
+const char PreviewHelp[] =
+    "\n"
     "Draws the font test's sample with FONT (default zelmio12.ttf) at 12 pixels,\n"
     "black on white, into a PNG picture (default zelmio12-test.png).\n"
     "  -o, --output FILE  the picture to write\n"
     "  --scale N          draw each font pixel N x N times, 1 to 16 (default 2)\n"
-    "  --text TEXT        draw TEXT, given in UTF-8, in place of the sample\n";
+    "  --text TEXT        draw TEXT, given in UTF-8, in place of the sample\n"
+    "\n"
+    "Exit status: 0 done; 1 the font or the text cannot be used; 2 the picture\n"
+    "could not be written; 64 a bad command line.\n";
 
 struct PreviewOptions {
   std::string fontFile = "zelmio12.ttf";
@@ -41,12 +47,24 @@ struct PreviewOptions {
   int scale = 2;
   bool hasText = false;
   std::string utf8Text;
-  bool help = false;
 };
 
-int Usage() {
-  std::cerr << PreviewUsage;
-  return ExitUsage;
+enum class ParseResult { Run, Help, Bad };
+
+// Values above any character, for the options without a short form.
+enum LongOnlyOption { OptionScale = 0x100, OptionText };
+
+const option PreviewLongOptions[] = {
+    {"output", required_argument, nullptr, 'o'},
+    {"scale", required_argument, nullptr, OptionScale},
+    {"text", required_argument, nullptr, OptionText},
+    {"help", no_argument, nullptr, 'h'},
+    {nullptr, 0, nullptr, 0},
+};
+
+ParseResult BadCommandLine(const std::string& problem) {
+  std::cerr << "pellorin-cli preview: " << problem << '\n' << PreviewUsage;
+  return ParseResult::Bad;
 }
 
 int Fail(const std::string& message, int exitStatus = ExitInputFailed) {
@@ -66,61 +84,40 @@ bool ParseScale(std::string_view text, int* scale) {
   return true;
 }
 
-// Takes "--name VALUE" and "--name=VALUE"; false when the option is not
-// `name` at all, with `*missing` set when it is but has no value.
-bool TakeValue(int argc, char** argv, int* at, std::string_view name, std::string* value, bool* missing) {
-  std::string_view arg = argv[*at];
-  if (arg == name) {
-    if (*at + 1 >= argc) {
-      *missing = true;
-      return true;
+ParseResult ParsePreviewOptions(int argc, char** argv, PreviewOptions& options) {
+  optind = 0;  // glibc: start afresh, whatever an earlier parse left behind
+  opterr = 0;  // the problems are worded here, with the usage after them
+  for (;;) {
+    int choice = getopt_long(argc, argv, ":o:h", PreviewLongOptions, nullptr);
+    if (choice == -1) break;
+    switch (choice) {
+      case 'o':
+        if (*optarg == '\0') return BadCommandLine("option '-o' needs a file name");
+        options.pictureFile = optarg;
+        break;
+      case OptionScale:
+        if (!ParseScale(optarg, &options.scale)) {
+          return BadCommandLine(std::string("the scale must be a whole number from 1 to ") +
+                                std::to_string(MaxScale) + ", not '" + optarg + "'");
+        }
+        break;
+      case OptionText:
+        options.hasText = true;
+        options.utf8Text = optarg;
+        break;
+      case 'h':
+        return ParseResult::Help;
+      case ':':
+        return BadCommandLine(std::string("option '") + argv[optind - 1] + "' needs a value");
+      default:
+        if (optopt != 0)
+          return BadCommandLine(std::string("unknown option '-") + static_cast<char>(optopt) + "'");
+        return BadCommandLine(std::string("unknown option '") + argv[optind - 1] + "'");
     }
-    *value = argv[++*at];
-    return true;
   }
-  if (name.starts_with("--") && arg.size() > name.size() && arg.starts_with(name) && arg[name.size()] == '=') {
-    *value = std::string(arg.substr(name.size() + 1));
-    return true;
-  }
-  return false;
-}
-
-bool ParseOptions(int argc, char** argv, PreviewOptions* options) {
-  bool fontGiven = false;
-  bool optionsEnded = false;
-  for (int at = 1; at < argc; ++at) {
-    std::string_view arg = argv[at];
-    if (!optionsEnded && arg.size() > 1 && arg[0] == '-') {
-      if (arg == "--") {
-        optionsEnded = true;
-        continue;
-      }
-      if (arg == "-h" || arg == "--help") {
-        options->help = true;
-        return true;
-      }
-      std::string value;
-      bool missing = false;
-      if (TakeValue(argc, argv, &at, "-o", &value, &missing) ||
-          TakeValue(argc, argv, &at, "--output", &value, &missing)) {
-        if (missing || value.empty()) return false;
-        options->pictureFile = value;
-      } else if (TakeValue(argc, argv, &at, "--scale", &value, &missing)) {
-        if (missing || !ParseScale(value, &options->scale)) return false;
-      } else if (TakeValue(argc, argv, &at, "--text", &value, &missing)) {
-        if (missing) return false;
-        options->hasText = true;
-        options->utf8Text = value;
-      } else {
-        return false;
-      }
-      continue;
-    }
-    if (fontGiven) return false;
-    options->fontFile = std::string(arg);
-    fontGiven = true;
-  }
-  return true;
+  if (optind < argc) options.fontFile = argv[optind++];
+  if (optind < argc) return BadCommandLine(std::string("unexpected argument '") + argv[optind] + "'");
+  return ParseResult::Run;
 }
 
 // The text drawn on paper with the margin, every font pixel scale x scale
@@ -166,10 +163,14 @@ bool EncodePng(const std::vector<std::uint8_t>& grey, int width, int height, std
 
 int RunPreview(int argc, char** argv) {
   PreviewOptions options;
-  if (!ParseOptions(argc, argv, &options)) return Usage();
-  if (options.help) {
-    std::cout << PreviewUsage;
-    return ExitSuccess;
+  switch (ParsePreviewOptions(argc, argv, options)) {
+    case ParseResult::Help:
+      std::cout << PreviewUsage << PreviewHelp;
+      return ExitSuccess;
+    case ParseResult::Bad:
+      return ExitUsage;
+    case ParseResult::Run:
+      break;
   }
 
   std::string sjisText = SampleText;

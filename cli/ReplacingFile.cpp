@@ -37,7 +37,9 @@ bool CReplacingFile::Open(std::string* error) {
   return false;
 }
 
-void CReplacingFile::Write(const void* buffer, unsigned count) { m_file.Write(buffer, count); }
+void CReplacingFile::Write(const void* buffer, unsigned count) {
+  m_file.Write(buffer, count);
+}
 
 void CReplacingFile::Commit() {
   m_file.Close();

@@ -7,6 +7,7 @@
 // 12 x 12 cell from its bounding box and the font's ascent. Which Unicode
 // character stands in each JIS X0213 cell is the system converter's answer
 // (glibc's EUC-JISX0213), not a table of our own.
+#include <getopt.h>
 #include <iconv.h>
 
 #include <array>
@@ -33,10 +34,18 @@ constexpr int FullCellWidth = 12;  // JIS X0213
 // A bounding box beyond this is a broken file, not a 12-pixel font.
 constexpr int MaxGlyphSide = 1024;
 
-const char SplitUsage[] =
-    "usage: pellorin-cli split UNICODE.bdf [--dir D]\n"
+const char SplitUsage[] = "usage: pellorin-cli split UNICODE.bdf [--dir D]\n";
+
+const char SplitHelp[] =
+    "\n"
     "Makes 6x12rk.bdf, k12-1.bdf and k12-2.bdf in folder D (default: the current\n"
-    "folder) from a Unicode BDF font of 12 pixels, ready for pellorin-cli convert.\n";
+    "folder) from a Unicode BDF font of 12 pixels, ready for pellorin-cli convert.\n"
+    "Each glyph is placed in its 6 x 12 or 12 x 12 cell from its bounding box and\n"
+    "the font's ascent; what falls outside the cell is cut off and counted.\n"
+    "\n"
+    "Exit status: 0 done; 1 the font cannot be read or is not a Unicode BDF\n"
+    "font, or the folder cannot be written (no file is left then); 64 a bad\n"
+    "command line.\n";
 
 // ---------------------------------------------------------------------------
 // The Unicode source font.
@@ -221,11 +230,13 @@ class SourceParser {
       std::vector<std::string_view> words = Words(m_line);
       std::string_view row = words.empty() ? std::string_view() : words[0];
       // Longer rows occur (padding to whole words); the pixels are the first bytes.
-      if (row.size() < rowBytes * 2) Malformed("a BITMAP row with fewer than " + std::to_string(rowBytes) + " bytes");
+      if (row.size() < rowBytes * 2)
+        Malformed("a BITMAP row with fewer than " + std::to_string(rowBytes) + " bytes");
       for (std::size_t i = 0; i < rowBytes; ++i) {
         unsigned value = 0;
         auto [end, error] = std::from_chars(row.data() + 2 * i, row.data() + 2 * i + 2, value, 16);
-        if (error != std::errc() || end != row.data() + 2 * i + 2) Malformed("a BITMAP row that is not hexadecimal");
+        if (error != std::errc() || end != row.data() + 2 * i + 2)
+          Malformed("a BITMAP row that is not hexadecimal");
         glyph->bits[y * rowBytes + i] = static_cast<std::uint8_t>(value);
       }
     }
@@ -255,11 +266,12 @@ SourceFont LoadSourceFont(const std::string& fileName) {
   std::string text = ReadWholeFile(fileName);
   SourceFont font = SourceParser(fileName, text).Parse();
   if (!SameLetters(font.charsetRegistry, "ISO10646")) {
-    throw SplitError(fileName + ": not a Unicode BDF font (its CHARSET_REGISTRY is \"" + font.charsetRegistry +
-                     "\", not \"ISO10646\")");
+    throw SplitError(fileName + ": not a Unicode BDF font (its CHARSET_REGISTRY is \"" +
+                     font.charsetRegistry + "\", not \"ISO10646\")");
   }
   if (!font.hasAscent) {
-    if (!font.hasBoundingBox) throw SplitError(fileName + ": neither FONT_ASCENT nor FONTBOUNDINGBOX is given");
+    if (!font.hasBoundingBox)
+      throw SplitError(fileName + ": neither FONT_ASCENT nor FONTBOUNDINGBOX is given");
     font.ascent = font.boundingBoxHeight + font.boundingBoxYOffset;
   }
   return font;
@@ -309,7 +321,8 @@ void PlaceInCell(const SourceGlyph& glyph, int ascent, CellFont* font, std::uint
 }
 
 void AddIfPresent(const SourceFont& source, CellFont* font, std::uint16_t code, char32_t codePoint) {
-  if (const SourceGlyph* glyph = source.Find(codePoint)) PlaceInCell(*glyph, source.ascent, font, code, codePoint);
+  if (const SourceGlyph* glyph = source.Find(codePoint))
+    PlaceInCell(*glyph, source.ascent, font, code, codePoint);
 }
 
 // JIS X0201: Roman 0x20..0x7E with its own yen sign and overline where the
@@ -365,7 +378,8 @@ class CJisConverter {
   iconv_t m_converter;
 };
 
-void CollectJisX0213Plane(const SourceFont& source, unsigned plane, CJisConverter& converter, CellFont* font) {
+void CollectJisX0213Plane(const SourceFont& source, unsigned plane, CJisConverter& converter,
+                          CellFont* font) {
   for (unsigned row = 1; row <= 94; ++row) {
     for (unsigned cell = 1; cell <= 94; ++cell) {
       char32_t codePoint = converter.CodePointOf(plane, row, cell);
@@ -388,9 +402,19 @@ std::string XlfdField(std::string_view text) {
   return field.empty() ? std::string("Unknown") : field;
 }
 
+// A COMMENT runs to the end of its line.
+std::string CommentText(std::string_view text) {
+  std::string comment;
+  for (char c : text) {
+    if (c != '\n' && c != '\r') comment += c;
+  }
+  return comment;
+}
+
 std::string GlyphName(char32_t codePoint) {
   char name[16];
-  std::snprintf(name, sizeof name, codePoint <= 0xFFFF ? "uni%04X" : "u%05X", static_cast<unsigned>(codePoint));
+  std::snprintf(name, sizeof name, codePoint <= 0xFFFF ? "uni%04X" : "u%05X",
+                static_cast<unsigned>(codePoint));
   return name;
 }
 
@@ -400,12 +424,13 @@ std::string CellFontText(const CellFont& font, const SourceFont& source) {
   std::string family = XlfdField(source.familyName);
   std::string text;
   text += "STARTFONT 2.1\n";
-  text += "COMMENT made by pellorin-cli split from " + XlfdField(source.fontName) + "\n";
-  text += "FONT -Pellorin-" + family + "-Medium-R-Normal--12-120-75-75-C-" + std::to_string(font.cellWidth * 10) +
-          "-" + font.charsetRegistry + "-" + font.charsetEncoding + "\n";
+  text += "COMMENT made by pellorin-cli split from " + CommentText(source.fontName) + "\n";
+  text += "FONT -Pellorin-" + family + "-Medium-R-Normal--12-120-75-75-C-" +
+          std::to_string(font.cellWidth * 10) + "-" + font.charsetRegistry + "-" + font.charsetEncoding +
+          "\n";
   text += "SIZE 12 75 75\n";
-  std::string box = std::to_string(font.cellWidth) + " " + std::to_string(CellHeight) + " 0 " +
-                    std::to_string(-descent);
+  std::string box =
+      std::to_string(font.cellWidth) + " " + std::to_string(CellHeight) + " 0 " + std::to_string(-descent);
   text += "FONTBOUNDINGBOX " + box + "\n";
   text += "STARTPROPERTIES 5\n";
   text += "FAMILY_NAME \"" + family + "\"\n";
@@ -441,35 +466,46 @@ std::string CellFontText(const CellFont& font, const SourceFont& source) {
 struct SplitOptions {
   std::string sourceFile;
   std::string folder = ".";
-  bool help = false;
 };
 
-bool ParseOptions(int argc, char** argv, SplitOptions* options) {
-  bool sourceGiven = false;
-  bool optionsEnded = false;
-  for (int at = 1; at < argc; ++at) {
-    std::string_view arg = argv[at];
-    if (!optionsEnded && arg.size() > 1 && arg[0] == '-') {
-      if (arg == "--") {
-        optionsEnded = true;
-      } else if (arg == "-h" || arg == "--help") {
-        options->help = true;
-        return true;
-      } else if (arg == "--dir" || arg == "-d") {
-        if (at + 1 >= argc || argv[at + 1][0] == '\0') return false;
-        options->folder = argv[++at];
-      } else if (arg.starts_with("--dir=") && arg.size() > 6) {
-        options->folder = std::string(arg.substr(6));
-      } else {
-        return false;
-      }
-      continue;
+enum class ParseResult { Run, Help, Bad };
+
+const option SplitLongOptions[] = {
+    {"dir", required_argument, nullptr, 'd'},
+    {"help", no_argument, nullptr, 'h'},
+    {nullptr, 0, nullptr, 0},
+};
+
+ParseResult BadCommandLine(const std::string& problem) {
+  std::cerr << "pellorin-cli split: " << problem << '\n' << SplitUsage;
+  return ParseResult::Bad;
+}
+
+ParseResult ParseSplitOptions(int argc, char** argv, SplitOptions& options) {
+  optind = 0;  // glibc: start afresh, whatever an earlier parse left behind
+  opterr = 0;  // the problems are worded here, with the usage after them
+  for (;;) {
+    int choice = getopt_long(argc, argv, ":d:h", SplitLongOptions, nullptr);
+    if (choice == -1) break;
+    switch (choice) {
+      case 'd':
+        if (*optarg == '\0') return BadCommandLine("option '--dir' needs a folder");
+        options.folder = optarg;
+        break;
+      case 'h':
+        return ParseResult::Help;
+      case ':':
+        return BadCommandLine(std::string("option '") + argv[optind - 1] + "' needs a folder");
+      default:
+        if (optopt != 0)
+          return BadCommandLine(std::string("unknown option '-") + static_cast<char>(optopt) + "'");
+        return BadCommandLine(std::string("unknown option '") + argv[optind - 1] + "'");
     }
-    if (sourceGiven) return false;
-    options->sourceFile = std::string(arg);
-    sourceGiven = true;
   }
-  return sourceGiven;
+  if (optind >= argc) return BadCommandLine("the Unicode BDF font to split is missing");
+  options.sourceFile = argv[optind++];
+  if (optind < argc) return BadCommandLine(std::string("unexpected argument '") + argv[optind] + "'");
+  return ParseResult::Run;
 }
 
 int Fail(const std::string& message) {
@@ -481,13 +517,14 @@ int Fail(const std::string& message) {
 
 int RunSplit(int argc, char** argv) {
   SplitOptions options;
-  if (!ParseOptions(argc, argv, &options)) {
-    std::cerr << SplitUsage;
-    return ExitUsage;
-  }
-  if (options.help) {
-    std::cout << SplitUsage;
-    return ExitSuccess;
+  switch (ParseSplitOptions(argc, argv, options)) {
+    case ParseResult::Help:
+      std::cout << SplitUsage << SplitHelp;
+      return ExitSuccess;
+    case ParseResult::Bad:
+      return ExitUsage;
+    case ParseResult::Run:
+      break;
   }
 
   std::vector<CellFont> cellFonts = {

@@ -84,7 +84,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // Kept across inputs, as the dialog keeps them across conversions.
   static CGlyphStore store;
   static CTtfBuilder builder;
-  ConversionOutcome outcome = RunConversion(files, store, builder, [](const std::string&) {});
+  ConversionOutcome outcome = RunConversion(files, store, builder, [](unsigned, const std::string&) {});
 
   if (outcome.filesNotOpened != PieceFileNames.size() - pieceCount) FuzzFailure("only missing files fail to open");
   if (!outcome.fontWritten) FuzzFailure("the font is written");

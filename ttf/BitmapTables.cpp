@@ -5,10 +5,10 @@
 // Glyph 0 lies in no strike. Every glyph id and count below is read from the
 // counters of the cmap steps, and every value that one field shares with
 // another is read back from the field that holds it.
-#include "TtfBuilder.h"
-
 #include <cfloat>
 #include <cstddef>
+
+#include "TtfBuilder.h"
 
 // The scaled ascenders of 15, 21 and 27 ppem end in exactly one half and round
 // up only if every step of their computation is rounded to double; extended
@@ -16,7 +16,7 @@
 static_assert(FLT_EVAL_METHOD == 0, "the scaled ascenders need plain double arithmetic");
 
 const std::uint8_t ScaledSizes[ScaledSizeCount] = {11, 14, 15, 16, 19, 21, 24, 27, 29,
-                                                    32, 35, 36, 37, 48, 64, 80, 96};
+                                                   32, 35, 36, 37, 48, 64, 80, 96};
 
 namespace {
 

@@ -8,9 +8,9 @@
 // Rows come as the glyph store holds them: 12 rows of two bytes, high byte
 // first. A 12-dot row fills the top 12 bits; a 6-dot row lies in bits 7 to 2
 // of its second byte.
-#include "TtfBuilder.h"
-
 #include <cassert>
+
+#include "TtfBuilder.h"
 
 namespace {
 
@@ -23,8 +23,12 @@ constexpr std::uint16_t HalfWidthAdvance = 128;
 constexpr std::uint16_t FullWidthAdvance = 256;
 constexpr std::uint16_t VerticalAdvance = 256;
 
-std::uint8_t High(const std::uint8_t* rows, unsigned row) { return rows[BytesPerRow * row]; }
-std::uint8_t Low(const std::uint8_t* rows, unsigned row) { return rows[BytesPerRow * row + 1]; }
+std::uint8_t High(const std::uint8_t* rows, unsigned row) {
+  return rows[BytesPerRow * row];
+}
+std::uint8_t Low(const std::uint8_t* rows, unsigned row) {
+  return rows[BytesPerRow * row + 1];
+}
 
 // Two 12-pixel rows make 24 bits: three bytes. The low 4 bits of every row
 // are not pixels.

@@ -5,14 +5,13 @@
 // only once it is complete and on disk, so a failure never loses or damages a
 // font the user already has. The checksums are read back from that file: what
 // they sum is what the file holds, padding included.
-#include "TtfBuilder.h"
-
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <initializer_list>
 #include <random>
 
+#include "TtfBuilder.h"
 #include "framework/AfxCore.h"
 #include "framework/File.h"
 #include "res/Resource.h"
@@ -53,8 +52,11 @@ TablePiece WholeArray(const std::vector<Element>& array) {
 std::string TemporaryPathBeside(const std::string& folder, const std::string& name) {
   static constexpr char Alphabet[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
   static std::mt19937_64 generator{std::random_device{}()};
+  // A target name near the 255-byte limit still leaves room for the
+  // temporary's dots and letters.
+  constexpr std::size_t NameBytesKept = 200;
   std::uniform_int_distribution<std::size_t> pick(0, sizeof Alphabet - 2);
-  std::string path = folder + "." + name + ".";
+  std::string path = folder + "." + name.substr(0, NameBytesKept) + ".";
   for (int i = 0; i < 6; ++i) path += Alphabet[pick(generator)];
   return path;
 }
@@ -99,9 +101,9 @@ void DiscardTemporaryFile(CFile& file, const std::string& temporaryPath) {
 }  // namespace
 
 bool CTtfBuilder::WriteFile(const std::string& path) {
-  auto fail = [this](unsigned message) {
-    m_lastWriteFailure = message;
-    AfxMessageBox(message, MB_OK);
+  auto fail = [this](unsigned messageId) {
+    m_lastWriteFailure = messageId;
+    AfxMessageBox(messageId, MB_OK);
     return false;
   };
 
@@ -128,7 +130,8 @@ void CTtfBuilder::WriteTables(CFile& file) {
   file.Write(&m_directory, m_directoryLength);
   PadFile(file);
 
-  auto writeTable = [&](unsigned recordIndex, std::uint32_t length, std::initializer_list<TablePiece> pieces) {
+  auto writeTable = [&](unsigned recordIndex, std::uint32_t length,
+                        std::initializer_list<TablePiece> pieces) {
     TableRecord& record = m_directory.tableRecords[recordIndex];
     PutBe32(record.offset.bytes, FlushedPosition(file));
     PutBe32(record.length.bytes, length);

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <QIcon>
+#include <QPixmap>
 #include <QSize>
 #include <memory>
 #include <string>
@@ -15,6 +16,7 @@
 
 class QDialog;
 class QFont;
+class QRect;
 class QWidget;
 
 // The framework's standard Help command.
@@ -82,6 +84,20 @@ class CCmdTarget {
   static const AFX_MSGMAP* GetThisMessageMap();
   virtual const AFX_MSGMAP* GetMessageMap() const;
 };
+
+// ---------------------------------------------------------------------------
+// Dialog units.
+
+// Points as pixels on the 96-dpi screen the templates were laid out for.
+int AfxPointsToPixels(int points);
+// The template's font: its face (or the installed face that stands in for
+// it), pixel size, weight and slant.
+QFont AfxTemplateFont(const DialogTemplate& dialog);
+// Dialog base units of a font, in pixels: the average width of "A".."Z"
+// "a".."z" and the character height, as Windows computes them.
+QSize AfxFontBaseUnits(const QFont& font);
+// A rectangle in dialog units as pixels.
+QRect AfxMapDialogRect(int x, int y, int cx, int cy, QSize baseUnits);
 
 // ---------------------------------------------------------------------------
 // Dialogs.
@@ -165,8 +181,9 @@ class CDialog : public CCmdTarget {
   // predefined controls; a dialog that draws a control its own way makes it
   // here. The widget goes into `parent` at the control's place afterwards.
   virtual QWidget* CreateControl(const DialogControl& control, const QFont& dialogFont, QWidget* parent);
-  // The dialog base units of the template font, in pixels: the average width
-  // of "A".."Z" "a".."z" and the character height, as Windows takes them.
+  // The dialog base units in pixels; the base takes them from the template
+  // font as Qt resolves it. A dialog that draws its texts itself gives the
+  // units of the font it draws with.
   virtual QSize GetDialogBaseUnits(const QFont& dialogFont) const;
 
   const DialogTemplate* GetTemplate() const { return m_template; }
@@ -189,6 +206,8 @@ class CDialog : public CCmdTarget {
   std::vector<ControlSite> m_controls;  // in template order
   int m_nModalResult = 0;
   bool m_ended = false;
+  QPixmap m_bigIcon;
+  QPixmap m_smallIcon;
 };
 
 // ---------------------------------------------------------------------------
@@ -208,6 +227,10 @@ class CWinApp : public CCmdTarget {
 
   HICON LoadIcon(unsigned nIDResource) const { return AfxLoadIcon(nIDResource); }
 
+  // The default help handler. The program ships no help file, so the help
+  // command shows what the desktop shows of it: name and version.
+  void OnHelp();
+
   CDialog* m_pMainWnd = nullptr;
   const char* m_pszAppName;
 
@@ -216,9 +239,6 @@ class CWinApp : public CCmdTarget {
   // and sunken where Windows needed this call; kept so that start-up reads
   // as on the original platform.
   void Enable3dControls() {}
-  // The default help handler. The program ships no help file, so the help
-  // command shows what the desktop shows of it: name and version.
-  void OnHelp();
 
   DECLARE_MESSAGE_MAP()
 };

@@ -320,14 +320,16 @@ TEST_F(ConversionDriverTest, FailureInsideAFileEndsTheRunWithoutAFont) {
 
 // Every status text of a small conversion, in order: one per file, one per
 // glyph handed over (also one the font has no place for), and the end.
-TEST_F(ConversionDriverTest, ShowsEveryStatusInOrder) {
-  m_files.katakanaBdf = m_files.romanBdf;  // one file with both halves, as the defaults have it
-  WriteText(m_files.romanBdf,
-            BdfText({PatternGlyph(0x1F, 2, 1), PatternGlyph(0x41, 2, 2), PatternGlyph(0xA0, 2, 3)}));
-  WriteText(m_files.plane1Bdf,
+void WriteSmallConversion(ConversionFiles& files) {
+  files.katakanaBdf = files.romanBdf;  // one file with both halves, as the defaults have it
+  WriteText(files.romanBdf, BdfText({PatternGlyph(0x1F, 2, 1), PatternGlyph(0x41, 2, 2), PatternGlyph(0xA0, 2, 3)}));
+  WriteText(files.plane1Bdf,
             BdfText({PatternGlyph(0x2020, 4, 4), PatternGlyph(0x2121, 4, 5), PatternGlyph(0x3021, 4, 6)}));
-  WriteText(m_files.plane2Bdf, BdfText({PatternGlyph(0x2121, 4, 7)}));
+  WriteText(files.plane2Bdf, BdfText({PatternGlyph(0x2121, 4, 7)}));
+}
 
+TEST_F(ConversionDriverTest, ShowsEveryStatusInOrder) {
+  WriteSmallConversion(m_files);
   ConversionOutcome outcome = Run();
   EXPECT_TRUE(outcome.fontWritten);
   const std::vector<std::string> expected = {
@@ -339,6 +341,30 @@ TEST_F(ConversionDriverTest, ShowsEveryStatusInOrder) {
   };
   EXPECT_EQ(StatusTexts(), expected);
   EXPECT_TRUE(m_messageBoxes.texts().empty());
+}
+
+// A filter is asked about every text in order and drops the ones it refuses;
+// the run itself is the same.
+TEST_F(ConversionDriverTest, FilterDropsStatusTexts) {
+  WriteSmallConversion(m_files);
+  std::vector<unsigned> asked;
+  std::vector<std::string> shown;
+  ConversionOutcome outcome = RunConversion(
+      m_files, m_store, m_builder, [&](unsigned, const std::string& text) { shown.push_back(text); },
+      [&](unsigned id) {
+        asked.push_back(id);
+        return id != IDS_ADDING_GLYPH;
+      });
+  EXPECT_TRUE(outcome.fontWritten);
+  const std::vector<unsigned> expectedAsked = {6, 7, 6, 7, 6, 7, 7, 7, 6, 7, 9};
+  EXPECT_EQ(asked, expectedAsked);
+  const std::vector<std::string> expectedShown = {
+      ReadingText(m_files.romanBdf), ReadingText(m_files.romanBdf), ReadingText(m_files.plane1Bdf),
+      ReadingText(m_files.plane2Bdf), DoneText(m_files.ttfFile)};
+  EXPECT_EQ(shown, expectedShown);
+  RenderedFont font(m_files.ttfFile);
+  ASSERT_EQ(font.error(), "");
+  EXPECT_EQ(Picture(font.Render(0x889F, 12)), Picture(ExpectedCell(PatternGlyph(0x3021, 4, 6), 12)));
 }
 
 // A font that could not be written is not announced as done: the last status

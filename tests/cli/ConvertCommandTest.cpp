@@ -87,7 +87,9 @@ TEST_F(ConvertCommandTest, ExitStatusSaysWhatWentWrong) {
     EXPECT_EQ(result.exitStatus, c.exitStatus) << result.err;
     EXPECT_NE(result.err.find(c.errorText), std::string::npos) << result.err;
     EXPECT_EQ(result.out, "");
-    if (c.exitStatus == 64) EXPECT_NE(result.err.find("usage: pellorin-cli"), std::string::npos) << result.err;
+    if (c.exitStatus == 64) {
+      EXPECT_NE(result.err.find("usage: pellorin-cli"), std::string::npos) << result.err;
+    }
     if (c.font) {
       ExpectFontWithGlyphs(c.font, c.exitStatus == 0);
     } else {
@@ -184,6 +186,8 @@ TEST_F(ConvertCommandTest, ProgressOnATerminalIsOneLineRedrawnInPlace) {
       EXPECT_EQ(segment.find('\n'), std::string::npos) << segment;
     }
     lines.erase(at, end + clearToEnd.size() - at);
+    // A drawn line is redrawn or cleared before anything else is written.
+    if (segment.size() > 1) EXPECT_EQ(lines.substr(at, 1), "\r") << "text written after " << segment;
   }
   EXPECT_EQ(lines, ReadingDefaults + DoneDefault);
   EXPECT_GE(draws, 1u);

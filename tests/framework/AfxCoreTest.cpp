@@ -1,12 +1,11 @@
 // String resources, their one-argument formatting and the pluggable message box.
-#include "framework/AfxCore.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "framework/AfxCore.h"
 #include "res/Resource.h"
 
 namespace {
@@ -94,9 +93,8 @@ TEST(AfxFormatString, FourLowerCaseHexDigitsZeroFilled) {
 class MessageBoxTest : public testing::Test {
  protected:
   void SetUp() override {
-    m_previous = AfxSetMessageBoxPresenter([this](const std::string& appName, const std::string& text) {
-      m_shown.emplace_back(appName, text);
-    });
+    m_previous = AfxSetMessageBoxPresenter(
+        [this](const std::string& appName, const std::string& text) { m_shown.emplace_back(appName, text); });
     m_previousAppName = AfxGetAppName();
   }
   void TearDown() override {
@@ -123,8 +121,8 @@ TEST_F(MessageBoxTest, ShowsTheStringOnceUnderTheAppName) {
 
 TEST_F(MessageBoxTest, ReplacingReturnsThePreviousPresenter) {
   std::vector<std::string> second;
-  MessageBoxPresenter first = AfxSetMessageBoxPresenter(
-      [&](const std::string&, const std::string& text) { second.push_back(text); });
+  MessageBoxPresenter first =
+      AfxSetMessageBoxPresenter([&](const std::string&, const std::string& text) { second.push_back(text); });
   AfxMessageBox(IDS_TTF_WRITE_FAILED);
   // The one handed back is the recorder installed by SetUp.
   ASSERT_TRUE(first);

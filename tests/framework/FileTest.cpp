@@ -1,8 +1,6 @@
 // CFile against an unbuffered oracle: the same calls on a second copy of the
 // file through plain read/write/lseek must give the same bytes, positions and
 // final content. Then the failure paths: the fault seam, real errors, Open.
-#include "framework/File.h"
-
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -15,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "framework/File.h"
 #include "tests/support/ScratchDir.h"
 
 namespace {
@@ -31,7 +30,8 @@ std::string RandomBytes(std::mt19937& random, std::size_t size) {
 class OracleRun {
  public:
   OracleRun(const ScratchDir& dir, const std::string& initialContent, unsigned openFlags)
-      : m_bufferedName(dir.Write("buffered", initialContent)), m_oracleName(dir.Write("oracle", initialContent)) {
+      : m_bufferedName(dir.Write("buffered", initialContent)),
+        m_oracleName(dir.Write("oracle", initialContent)) {
     int rawFlags = (openFlags & CFile::modeReadWrite) ? O_RDWR : O_RDONLY;
     if (openFlags & CFile::modeCreate) rawFlags |= O_CREAT | O_TRUNC;
     m_oracle = ::open(m_oracleName.c_str(), rawFlags, 0666);
@@ -155,7 +155,9 @@ struct RandomScript {
   int steps;
 };
 
-void PrintTo(const RandomScript& script, std::ostream* out) { *out << script.name; }
+void PrintTo(const RandomScript& script, std::ostream* out) {
+  *out << script.name;
+}
 
 class CFileOracleTest : public testing::TestWithParam<RandomScript> {};
 
@@ -167,38 +169,30 @@ TEST_P(CFileOracleTest, RandomCallsMatchUnbufferedFile) {
   int step = 0;
   for (; step < script.steps && !run.Failed(); ++step) {
     std::int64_t size = static_cast<std::int64_t>(script.initialSize) + 200000;
-    switch (random() % 16) {
-      case 0: case 1: case 2: case 3: case 4:
-        run.Read(PickSize(random, false));
-        break;
-      case 5: case 6: case 7: case 8:
-        run.Write(RandomBytes(random, PickSize(random, true)));
-        break;
-      case 9: case 10:
-        // Mostly small moves, backwards and forwards, as a reader does.
-        run.Seek(static_cast<std::int64_t>(random() % 2000) - 1500, CFile::current);
-        break;
-      case 11:
-        run.Seek(static_cast<std::int64_t>(random() % (2 * 70000)) - 70000, CFile::current);
-        break;
-      case 12:
-        run.Seek(static_cast<std::int64_t>(random() % size) - 10, CFile::begin);
-        break;
-      case 13:
-        run.Seek(static_cast<std::int64_t>(random() % 3000) - 2000, CFile::end);
-        break;
-      case 14:
-        // Each flush compares both whole files; a few hundred are enough.
-        if (random() % 4 == 0) run.Flush();
-        break;
-      case 15:
-        // Past the end, where a later write leaves a hole.
-        run.Seek(static_cast<std::int64_t>(random() % 5000), CFile::end);
-        break;
+    unsigned pick = random() % 16;
+    if (pick < 5) {
+      run.Read(PickSize(random, false));
+    } else if (pick < 9) {
+      run.Write(RandomBytes(random, PickSize(random, true)));
+    } else if (pick < 11) {
+      // Mostly small moves, backwards and forwards, as a reader does.
+      run.Seek(static_cast<std::int64_t>(random() % 2000) - 1500, CFile::current);
+    } else if (pick == 11) {
+      run.Seek(static_cast<std::int64_t>(random() % (2 * 70000)) - 70000, CFile::current);
+    } else if (pick == 12) {
+      run.Seek(static_cast<std::int64_t>(random() % size) - 10, CFile::begin);
+    } else if (pick == 13) {
+      run.Seek(static_cast<std::int64_t>(random() % 3000) - 2000, CFile::end);
+    } else if (pick == 14) {
+      // Each flush compares both whole files; a few hundred are enough.
+      if (random() % 4 == 0) run.Flush();
+    } else {
+      // Past the end, where a later write leaves a hole.
+      run.Seek(static_cast<std::int64_t>(random() % 5000), CFile::end);
     }
   }
   run.CloseAndCompare();
-  EXPECT_FALSE(run.Failed()) << script.name << ", step " << step << ": " << run.Failure();
+  EXPECT_FALSE(run.Failed()) << script.name << ", after " << step << " calls: " << run.Failure();
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -208,7 +202,9 @@ INSTANTIATE_TEST_SUITE_P(
                     RandomScript{"existing 70 KB", 3, 70000, CFile::modeReadWrite, 3000},
                     RandomScript{"existing 1 byte", 4, 1, CFile::modeReadWrite, 3000},
                     RandomScript{"existing 300 KB, long run", 5, 300000, CFile::modeReadWrite, 8000}),
-    [](const testing::TestParamInfo<RandomScript>& info) { return "Seed" + std::to_string(info.param.seed); });
+    [](const testing::TestParamInfo<RandomScript>& info) {
+      return "Seed" + std::to_string(info.param.seed);
+    });
 
 // The BDF reader's pattern: read 255 bytes, then seek back to just past the
 // first line end. Lines of every length, some longer than 255 bytes, on a file
@@ -256,7 +252,11 @@ struct FaultCase {
 };
 
 const FaultCase FaultCases[] = {
-    {"Read", FileOp::Read, [](CFile& f) { char b[4]; f.Read(b, sizeof b); }},
+    {"Read", FileOp::Read,
+     [](CFile& f) {
+       char b[4];
+       f.Read(b, sizeof b);
+     }},
     {"Write", FileOp::Write, [](CFile& f) { f.Write("abcd", 4); }},
     {"Seek", FileOp::Seek, [](CFile& f) { f.Seek(1, CFile::current); }},
     {"Flush", FileOp::Flush, [](CFile& f) { f.Flush(); }},
@@ -422,7 +422,7 @@ struct OpenCase {
   const char* target;  // under the scratch folder; "" is the folder itself
   bool existsBefore;   // a file "present" holding "old" is always there
   unsigned flags;
-  int expectedError;   // 0: opens
+  int expectedError;         // 0: opens
   const char* contentAfter;  // of the target when it opened
 };
 
@@ -433,8 +433,8 @@ const OpenCase OpenCases[] = {
     {"folder to create", "", true, CFile::modeCreate | CFile::modeReadWrite, EISDIR, nullptr},
     {"missing parent folder", "none/file", false, CFile::modeCreate | CFile::modeReadWrite, ENOENT, nullptr},
     {"existing file for reading", "present", true, CFile::modeRead | CFile::shareDenyWrite, 0, "old"},
-    {"existing file emptied", "present", true, CFile::modeCreate | CFile::modeReadWrite | CFile::shareExclusive, 0,
-     ""},
+    {"existing file emptied", "present", true,
+     CFile::modeCreate | CFile::modeReadWrite | CFile::shareExclusive, 0, ""},
     {"new file created", "fresh", false, CFile::modeCreate | CFile::modeReadWrite, 0, ""},
     {"create-new over an existing file", "present", true, CFile::modeCreateNew | CFile::modeReadWrite, EEXIST,
      nullptr},

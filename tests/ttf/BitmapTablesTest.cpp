@@ -109,7 +109,9 @@ const ScaleCase ScaleCases[ScaledSizeCount] = {
     {32, 27}, {35, 29}, {36, 30}, {37, 31}, {48, 40}, {64, 53}, {80, 67}, {96, 80},
 };
 
-std::uint8_t Byte(int value) { return static_cast<std::uint8_t>(value); }
+std::uint8_t Byte(int value) {
+  return static_cast<std::uint8_t>(value);
+}
 
 TEST_F(BitmapTablesTest, EachScaleRecordCarriesItsSizeAndScaledAscender) {
   const EbscTable& ebsc = Inspect::Ebsc(m_builder);
@@ -118,11 +120,13 @@ TEST_F(BitmapTablesTest, EachScaleRecordCarriesItsSizeAndScaledAscender) {
     SCOPED_TRACE(testing::Message() << "record " << i << ", " << c.ppem << " ppem");
     const std::vector<std::uint8_t> bytes = Bytes(ebsc.bitmapScales[i]);
     const std::uint8_t A = Byte(c.ascender), descender = Byte(c.ascender - c.ppem), s = Byte(c.ppem);
+    // clang-format off
     const std::vector<std::uint8_t> expected = {
         A, descender, s, 1, 0, 0, 0, 0, A, descender, 0, 0,             // hori
         A, descender, s, 0, 1, 0, 0, 0, Byte(-c.ppem), 0, 0, 0,         // vert
         s, s, 12, 12,                                                   // ppem, substitute 12 ppem
     };
+    // clang-format on
     EXPECT_EQ(Hex(bytes), Hex(expected));
   }
 }

@@ -87,7 +87,7 @@ TEST_F(FreeTypeClientTest, FaceHasTheGlyphsStrikesAndFamily) {
 
 struct StrikeCase {
   unsigned ppem;
-  int bearingX;          // both kinds of glyph
+  int bearingX;           // both kinds of glyph
   int singleByteAdvance;  // pixels
   int doubleByteAdvance;
 };

@@ -191,12 +191,17 @@ TEST_F(GlyphPackingTest, RandomBitmapsReadBackPixelForPixel) {
     std::uint16_t code;
     std::uint32_t position;
   };
-  const Glyph glyphs[] = {{0x20, 0}, {0x7E, 9 * 94}, {0xA0, 9 * 95}, {0x8140, 1431}, {0x9FFC, 1431 + 18 * 5827},
+  const Glyph glyphs[] = {{0x20, 0},
+                          {0x7E, 9 * 94},
+                          {0xA0, 9 * 95},
+                          {0x8140, 1431},
+                          {0x9FFC, 1431 + 18 * 5827},
                           {0xE040, 1431 + 18 * 5828}};
   std::mt19937 random(12);
   for (const Glyph& glyph : glyphs) {
     for (int round = 0; round < 20; ++round) {
-      SCOPED_TRACE(testing::Message() << "code 0x" << std::hex << glyph.code << std::dec << ", round " << round);
+      SCOPED_TRACE(testing::Message()
+                   << "code 0x" << std::hex << glyph.code << std::dec << ", round " << round);
       Rows rows;
       for (std::uint8_t& byte : rows) byte = static_cast<std::uint8_t>(random());
       ASSERT_TRUE(m_builder.AddGlyph(glyph.code, rows.data()));
@@ -205,7 +210,8 @@ TEST_F(GlyphPackingTest, RandomBitmapsReadBackPixelForPixel) {
       const std::vector<std::uint8_t> slot = Slot(glyph.position, singleByte ? 9 : 18);
       for (unsigned y = 0; y < 12; ++y) {
         for (unsigned x = 0; x < width; ++x) {
-          ASSERT_EQ(ImagePixel(slot, width, x, y), RowPixel(rows, singleByte, x, y)) << "x " << x << " y " << y;
+          ASSERT_EQ(ImagePixel(slot, width, x, y), RowPixel(rows, singleByte, x, y))
+              << "x " << x << " y " << y;
         }
       }
     }

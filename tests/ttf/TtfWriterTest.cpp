@@ -20,7 +20,9 @@ using Inspect = CTtfBuilderInspector;
 constexpr std::uint32_t FontFileLength = 299124;
 constexpr std::uint32_t WholeFileSum = 0xB1B0AFBA;
 
-std::uint32_t Be32At(const std::vector<std::uint8_t>& bytes, std::size_t at) { return GetBe32(&bytes.at(at)); }
+std::uint32_t Be32At(const std::vector<std::uint8_t>& bytes, std::size_t at) {
+  return GetBe32(&bytes.at(at));
+}
 
 struct DirectoryRecord {
   std::string tag;
@@ -31,12 +33,13 @@ struct DirectoryRecord {
 
 DirectoryRecord RecordAt(const std::vector<std::uint8_t>& file, unsigned index) {
   const std::size_t at = 12 + 16 * index;
-  return {std::string(reinterpret_cast<const char*>(&file.at(at)), 4), Be32At(file, at + 4), Be32At(file, at + 8),
-          Be32At(file, at + 12)};
+  return {std::string(reinterpret_cast<const char*>(&file.at(at)), 4), Be32At(file, at + 4),
+          Be32At(file, at + 8), Be32At(file, at + 12)};
 }
 
 std::vector<std::uint8_t> TableBytes(const std::vector<std::uint8_t>& file, const DirectoryRecord& record) {
-  return std::vector<std::uint8_t>(file.begin() + record.offset, file.begin() + record.offset + record.length);
+  return std::vector<std::uint8_t>(file.begin() + record.offset,
+                                   file.begin() + record.offset + record.length);
 }
 
 // Distinct bitmaps for a spread of codes, so that two conversions differ.
@@ -96,9 +99,9 @@ struct LayoutCase {
 
 // In record order, ascending tags; the tables lie in the file in another order.
 const LayoutCase LayoutCases[] = {
-    {"EBDT", 94648, 204475}, {"EBLC", 93948, 216},  {"EBSC", 94164, 484},  {"OS/2", 412, 86},
-    {"cmap", 1144, 1282},    {"head", 220, 54},     {"hhea", 276, 36},     {"hmtx", 2428, 45760},
-    {"maxp", 348, 32},       {"name", 500, 642},    {"post", 380, 32},     {"vhea", 312, 36},
+    {"EBDT", 94648, 204475}, {"EBLC", 93948, 216}, {"EBSC", 94164, 484}, {"OS/2", 412, 86},
+    {"cmap", 1144, 1282},    {"head", 220, 54},    {"hhea", 276, 36},    {"hmtx", 2428, 45760},
+    {"maxp", 348, 32},       {"name", 500, 642},   {"post", 380, 32},    {"vhea", 312, 36},
     {"vmtx", 48188, 45760},
 };
 
@@ -205,6 +208,12 @@ struct UmaskCase {
   mode_t mode;
 };
 
+TEST_F(TtfWriterTest, NameAtTheLengthLimitIsWritten) {
+  const std::string name = std::string(251, 'z') + ".ttf";
+  EXPECT_TRUE(WriteEmptyFont(m_folder.File(name)));
+  EXPECT_EQ(m_folder.Entries(), std::set<std::string>{name});
+}
+
 TEST_F(TtfWriterTest, ReplacesAnExistingFontWithANewFilesPermissions) {
   const std::string target = m_folder.File("zelmio12.ttf");
   for (const UmaskCase& c : {UmaskCase{022, 0644}, UmaskCase{027, 0640}, UmaskCase{0, 0666}}) {
@@ -284,16 +293,33 @@ TEST_F(TtfWriterTest, RefusedOpenGivesTheCreateMessage) {
 
 const char* OpName(FileOp op) {
   switch (op) {
-    case FileOp::Write: return "Write";
-    case FileOp::Read: return "Read";
-    case FileOp::Seek: return "Seek";
-    case FileOp::Flush: return "Flush";
-    case FileOp::GetPosition: return "GetPosition";
-    case FileOp::Sync: return "Sync";
-    case FileOp::Rename: return "Rename";
-    default: return "other";
+    case FileOp::Write:
+      return "Write";
+    case FileOp::Read:
+      return "Read";
+    case FileOp::Seek:
+      return "Seek";
+    case FileOp::Flush:
+      return "Flush";
+    case FileOp::GetPosition:
+      return "GetPosition";
+    case FileOp::Sync:
+      return "Sync";
+    case FileOp::Rename:
+      return "Rename";
+    default:
+      return "other";
   }
 }
+
+}  // namespace
+
+// Shows a failing case's operation by name.
+void PrintTo(FileOp op, std::ostream* out) {
+  *out << OpName(op);
+}
+
+namespace {
 
 class WriteFailureTest : public TtfWriterTest, public ::testing::WithParamInterface<FileOp> {
  protected:

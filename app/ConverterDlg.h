@@ -1,0 +1,47 @@
+// CConverterDlg: the main dialog. Five file-name fields, the status line, and
+// the buttons Convert, Font test and Exit. It owns the glyph store and the
+// font builder for its whole life.
+#pragma once
+
+#include <chrono>
+#include <string>
+
+#include "bdf/GlyphStore.h"
+#include "framework/qt/AfxWin.h"
+#include "ttf/TtfBuilder.h"
+
+class CConverterDlg : public CDialog {
+ public:
+  explicit CConverterDlg(QWidget* pParent = nullptr);
+  ~CConverterDlg() override;
+
+  // Bound to the controls 1002 to 1007, in this order.
+  std::string m_strMessage;
+  std::string m_strRomanBdf;
+  std::string m_strKatakanaBdf;
+  std::string m_strPlane1Bdf;
+  std::string m_strPlane2Bdf;
+  std::string m_strTtfFile;
+
+  // The command handlers; public so that a benchmark or test can run a
+  // command as the button does.
+  void OnConvert();
+  void OnFontTest();
+  void OnExit();
+
+ protected:
+  void DoDataExchange(CDataExchange* pDX) override;
+  bool OnInitDialog() override;
+
+  HICON m_hIcon;
+  CGlyphStore m_glyphStore;
+  CTtfBuilder m_builder;
+
+  DECLARE_MESSAGE_MAP()
+
+ private:
+  void ShowStatus(const std::string& text);
+
+  // When the status line was last drawn during a conversion.
+  std::chrono::steady_clock::time_point m_lastStatusPaint;
+};

@@ -1,0 +1,45 @@
+# The dialog program `pellorin` and its classes, on the Qt framework layer.
+find_package(Qt6 REQUIRED COMPONENTS Widgets)
+find_package(Fontconfig REQUIRED)
+
+add_library(app_dialogs STATIC
+  ${CMAKE_CURRENT_LIST_DIR}/ConverterApp.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ConverterDlg.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/FontTestDlg.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/FontFaceLookup.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/SjisTextControls.cpp)
+target_include_directories(app_dialogs PUBLIC ${PROJECT_SOURCE_DIR})
+target_link_libraries(app_dialogs PUBLIC app framework_qt Fontconfig::Fontconfig)
+
+add_executable(pellorin ${CMAKE_CURRENT_LIST_DIR}/main_pellorin.cpp)
+target_link_libraries(pellorin PRIVATE app_dialogs)
+
+# The icon group as PNG files for the desktop's icon theme, drawn from the
+# same pictures that the window icon uses.
+add_executable(pellorin_icon_png ${CMAKE_CURRENT_LIST_DIR}/tools/IconPng.cpp)
+target_link_libraries(pellorin_icon_png PRIVATE res Qt6::Gui)
+set(icon_png_dir ${PROJECT_BINARY_DIR}/icons)
+add_custom_command(
+  OUTPUT ${icon_png_dir}/pellorin-32.png ${icon_png_dir}/pellorin-16.png
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${icon_png_dir}
+  COMMAND pellorin_icon_png ${icon_png_dir}
+  DEPENDS pellorin_icon_png
+  COMMENT "Drawing the icon as PNG files")
+add_custom_target(pellorin_icons ALL DEPENDS ${icon_png_dir}/pellorin-32.png ${icon_png_dir}/pellorin-16.png)
+
+# Screenshots of both dialogs from real windows (run by scripts/screenshots).
+add_executable(pellorin_screenshot ${CMAKE_CURRENT_LIST_DIR}/tools/Screenshot.cpp)
+target_link_libraries(pellorin_screenshot PRIVATE app_dialogs)
+
+install(TARGETS pellorin RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(FILES ${PROJECT_SOURCE_DIR}/res/pellorin.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+install(FILES ${icon_png_dir}/pellorin-32.png DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/32x32/apps
+        RENAME pellorin.png)
+install(FILES ${icon_png_dir}/pellorin-16.png DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/16x16/apps
+        RENAME pellorin.png)
+
+# A conversion through the dialog, offscreen, for scripts/bench-convert.
+if(PELLORIN_BENCHMARKS)
+  add_executable(bench_dialog_convert ${PROJECT_SOURCE_DIR}/bench/dialog_convert.cpp)
+  target_link_libraries(bench_dialog_convert PRIVATE app_dialogs)
+endif()

@@ -1,0 +1,134 @@
+// LoadBdf on a 1 MiB 12-dot BDF file, beside what merely reading that file
+// costs: a plain read() loop, a std::getline loop, and CFile driven in the
+// reader's own pattern of 255-byte reads and seeks back, without parsing. The
+// ratio of the first to the others is the reader's own cost.
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+
+#include "bdf/GlyphStore.h"
+#include "framework/File.h"
+
+namespace {
+
+constexpr std::size_t TargetSize = 1 << 20;
+
+// A plane-1 font as a BDF editor writes it: every cell in JIS order, twelve
+// rows of four hex digits each, until the file reaches 1 MiB.
+std::string MakeBdfText() {
+  std::string text =
+      "STARTFONT 2.1\nFONT -Bench-Gothic-Medium-R-Normal--12-120-75-75-C-120-JISX0213.2004-1\n"
+      "SIZE 12 75 75\nFONTBOUNDINGBOX 12 12 0 -2\nSTARTPROPERTIES 1\nDEFAULT_CHAR 8481\nENDPROPERTIES\n"
+      "CHARS 8836\n";
+  std::mt19937 random(1);
+  char line[64];
+  for (unsigned row = 0x21; row <= 0x7E && text.size() < TargetSize; ++row) {
+    for (unsigned cell = 0x21; cell <= 0x7E && text.size() < TargetSize; ++cell) {
+      unsigned code = row << 8 | cell;
+      std::snprintf(line, sizeof line, "STARTCHAR %04x\nENCODING %u\n", code, code);
+      text += line;
+      text += "SWIDTH 960 0\nDWIDTH 12 0\nBBX 12 12 0 -2\nBITMAP\n";
+      for (unsigned i = 0; i < GlyphRowCount; ++i) {
+        std::snprintf(line, sizeof line, "%04X\n", static_cast<unsigned>(random() & 0xFFF0));
+        text += line;
+      }
+      text += "ENDCHAR\n";
+    }
+  }
+  return text + "ENDFONT\n";
+}
+
+class BenchFile {
+ public:
+  BenchFile() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "pellorin-bench-XXXXXX.bdf").string();
+    int fd = ::mkstemps(pattern.data(), 4);
+    if (fd < 0) std::abort();
+    ::close(fd);
+    m_name = pattern;
+    std::string text = MakeBdfText();
+    std::ofstream(m_name, std::ios::binary).write(text.data(), static_cast<std::streamsize>(text.size()));
+    m_size = text.size();
+  }
+  ~BenchFile() { std::filesystem::remove(m_name); }
+  const std::string& Name() const { return m_name; }
+  std::size_t Size() const { return m_size; }
+
+ private:
+  std::string m_name;
+  std::size_t m_size = 0;
+};
+
+const BenchFile& File() {
+  static BenchFile file;
+  return file;
+}
+
+void BM_LoadBdf(benchmark::State& state) {
+  CGlyphStore store;
+  for (auto _ : state) {
+    if (!store.LoadBdf(File().Name())) state.SkipWithError("LoadBdf failed");
+    benchmark::DoNotOptimize(store.size());
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * File().Size()));
+  state.counters["glyphs"] = static_cast<double>(store.size());
+}
+BENCHMARK(BM_LoadBdf)->Unit(benchmark::kMillisecond);
+
+// The same bytes through open/read/close with a 64 KiB buffer.
+void BM_PlainRead(benchmark::State& state) {
+  static char buffer[64 * 1024];
+  for (auto _ : state) {
+    int fd = ::open(File().Name().c_str(), O_RDONLY);
+    std::size_t total = 0;
+    for (ssize_t got; (got = ::read(fd, buffer, sizeof buffer)) > 0;) total += static_cast<std::size_t>(got);
+    ::close(fd);
+    benchmark::DoNotOptimize(total);
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * File().Size()));
+}
+BENCHMARK(BM_PlainRead)->Unit(benchmark::kMillisecond);
+
+// A line-oriented read of the same bytes, as a C++ program would write it.
+void BM_StdGetline(benchmark::State& state) {
+  std::string line;
+  for (auto _ : state) {
+    std::ifstream in(File().Name(), std::ios::binary);
+    std::size_t lines = 0;
+    while (std::getline(in, line)) ++lines;
+    benchmark::DoNotOptimize(lines);
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * File().Size()));
+}
+BENCHMARK(BM_StdGetline)->Unit(benchmark::kMillisecond);
+
+// LoadBdf's line reading alone: 255 bytes, then a seek back past the line end.
+void BM_CFileLineReads(benchmark::State& state) {
+  char line[256];
+  for (auto _ : state) {
+    CFile file;
+    if (!file.Open(File().Name(), CFile::modeRead | CFile::shareDenyWrite))
+      state.SkipWithError("open failed");
+    std::size_t lines = 0;
+    for (unsigned got; (got = file.Read(line, 255)) > 0; ++lines) {
+      unsigned length = 0;
+      while (length < got && line[length] != '\r' && line[length] != '\n') ++length;
+      file.Seek(static_cast<std::int64_t>(length) + 1 - got, CFile::current);
+    }
+    benchmark::DoNotOptimize(lines);
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * File().Size()));
+}
+BENCHMARK(BM_CFileLineReads)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

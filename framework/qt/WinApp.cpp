@@ -1,0 +1,81 @@
+#include <QApplication>
+#include <QMessageBox>
+#include <QPixmap>
+#include <filesystem>
+
+#include "AfxWin.h"
+#include "res/IconGroups.h"
+#include "res/VersionInfo.h"
+
+namespace {
+
+CWinApp* TheApp = nullptr;
+
+}  // namespace
+
+HICON AfxLoadIcon(unsigned id) {
+  QIcon icon;
+  if (const IconGroup* group = ResFindIconGroup(id)) {
+    for (std::size_t i = 0; i < group->imageCount; ++i) icon.addPixmap(QPixmap(group->images[i].xpm));
+  }
+  return icon;
+}
+
+CWinApp* AfxGetApp() { return TheApp; }
+
+BEGIN_MESSAGE_MAP(CWinApp, CCmdTarget)
+END_MESSAGE_MAP()
+
+CWinApp::CWinApp(const char* appName) : m_pszAppName(appName) { TheApp = this; }
+
+CWinApp::~CWinApp() {
+  if (TheApp == this) TheApp = nullptr;
+}
+
+bool CWinApp::InitInstance() { return true; }
+
+int CWinApp::Run() {
+  int code = QApplication::exec();
+  ExitInstance();
+  return code;
+}
+
+int CWinApp::ExitInstance() { return 0; }
+
+void CWinApp::OnHelp() { AfxMessageBox(PellorinVersionInfo.fileDescription); }
+
+void AfxInstallQtMessageBox() {
+  AfxSetMessageBoxPresenter([](const std::string& appName, const std::string& text) {
+    QWidget* owner = QApplication::activeModalWidget();
+    if (!owner) owner = QApplication::activeWindow();
+    QMessageBox box(QMessageBox::NoIcon, QString::fromStdString(appName), QString::fromStdString(text),
+                    QMessageBox::Ok, owner);
+    box.setWindowModality(Qt::ApplicationModal);
+    box.exec();
+  });
+}
+
+int AfxWinMain(int argc, char** argv) {
+  QApplication application(argc, argv);
+  CWinApp* app = AfxGetApp();
+
+  // Without a name from the application object, the program is called as
+  // its executable is, without extension: the title of every message box.
+  std::string appName;
+  if (app && app->m_pszAppName) {
+    appName = app->m_pszAppName;
+  } else if (argc > 0 && argv[0]) {
+    appName = std::filesystem::path(argv[0]).stem().string();
+  }
+  if (!appName.empty()) {
+    AfxSetAppName(appName);
+    QCoreApplication::setApplicationName(QString::fromStdString(appName));
+    QGuiApplication::setDesktopFileName(QString::fromStdString(appName));
+  }
+  QCoreApplication::setApplicationVersion(QString::fromUtf8(PellorinVersionInfo.versionText));
+  AfxInstallQtMessageBox();
+
+  if (!app) return 0;
+  if (!app->InitInstance()) return app->ExitInstance();
+  return app->Run();
+}

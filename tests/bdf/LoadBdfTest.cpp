@@ -1,0 +1,502 @@
+// LoadBdf on small files that each show one rule of the reader, on a real
+// 12-dot font, and on its failure paths.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <random>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "bdf/GlyphStore.h"
+#include "framework/AfxCore.h"
+#include "framework/File.h"
+#include "res/Resource.h"
+#include "tests/support/ScratchDir.h"
+
+namespace {
+
+using Rows = std::array<std::uint16_t, GlyphRowCount>;
+
+struct Glyph {
+  std::uint16_t code;
+  Rows rows;
+  bool operator==(const Glyph&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const Glyph& glyph) {
+  char text[8];
+  std::snprintf(text, sizeof text, "%04X", glyph.code);
+  out << "\n  " << text << ":";
+  for (std::uint16_t row : glyph.rows) {
+    std::snprintf(text, sizeof text, " %04X", row);
+    out << text;
+  }
+  return out;
+}
+
+// The store as the driver walks it, each row read back high byte first.
+std::vector<Glyph> Walk(const CGlyphStore& store) {
+  std::vector<Glyph> glyphs;
+  for (const GlyphBitmap& bitmap : store) {
+    Glyph glyph{bitmap.code, {}};
+    for (unsigned row = 0; row < GlyphRowCount; ++row) {
+      glyph.rows[row] = static_cast<std::uint16_t>(bitmap.rows[2 * row] << 8 | bitmap.rows[2 * row + 1]);
+    }
+    glyphs.push_back(glyph);
+  }
+  return glyphs;
+}
+
+// Twelve distinct rows, so that a shifted or lost row shows.
+constexpr Rows Diagonal = {0x8000, 0x4000, 0x2000, 0x1000, 0x0800, 0x0400,
+                           0x0200, 0x0100, 0x0080, 0x0040, 0x0020, 0x0010};
+constexpr Rows Filled = {0xFFF0, 0xFFF0, 0xFFF0, 0xFFF0, 0xFFF0, 0xFFF0,
+                         0xFFF0, 0xFFF0, 0xFFF0, 0xFFF0, 0xFFF0, 0xFFF0};
+
+std::string RowLines(const Rows& rows, unsigned count = GlyphRowCount) {
+  std::string text;
+  char line[8];
+  for (unsigned i = 0; i < count; ++i) {
+    std::snprintf(line, sizeof line, "%04X\n", rows[i]);
+    text += line;
+  }
+  return text;
+}
+
+// One glyph as a BDF font writes it; `encodingLine` is left out when empty.
+std::string GlyphRecord(const std::string& encodingLine, const std::string& rowLines) {
+  std::string text = "STARTCHAR g\n";
+  if (!encodingLine.empty()) text += encodingLine + "\n";
+  return text + "SWIDTH 960 0\nDWIDTH 12 0\nBBX 12 12 0 -2\nBITMAP\n" + rowLines + "ENDCHAR\n";
+}
+
+const std::string Header =
+    "STARTFONT 2.1\nFONT -Test-Fixed-Medium-R-Normal--12-120-75-75-C-120-JISX0208.1990-0\n"
+    "SIZE 12 75 75\nFONTBOUNDINGBOX 12 12 0 -2\nSTARTPROPERTIES 2\nCHARSET_ENCODING \"0\"\n"
+    "DEFAULT_CHAR 8481\nENDPROPERTIES\nCHARS 1\n";
+
+Rows With(Rows rows, unsigned index, std::uint16_t value) {
+  rows[index] = value;
+  return rows;
+}
+
+// Records every message box; restores the previous presenter afterwards.
+class LoadBdfTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    CFileFaults::Reset();
+    m_previous = AfxSetMessageBoxPresenter(
+        [this](const std::string&, const std::string& text) { m_messages.push_back(text); });
+  }
+  void TearDown() override {
+    CFileFaults::Reset();
+    AfxSetMessageBoxPresenter(std::move(m_previous));
+  }
+
+  std::vector<Glyph> Load(const std::string& content) {
+    CGlyphStore store;
+    EXPECT_TRUE(store.LoadBdf(m_dir.Write("font.bdf", content)));
+    return Walk(store);
+  }
+
+  ScratchDir m_dir;
+  std::vector<std::string> m_messages;
+  MessageBoxPresenter m_previous;
+};
+
+struct FileCase {
+  const char* name;
+  std::string content;
+  std::vector<Glyph> expected;
+};
+
+TEST_F(LoadBdfTest, FileCases) {
+  static const char WithNuls[] =
+      "ENCODING 6\0"
+      "5\nBITMAP\0junk\n\0FFF\nF\0FF\n";
+  const std::string row255 = std::string(254, ' ') + "1";  // a row line cut exactly at the read size
+  const FileCase cases[] = {
+      {"empty file", "", {}},
+      {"header without BITMAP", Header + "STARTCHAR g\nENCODING 65\nENDCHAR\nENDFONT\n", {}},
+      {"one glyph",
+       Header + GlyphRecord("ENCODING 8481", RowLines(Diagonal)) + "ENDFONT\n",
+       {{0x2121, Diagonal}}},
+      {"rows: 6-dot, 12-dot, more than 16 bits, C library hex rules",
+       GlyphRecord("ENCODING 65",
+                   "F8\nFFF0\n12345\n0x1F\n-10\n 7f\n-123456789ab\n123456789ab\nzz\n+a\n0x\n"
+                   "8000 and text\n"),
+       {{65,
+         {0x00F8, 0xFFF0, 0x2345, 0x001F, 0xFFF0, 0x007F, 0xFFFF, 0xFFFF, 0x0000, 0x000A, 0x0000, 0x8000}}}},
+      {"lower and mixed case records",
+       "encoding 65\nbitmap\n" + RowLines(Diagonal) + "EnCoDiNg 66\nBitMap\n" + RowLines(Filled),
+       {{65, Diagonal}, {66, Filled}}},
+      {"tab after ENCODING is not the record: the code stays",
+       GlyphRecord("ENCODING 65", RowLines(Diagonal)) + GlyphRecord("ENCODING\t66", RowLines(Filled)),
+       {{65, Filled}}},
+      {"ENCODING without its blank, or after a blank, is not the record",
+       GlyphRecord("ENCODING 65", RowLines(Diagonal)) + GlyphRecord("ENCODING66", RowLines(Filled)) +
+           GlyphRecord(" ENCODING 67", RowLines(Diagonal)),
+       {{65, Diagonal}}},
+      {"BITMAP with anything around it is not the record",
+       "ENCODING 65\nBITMAP \n" + RowLines(Diagonal) + "BITMAP\t\n" + RowLines(Diagonal) + " BITMAP\n" +
+           RowLines(Diagonal) + "BITMAPS\n" + RowLines(Diagonal) + "BITMA\n" + RowLines(Diagonal),
+       {}},
+      {"11 rows: ENDCHAR is the twelfth, read as hex E",
+       GlyphRecord("ENCODING 65", RowLines(Diagonal, 11)) + GlyphRecord("ENCODING 66", RowLines(Filled)),
+       {{65, With(Diagonal, 11, 0x000E)}, {66, Filled}}},
+      {"13 rows: the thirteenth is ignored",
+       GlyphRecord("ENCODING 65", RowLines(Diagonal) + "FFFF\n") +
+           GlyphRecord("ENCODING 66", RowLines(Filled)),
+       {{65, Diagonal}, {66, Filled}}},
+      {"9 rows take the next glyph's lines, ENCODING among them",
+       GlyphRecord("ENCODING 65", RowLines(Diagonal, 9)) + "STARTCHAR h\nENCODING 66\nSWIDTH 960 0\n",
+       // ENDCHAR -> E, STARTCHAR -> 0 (S is no digit), ENCODING 66 -> E; so the code is still 65.
+       {{65, With(With(With(Diagonal, 9, 0x000E), 10, 0x0000), 11, 0x000E)}}},
+      {"file ending inside a bitmap drops that glyph",
+       GlyphRecord("ENCODING 65", RowLines(Diagonal)) + "STARTCHAR h\nENCODING 66\nBITMAP\n" +
+           RowLines(Filled, 11),
+       {{65, Diagonal}}},
+      {"last row without a line end",
+       "ENCODING 65\nBITMAP\n" + RowLines(Diagonal).substr(0, 59),
+       {{65, Diagonal}}},
+      {"300-character row line: 255 bytes, one skipped, the rest a new line",
+       "ENCODING 65\nBITMAP\n" + row255 + "F" + std::string(40, ' ') + "ABCD\n" + RowLines(Diagonal, 10),
+       {{65,
+         {0x0001, 0xABCD, 0x8000, 0x4000, 0x2000, 0x1000, 0x0800, 0x0400, 0x0200, 0x0100, 0x0080, 0x0040}}}},
+      {"256 bytes then LF: the 256th is skipped, the LF gives an empty line",
+       "ENCODING 65\nBITMAP\n" + row255 + "2\n" + RowLines(Diagonal, 11),
+       {{65,
+         {0x0001, 0x8000, 0x4000, 0x2000, 0x1000, 0x0800, 0x0400, 0x0200, 0x0100, 0x0080, 0x0040, 0x0020}}}},
+      {"the tail of a cut comment line is a line of its own",
+       "ENCODING 65\nCOMMENT " + std::string(247, '.') + "XBITMAP\n" + RowLines(Diagonal),
+       {{65, Diagonal}}},
+      {"empty and blank lines inside a bitmap",
+       "ENCODING 65\nBITMAP\n\n\r\n" + RowLines(Diagonal, 3) + "\n\n   \n" +
+           RowLines(Diagonal, 11).substr(15),
+       {{65,
+         {0x8000, 0x4000, 0x2000, 0x0000, 0x1000, 0x0800, 0x0400, 0x0200, 0x0100, 0x0080, 0x0040, 0x0020}}}},
+      {"NUL ends a line early; a line starting with NUL is empty",
+       std::string(WithNuls, sizeof WithNuls - 1) + RowLines(Diagonal, 11),
+       {{6,
+         {0x000F, 0x8000, 0x4000, 0x2000, 0x1000, 0x0800, 0x0400, 0x0200, 0x0100, 0x0080, 0x0040, 0x0020}}}},
+      {"repeated code: the last glyph wins",
+       GlyphRecord("ENCODING 65", RowLines(Diagonal)) + GlyphRecord("ENCODING 66", RowLines(Diagonal)) +
+           GlyphRecord("ENCODING 65", RowLines(Filled)),
+       {{65, Filled}, {66, Diagonal}}},
+      {"a glyph without ENCODING takes the code before it",
+       GlyphRecord("ENCODING 70", RowLines(Diagonal)) + GlyphRecord("", RowLines(Filled)),
+       {{70, Filled}}},
+      {"BITMAP before any ENCODING gets code 0",
+       Header + GlyphRecord("", RowLines(Diagonal)) + GlyphRecord("ENCODING 65", RowLines(Filled)),
+       {{0, Diagonal}, {65, Filled}}},
+      {"codes walk in unsigned order",
+       GlyphRecord("ENCODING -1", RowLines(Diagonal)) + GlyphRecord("ENCODING 32768", RowLines(Filled)) +
+           GlyphRecord("ENCODING 32767", RowLines(Diagonal)) + GlyphRecord("ENCODING 32", RowLines(Filled)),
+       {{0x0020, Filled}, {0x7FFF, Diagonal}, {0x8000, Filled}, {0xFFFF, Diagonal}}},
+      {"properties that resemble the records",
+       "STARTPROPERTIES 2\nCHARSET_ENCODING \"0\"\nENCODINGS 77\nBITMAP_FORMAT 1\nENDPROPERTIES\n" +
+           GlyphRecord("ENCODING 65", RowLines(Diagonal)),
+       {{65, Diagonal}}},
+  };
+  for (const FileCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(Load(c.content), c.expected);
+  }
+  EXPECT_TRUE(m_messages.empty());
+}
+
+struct EncodingCase {
+  const char* text;  // after "ENCODING "
+  std::uint16_t code;
+};
+
+// The number after "ENCODING " is read as a 32-bit strtoul would, then cut to
+// its low 16 bits: saturation and negation happen at 32 bits, not 64.
+TEST_F(LoadBdfTest, EncodingNumbers) {
+  const EncodingCase cases[] = {
+      {"65", 0x0041},
+      {"-1", 0xFFFF},
+      {"65601", 0x0041},
+      {"65536", 0x0000},
+      {"4294967295", 0xFFFF},
+      {"4294967296", 0xFFFF},            // saturates; a 64-bit reading would give 0
+      {"4295032897", 0xFFFF},            // 2^32 + 65601 saturates too, not 0x0041
+      {"99999999999999999999", 0xFFFF},  // beyond even 64 bits
+      {"-4294967295", 0x0001},           // negated modulo 2^32
+      {"-4294967296", 0xFFFF},           // too large before the sign counts
+      {"-65601", 0xFFBF},
+      {"-0", 0x0000},
+      {"+66", 0x0042},
+      {"  67", 0x0043},
+      {"\t68", 0x0044},
+      {"69abc", 0x0045},
+      {"0x46", 0x0000},  // decimal: the x ends the number
+      {"abc", 0x0000},
+      {"", 0x0000},
+      {"- 5", 0x0000},
+  };
+  for (const EncodingCase& c : cases) {
+    SCOPED_TRACE(std::string("ENCODING ") + c.text);
+    EXPECT_EQ(Load(std::string("ENCODING ") + c.text + "\nBITMAP\n" + RowLines(Diagonal)),
+              (std::vector<Glyph>{{c.code, Diagonal}}));
+  }
+}
+
+std::string ReplaceLineEnds(const std::string& text, const std::string& lineEnd) {
+  std::string out;
+  for (char c : text) {
+    if (c == '\n')
+      out += lineEnd;
+    else
+      out += c;
+  }
+  return out;
+}
+
+TEST_F(LoadBdfTest, LineEndsGiveTheSameStore) {
+  std::string text = Header;
+  for (int code = 0x2121; code < 0x2121 + 600; ++code) {
+    text += GlyphRecord("ENCODING " + std::to_string(code), RowLines(code % 2 ? Diagonal : Filled));
+  }
+  text += "ENDFONT\n";
+  std::vector<Glyph> withLf = Load(text);
+  ASSERT_EQ(withLf.size(), 600u);
+  for (const char* lineEnd : {"\r\n", "\r", "\n\n", "\r\n\r\n"}) {
+    SCOPED_TRACE(testing::PrintToString(std::string(lineEnd)));
+    EXPECT_EQ(Load(ReplaceLineEnds(text, lineEnd)), withLf);
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Failures.
+
+TEST_F(LoadBdfTest, OpenFailureEmptiesTheStoreAndShowsString3) {
+  const struct {
+    const char* name;
+    std::string fileName;
+  } cases[] = {
+      {"missing file", m_dir / "absent.bdf"},
+      {"folder", m_dir.Path().string()},
+      {"empty name", ""},
+  };
+  std::string good = m_dir.Write("good.bdf", GlyphRecord("ENCODING 65", RowLines(Diagonal)));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    CGlyphStore store;
+    ASSERT_TRUE(store.LoadBdf(good));
+    ASSERT_EQ(store.size(), 1u);
+    m_messages.clear();
+    int before = OpenDescriptorCount();
+    EXPECT_FALSE(store.LoadBdf(c.fileName));
+    EXPECT_TRUE(store.empty());
+    EXPECT_EQ(store.begin(), store.end());
+    EXPECT_EQ(m_messages, std::vector<std::string>{AfxLoadString(IDS_BDF_OPEN_FAILED)});
+    EXPECT_EQ(m_messages[0], "BDFファイルのオープンに失敗しました。");
+    EXPECT_EQ(OpenDescriptorCount(), before);
+  }
+}
+
+TEST_F(LoadBdfTest, InjectedOpenFailureShowsString3) {
+  std::string good = m_dir.Write("good.bdf", GlyphRecord("ENCODING 65", RowLines(Diagonal)));
+  CGlyphStore store;
+  ASSERT_TRUE(store.LoadBdf(good));
+  CFileFaults::FailNth(FileOp::Open, CFileFaults::CallCount(FileOp::Open) + 1, EMFILE);
+  EXPECT_FALSE(store.LoadBdf(good));
+  EXPECT_TRUE(store.empty());
+  EXPECT_EQ(m_messages, std::vector<std::string>{"BDFファイルのオープンに失敗しました。"});
+}
+
+TEST_F(LoadBdfTest, ReadOrSeekFailureThrowsAndClosesTheFile) {
+  const struct {
+    const char* name;
+    FileOp op;
+    unsigned nth;
+    int osError;
+  } cases[] = {
+      {"first read", FileOp::Read, 1, EIO},
+      {"a later read", FileOp::Read, 40, EIO},
+      {"a seek", FileOp::Seek, 25, EINVAL},
+  };
+  std::string text;
+  for (int code = 1; code <= 20; ++code)
+    text += GlyphRecord("ENCODING " + std::to_string(code), RowLines(Filled));
+  std::string name = m_dir.Write("font.bdf", text);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    CFileFaults::Reset();
+    CFileFaults::FailNth(c.op, c.nth, c.osError);
+    CGlyphStore store;
+    int before = OpenDescriptorCount();
+    try {
+      store.LoadBdf(name);
+      ADD_FAILURE() << "LoadBdf did not throw";
+    } catch (const CFileException& e) {
+      EXPECT_EQ(e.m_lOsError, c.osError);
+      EXPECT_EQ(e.m_strFileName, name);
+    }
+    EXPECT_EQ(OpenDescriptorCount(), before);
+    EXPECT_TRUE(m_messages.empty()) << "the exception is left to the framework";
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Real data: the Shinonome 12-dot JIS X 0208 font, converted from its PCF.
+
+// A plain reading of a well-formed BDF file, independent of the reader.
+std::map<std::uint16_t, Rows> ReadWellFormedBdf(const std::string& text) {
+  std::map<std::uint16_t, Rows> glyphs;
+  std::istringstream in(text);
+  std::string line;
+  unsigned long code = 0;
+  while (std::getline(in, line)) {
+    if (line.rfind("ENCODING ", 0) == 0) code = std::stoul(line.substr(9));
+    if (line != "BITMAP") continue;
+    Rows rows{};
+    for (std::uint16_t& row : rows) {
+      std::getline(in, line);
+      row = static_cast<std::uint16_t>(std::stoul(line, nullptr, 16));
+    }
+    glyphs[static_cast<std::uint16_t>(code)] = rows;
+  }
+  return glyphs;
+}
+
+TEST_F(LoadBdfTest, ShinonomeFontInLfAndCrLf) {
+  const char* font = "/usr/share/fonts/X11/misc/shnmk12.pcf.gz";
+  std::string bdfName = m_dir / "shnmk12.bdf";
+  std::string command = "pcf2bdf -o '" + bdfName + "' " + font;
+  ASSERT_EQ(std::system(command.c_str()), 0) << command << " (scripts/install-deps installs both)";
+  std::string text = ScratchDir::Read(bdfName);
+  ASSERT_GT(text.size(), 500000u);
+
+  std::map<std::uint16_t, Rows> expected = ReadWellFormedBdf(text);
+  ASSERT_GT(expected.size(), 6000u);
+  std::vector<Glyph> expectedWalk;
+  for (const auto& [code, rows] : expected) expectedWalk.push_back({code, rows});
+
+  CGlyphStore store;
+  ASSERT_TRUE(store.LoadBdf(bdfName));
+  EXPECT_EQ(Walk(store), expectedWalk);
+  EXPECT_EQ(Load(ReplaceLineEnds(text, "\r\n")), expectedWalk);
+}
+
+// ---------------------------------------------------------------------------
+// Any bytes give a store and true. Files of records, rows, long lines, NUL,
+// CR and LF in random order, several buffers long, against a model of the
+// reader that works on the whole file in memory.
+
+std::uint32_t ModelNumber(const std::string& text, int base) {
+  std::size_t i = 0;
+  auto isOneOf = [](const char* set, char c) { return c != '\0' && std::strchr(set, c) != nullptr; };
+  while (i < text.size() && isOneOf(" \t\n\v\f\r", text[i])) ++i;
+  bool negative = false;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+  const char* digits = base == 16 ? "0123456789abcdefABCDEF" : "0123456789";
+  bool prefix = text.compare(i, 2, "0x") == 0 || text.compare(i, 2, "0X") == 0;
+  if (base == 16 && prefix && i + 2 < text.size() && isOneOf(digits, text[i + 2])) i += 2;
+  std::size_t end = i;
+  while (end < text.size() && isOneOf(digits, text[end])) ++end;
+  if (end == i) return 0;
+  errno = 0;
+  unsigned long long magnitude = std::strtoull(text.substr(i, end - i).c_str(), nullptr, base);
+  if (errno == ERANGE || magnitude > 0xFFFFFFFFull) return 0xFFFFFFFFu;
+  auto value = static_cast<std::uint32_t>(magnitude);
+  return negative ? 0u - value : value;
+}
+
+std::vector<Glyph> ModelLoad(const std::string& file) {
+  std::map<std::uint16_t, Rows> glyphs;
+  bool inBitmap = false;
+  unsigned row = 0;
+  std::uint32_t code = 0;
+  Rows rows{};
+  for (std::size_t at = 0; at < file.size();) {
+    std::string chunk = file.substr(at, 255);
+    std::size_t length = std::min(chunk.find_first_of("\r\n"), chunk.size());
+    at += length + 1;
+    std::string line = chunk.substr(0, length);
+    line = line.substr(0, line.find('\0'));
+    if (line.empty()) continue;
+    std::string upper = line;
+    for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    if (inBitmap) {
+      rows[row++] = static_cast<std::uint16_t>(ModelNumber(line, 16));
+      if (row == GlyphRowCount) {
+        glyphs[static_cast<std::uint16_t>(code)] = rows;
+        inBitmap = false;
+      }
+    } else if (upper == "BITMAP") {
+      inBitmap = true;
+      row = 0;
+    } else if (upper.rfind("ENCODING ", 0) == 0) {
+      code = ModelNumber(line.substr(9), 10);
+    }
+  }
+  std::vector<Glyph> walk;
+  for (const auto& [c, r] : glyphs) walk.push_back({c, r});
+  return walk;
+}
+
+std::string RandomBdfBytes(std::mt19937& random, std::size_t size) {
+  static const char* const pieces[] = {
+      "BITMAP ", "bitmap", "ENCODING ",  "encoding ", "ENCODING\t", "-",  "+",
+      "0x",      " ",      "4294967296", "65601",     "ENDCHAR",    "zz",
+  };
+  static const char* const lineEnds[] = {"\n", "\r\n", "\r"};
+  std::string bytes;
+  while (bytes.size() < size) {
+    switch (random() % 16) {
+      case 0:
+        bytes += std::string(200 + random() % 400, static_cast<char>('0' + random() % 10));
+        break;
+      case 1:
+        bytes += static_cast<char>(random());
+        break;
+      case 2:
+        bytes += '\0';
+        break;
+      case 3:
+        bytes += pieces[random() % std::size(pieces)];
+        break;
+      case 4:
+        bytes += "BITMAP";
+        bytes += lineEnds[random() % 3];
+        break;
+      case 5:
+        bytes += "ENCODING " + std::to_string(static_cast<int>(random()) >> (random() % 32));
+        bytes += lineEnds[random() % 3];
+        break;
+      default: {
+        char row[16];
+        std::snprintf(row, sizeof row, "%0*X", 1 + static_cast<int>(random() % 6),
+                      static_cast<unsigned>(random() & 0xFFFFFF));
+        bytes += row;
+        bytes += lineEnds[random() % 3];
+      }
+    }
+  }
+  return bytes;
+}
+
+TEST_F(LoadBdfTest, RandomBytesMatchTheModel) {
+  for (unsigned seed : {1u, 2u, 3u, 4u}) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    std::mt19937 random(seed);
+    std::string bytes = RandomBdfBytes(random, 150000 + random() % 100000);
+    std::vector<Glyph> expected = ModelLoad(bytes);
+    EXPECT_GT(expected.size(), 50u) << "the generator should make glyphs";
+    EXPECT_EQ(Load(bytes), expected);
+  }
+}
+
+}  // namespace

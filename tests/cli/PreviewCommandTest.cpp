@@ -1,0 +1,237 @@
+#include <gtest/gtest.h>
+#include <png.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "CliProcess.h"
+#include "cli/Commands.h"
+#include "framework/File.h"
+#include "tests/support/KnownGlyphFont.h"
+#include "tests/support/ScratchDir.h"
+
+namespace {
+
+using cli_test::CliResult;
+using cli_test::RunCli;
+
+constexpr int Margin = 4;  // font pixels of paper around the text
+const char EfontPcf[] = "/usr/share/fonts/X11/misc/b12.pcf.gz";
+
+struct GreyPicture {
+  int width = 0;
+  int height = 0;
+  std::vector<std::uint8_t> grey;
+};
+
+// Reads any PNG as 8-bit grey through libpng.
+bool ReadPng(const std::string& fileName, GreyPicture* picture) {
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_file(&image, fileName.c_str())) return false;
+  image.format = PNG_FORMAT_GRAY;
+  picture->width = static_cast<int>(image.width);
+  picture->height = static_cast<int>(image.height);
+  picture->grey.resize(PNG_IMAGE_SIZE(image));
+  if (!png_image_finish_read(&image, nullptr, picture->grey.data(), 0, nullptr)) {
+    png_image_free(&image);
+    return false;
+  }
+  return true;
+}
+
+// The picture that a text raster must give: black ink on white paper inside
+// the margin, each font pixel a scale x scale square.
+GreyPicture ExpectedPicture(const InkRaster& raster, int scale) {
+  GreyPicture picture;
+  picture.width = (raster.width + 2 * Margin) * scale;
+  picture.height = (raster.height + 2 * Margin) * scale;
+  picture.grey.assign(static_cast<std::size_t>(picture.width) * picture.height, 0xFF);
+  for (int y = 0; y < picture.height; ++y) {
+    for (int x = 0; x < picture.width; ++x) {
+      int fontX = x / scale - Margin;
+      int fontY = y / scale - Margin;
+      if (fontX >= 0 && fontX < raster.width && fontY >= 0 && fontY < raster.height &&
+          raster.At(fontX, fontY)) {
+        picture.grey[static_cast<std::size_t>(y) * picture.width + x] = 0;
+      }
+    }
+  }
+  return picture;
+}
+
+// The first pixel where two pictures differ, for a readable failure.
+std::string FirstDifference(const GreyPicture& actual, const GreyPicture& expected) {
+  for (int y = 0; y < expected.height; ++y) {
+    for (int x = 0; x < expected.width; ++x) {
+      std::size_t at = static_cast<std::size_t>(y) * expected.width + x;
+      if (actual.grey[at] != expected.grey[at]) {
+        return "pixel (" + std::to_string(x) + ", " + std::to_string(y) + ") is " +
+               std::to_string(actual.grey[at]) + ", expected " + std::to_string(expected.grey[at]);
+      }
+    }
+  }
+  return "";
+}
+
+std::vector<std::string> FolderEntries(const ScratchDir& dir) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(dir.Path())) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+class PreviewCommandTest : public ::testing::Test {
+ protected:
+  void SetUp() override { m_fontFile = WriteKnownGlyphFont(m_dir, {KnownLetterA, KnownKanji}); }
+  void TearDown() override { CFileFaults::Reset(); }
+
+  ScratchDir m_dir;
+  std::string m_fontFile;
+};
+
+TEST_F(PreviewCommandTest, DrawsTheTextsGlyphsAtTheirPlaces) {
+  // "A", the known kanji, DEL (no glyph in the character map: 6 blank
+  // columns), "A"; then い (in the map, but its image stayed blank) and the
+  // kanji again.
+  const std::string text =
+      "A\xE3\x81\x82\x7F"
+      "A\n\xE3\x81\x84\xE3\x81\x82";
+  InkRaster glyphs = PaintExpected(
+      30, 24, {{&KnownLetterA, 0, 0}, {&KnownKanji, 6, 0}, {&KnownLetterA, 24, 0}, {&KnownKanji, 12, 12}});
+  struct ScaleCase {
+    std::string scale;
+    int factor;
+  };
+  for (const ScaleCase& c : {ScaleCase{"1", 1}, ScaleCase{"3", 3}}) {
+    SCOPED_TRACE("scale " + c.scale);
+    std::string picture = "text-" + c.scale + ".png";
+    CliResult result = RunCli({"preview", m_fontFile, "-o", picture, "--scale", c.scale, "--text", text},
+                              m_dir.Path().string());
+    ASSERT_EQ(result.exitStatus, ExitSuccess) << result.err;
+    EXPECT_EQ(result.err, "");
+    GreyPicture actual;
+    ASSERT_TRUE(ReadPng(m_dir / picture, &actual));
+    GreyPicture expected = ExpectedPicture(glyphs, c.factor);
+    ASSERT_EQ(actual.width, expected.width);
+    ASSERT_EQ(actual.height, expected.height);
+    EXPECT_EQ(FirstDifference(actual, expected), "");
+  }
+}
+
+TEST_F(PreviewCommandTest, DrawsTheSampleByDefault) {
+  // The known kanji stands in the second place of the sample's sixth line,
+  // "♨あり〼", and of its tenth, "山あいの…"; nothing else of the sample has
+  // a glyph in this font. The widest line, the ninth, is 52 double-byte and
+  // 2 single-byte codes.
+  CliResult result = RunCli({"preview", m_fontFile, "-o", "sample.png"}, m_dir.Path().string());
+  ASSERT_EQ(result.exitStatus, ExitSuccess) << result.err;
+  GreyPicture actual;
+  ASSERT_TRUE(ReadPng(m_dir / "sample.png", &actual));
+  GreyPicture expected = ExpectedPicture(
+      PaintExpected(52 * 12 + 2 * 6, 10 * 12, {{&KnownKanji, 12, 5 * 12}, {&KnownKanji, 12, 9 * 12}}), 2);
+  ASSERT_EQ(actual.width, expected.width);
+  ASSERT_EQ(actual.height, expected.height);
+  EXPECT_EQ(FirstDifference(actual, expected), "");
+}
+
+TEST_F(PreviewCommandTest, DefaultsToTheConvertersFileNames) {
+  std::filesystem::copy_file(m_fontFile, m_dir / "zelmio12.ttf");
+  CliResult result = RunCli({"preview", "--text", "A"}, m_dir.Path().string());
+  ASSERT_EQ(result.exitStatus, ExitSuccess) << result.err;
+  GreyPicture actual;
+  ASSERT_TRUE(ReadPng(m_dir / "zelmio12-test.png", &actual));
+  EXPECT_EQ(actual.width, (6 + 2 * Margin) * 2);
+  EXPECT_EQ(actual.height, (12 + 2 * Margin) * 2);
+}
+
+TEST_F(PreviewCommandTest, RefusesBadInputWithoutWritingAPicture) {
+  struct RefusalCase {
+    const char* name;
+    std::vector<std::string> arguments;
+    int exitStatus;
+    std::string message;
+  };
+  const std::string notAFont = m_dir.Write("notes.txt", "STARTFONT 2.1\n");
+  const std::vector<RefusalCase> cases = {
+      {"not a font",
+       {"preview", notAFont, "-o", "out.png"},
+       ExitInputFailed,
+       "pellorin-cli: " + notAFont + ": "},
+      {"missing font",
+       {"preview", "missing.ttf", "-o", "out.png"},
+       ExitInputFailed,
+       "pellorin-cli: missing.ttf: "},
+      {"default font missing", {"preview", "-o", "out.png"}, ExitInputFailed, "pellorin-cli: zelmio12.ttf: "},
+      {"font without Shift_JIS map",
+       {"preview", EfontPcf, "-o", "out.png"},
+       ExitInputFailed,
+       "no Shift_JIS character map"},
+      {"text outside Shift_JIS X0213",
+       {"preview", m_fontFile, "-o", "out.png", "--text", "\xED\x95\x9C"},
+       ExitInputFailed,
+       "pellorin-cli: "},
+      {"scale 0", {"preview", m_fontFile, "-o", "out.png", "--scale", "0"}, ExitUsage, "usage:"},
+      {"scale 17", {"preview", m_fontFile, "-o", "out.png", "--scale", "17"}, ExitUsage, "usage:"},
+      {"scale not a number", {"preview", m_fontFile, "-o", "out.png", "--scale", "2x"}, ExitUsage, "usage:"},
+      {"scale without value", {"preview", m_fontFile, "-o", "out.png", "--scale"}, ExitUsage, "usage:"},
+      {"unknown option", {"preview", m_fontFile, "-o", "out.png", "--colour"}, ExitUsage, "unknown option"},
+      {"two fonts", {"preview", m_fontFile, m_fontFile, "-o", "out.png"}, ExitUsage, "unexpected argument"},
+      {"folder of the picture missing",
+       {"preview", m_fontFile, "-o", "no/such/out.png"},
+       ExitOutputFailed,
+       "pellorin-cli: cannot create no/such/out.png"},
+  };
+  const std::vector<std::string> before = FolderEntries(m_dir);
+  for (const RefusalCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    CliResult result = RunCli(c.arguments, m_dir.Path().string());
+    EXPECT_EQ(result.exitStatus, c.exitStatus);
+    EXPECT_NE(result.err.find(c.message), std::string::npos) << result.err;
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(FolderEntries(m_dir), before);
+  }
+}
+
+TEST_F(PreviewCommandTest, HelpGoesToStandardOutput) {
+  CliResult result = RunCli({"preview", "--help"}, m_dir.Path().string());
+  EXPECT_EQ(result.exitStatus, ExitSuccess);
+  EXPECT_NE(result.out.find("usage: pellorin-cli preview"), std::string::npos);
+  EXPECT_EQ(result.err, "");
+}
+
+// A failure while the picture is written leaves the earlier picture as it
+// was and no partial file beside it.
+TEST_F(PreviewCommandTest, AFailedWriteLeavesTheOldPicture) {
+  struct FaultCase {
+    const char* name;
+    FileOp op;
+  };
+  const std::string picture = m_dir.Write("out.png", "old picture");
+  const std::vector<std::string> before = FolderEntries(m_dir);
+  for (const FaultCase& c : {FaultCase{"write", FileOp::Write}, FaultCase{"rename", FileOp::Rename}}) {
+    SCOPED_TRACE(c.name);
+    CFileFaults::Reset();
+    CFileFaults::FailNth(c.op, 1, ENOSPC);
+    std::vector<std::string> words = {"preview", m_fontFile, "-o", picture, "--text", "A"};
+    std::vector<char*> argv;
+    for (std::string& word : words) argv.push_back(word.data());
+    argv.push_back(nullptr);
+    testing::internal::CaptureStderr();
+    testing::internal::CaptureStdout();
+    int exitStatus = RunPreview(static_cast<int>(words.size()), argv.data());
+    std::string err = testing::internal::GetCapturedStderr();
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(exitStatus, ExitOutputFailed);
+    EXPECT_NE(err.find("No space left on device"), std::string::npos) << err;
+    EXPECT_EQ(ScratchDir::Read(picture), "old picture");
+    EXPECT_EQ(FolderEntries(m_dir), before);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,213 @@
+// A file failure at every call of a whole conversion, one call at a time.
+//
+// A clean run first counts the calls of each file operation; then the n-th
+// call of that operation fails, for every n. Wherever the failure lands, the
+// run ends with the message that belongs there (a failed read of a BDF file
+// ends the run with the file's exception; a failure while writing the font
+// shows string 1 and leaves it as the last status), the font that was at the
+// output path before stays byte for byte, no temporary file remains beside
+// it, and the next conversion in the same process gives the clean run's font.
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "app/ConversionDriver.h"
+#include "bdf/GlyphStore.h"
+#include "framework/AfxCore.h"
+#include "framework/File.h"
+#include "res/Resource.h"
+#include "tests/support/ScratchDir.h"
+#include "ttf/TtfBuilder.h"
+
+namespace {
+
+constexpr std::size_t FileOpCount = static_cast<std::size_t>(FileOp::Count_);
+using CallCounts = std::array<unsigned, FileOpCount>;
+
+CallCounts CurrentCallCounts() {
+  CallCounts counts{};
+  for (std::size_t op = 0; op < FileOpCount; ++op) counts[op] = CFileFaults::CallCount(static_cast<FileOp>(op));
+  return counts;
+}
+
+const char* OpName(FileOp op) {
+  switch (op) {
+    case FileOp::Read: return "Read";
+    case FileOp::Seek: return "Seek";
+    case FileOp::Write: return "Write";
+    case FileOp::Flush: return "Flush";
+    case FileOp::GetPosition: return "GetPosition";
+    case FileOp::Sync: return "Sync";
+    case FileOp::Rename: return "Rename";
+    default: return "other";
+  }
+}
+
+// A full disk is what makes writes fail in practice; everything else fails
+// as the device does.
+int ErrorFor(FileOp op) { return op == FileOp::Write || op == FileOp::Flush || op == FileOp::Sync ? ENOSPC : EIO; }
+
+std::string SeedFile(const char* name) { return std::string(PELLORIN_SEED_CORPUS) + "/" + name; }
+
+struct RunResult {
+  bool threw = false;
+  CFileException exception{0, ""};
+  ConversionOutcome outcome;
+  std::string lastStatus;
+  std::vector<std::string> messages;
+  // The call counts as each status text was set, in order.
+  std::vector<CallCounts> countsAtStatus;
+  std::vector<std::string> statuses;
+};
+
+class FaultMatrixTest : public ::testing::TestWithParam<FileOp> {
+ protected:
+  void SetUp() override {
+    m_previousPresenter = AfxSetMessageBoxPresenter(
+        [this](const std::string&, const std::string& text) { m_messages.push_back(text); });
+    std::filesystem::create_directory(m_dir.Path() / "fonts");
+    std::filesystem::create_directory(m_dir.Path() / "out");
+    // Small real files keep the number of calls, and so of runs, small.
+    m_files.romanBdf = CopySeed("shinonome-6x12r.bdf");
+    m_files.katakanaBdf = m_files.romanBdf;
+    m_files.plane1Bdf = CopySeed("shinonome-k12.bdf");
+    m_files.plane2Bdf = CopySeed("efont-b12.bdf");
+    m_files.ttfFile = m_dir / "out/font.ttf";
+
+    // The earlier font: one made from other files.
+    ConversionFiles earlier = m_files;
+    earlier.plane1Bdf = m_files.plane2Bdf;
+    ASSERT_TRUE(Run(earlier).outcome.fontWritten);
+    m_earlierFont = ScratchDir::Read(m_files.ttfFile);
+  }
+
+  void TearDown() override {
+    CFileFaults::Reset();
+    AfxSetMessageBoxPresenter(m_previousPresenter);
+  }
+
+  std::string CopySeed(const char* name) {
+    std::string copy = m_dir / (std::string("fonts/") + name);
+    std::filesystem::copy_file(SeedFile(name), copy);
+    return copy;
+  }
+
+  RunResult Run(const ConversionFiles& files) {
+    RunResult result;
+    m_messages.clear();
+    try {
+      result.outcome = RunConversion(files, m_store, m_builder, [&](unsigned, const std::string& text) {
+        result.countsAtStatus.push_back(CurrentCallCounts());
+        result.statuses.push_back(text);
+      });
+    } catch (const CFileException& e) {
+      result.threw = true;
+      result.exception = e;
+    }
+    result.messages = m_messages;
+    if (!result.statuses.empty()) result.lastStatus = result.statuses.back();
+    return result;
+  }
+
+  std::vector<std::string> OutputFolderEntries() const {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(m_dir.Path() / "out")) {
+      names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+  ScratchDir m_dir;
+  ConversionFiles m_files;
+  std::string m_earlierFont;
+  // One store and one builder for every run, as the dialog has.
+  CGlyphStore m_store;
+  CTtfBuilder m_builder;
+  std::vector<std::string> m_messages;
+
+ private:
+  MessageBoxPresenter m_previousPresenter;
+};
+
+TEST_P(FaultMatrixTest, EveryCallFailsInTurn) {
+  const FileOp op = GetParam();
+  const std::size_t opIndex = static_cast<std::size_t>(op);
+  const std::string bdfFiles[] = {m_files.romanBdf, m_files.katakanaBdf, m_files.plane1Bdf, m_files.plane2Bdf};
+
+  CFileFaults::Reset();
+  const RunResult clean = Run(m_files);
+  ASSERT_TRUE(clean.outcome.fontWritten);
+  ASSERT_FALSE(clean.threw);
+  const std::string cleanFont = ScratchDir::Read(m_files.ttfFile);
+  ASSERT_EQ(cleanFont.size(), 299124u);
+  ASSERT_NE(cleanFont, m_earlierFont) << "the earlier font must differ to show a replacement";
+
+  // Where each pass's load began, and where the font's writing began: the
+  // last status before the final one follows the last glyph, and placing
+  // glyphs touches no file.
+  ASSERT_GE(clean.statuses.size(), 6u);
+  std::vector<unsigned> loadStarts;
+  for (std::size_t i = 0; i < clean.statuses.size(); ++i) {
+    for (const std::string& file : bdfFiles) {
+      if (clean.statuses[i] == AfxFormatString(IDS_READING_FILE, file) && loadStarts.size() < 4) {
+        loadStarts.push_back(clean.countsAtStatus[i][opIndex]);
+        break;
+      }
+    }
+  }
+  ASSERT_EQ(loadStarts.size(), 4u);
+  const unsigned writeStart = clean.countsAtStatus[clean.countsAtStatus.size() - 2][opIndex];
+  const unsigned callCount = CFileFaults::CallCount(op);
+  ASSERT_GT(callCount, 0u) << OpName(op) << " is never called in a conversion";
+
+  for (unsigned n = 1; n <= callCount; ++n) {
+    SCOPED_TRACE(std::string(OpName(op)) + " call " + std::to_string(n) + " of " + std::to_string(callCount));
+    std::filesystem::remove(m_files.ttfFile);
+    std::ofstream(m_files.ttfFile, std::ios::binary) << m_earlierFont;
+
+    CFileFaults::Reset();
+    CFileFaults::FailNth(op, n, ErrorFor(op));
+    const RunResult failed = Run(m_files);
+
+    if (n <= writeStart) {
+      unsigned pass = 0;
+      while (pass + 1 < 4 && n > loadStarts[pass + 1]) ++pass;
+      const std::string& file = bdfFiles[pass];
+      ASSERT_TRUE(failed.threw) << "a read failure in " << file << " ends the run";
+      EXPECT_EQ(failed.exception.m_lOsError, ErrorFor(op));
+      EXPECT_EQ(failed.exception.m_strFileName, file);
+      EXPECT_EQ(failed.lastStatus, AfxFormatString(IDS_READING_FILE, file));
+      EXPECT_TRUE(failed.messages.empty());
+    } else {
+      ASSERT_FALSE(failed.threw) << failed.exception.what();
+      EXPECT_FALSE(failed.outcome.fontWritten);
+      EXPECT_EQ(failed.messages, std::vector<std::string>{AfxLoadString(IDS_TTF_WRITE_FAILED)});
+      EXPECT_EQ(failed.lastStatus, AfxLoadString(IDS_TTF_WRITE_FAILED));
+      EXPECT_EQ(m_builder.LastWriteFailure(), unsigned{IDS_TTF_WRITE_FAILED});
+    }
+    EXPECT_TRUE(ScratchDir::Read(m_files.ttfFile) == m_earlierFont) << "the earlier font changed";
+    EXPECT_EQ(OutputFolderEntries(), std::vector<std::string>{"font.ttf"});
+
+    CFileFaults::Reset();
+    const RunResult next = Run(m_files);
+    EXPECT_FALSE(next.threw) << next.exception.what();
+    EXPECT_TRUE(next.outcome.fontWritten);
+    EXPECT_TRUE(next.messages.empty());
+    EXPECT_EQ(next.lastStatus, AfxFormatString(IDS_CONVERSION_DONE, m_files.ttfFile));
+    EXPECT_TRUE(ScratchDir::Read(m_files.ttfFile) == cleanFont) << "the next font differs from a clean run's";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Conversion, FaultMatrixTest,
+                         ::testing::Values(FileOp::Read, FileOp::Seek, FileOp::Write, FileOp::Flush,
+                                           FileOp::GetPosition, FileOp::Sync, FileOp::Rename),
+                         [](const ::testing::TestParamInfo<FileOp>& info) { return OpName(info.param); });
+
+}  // namespace

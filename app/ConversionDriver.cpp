@@ -17,7 +17,9 @@ struct ConversionPass {
   std::uint16_t (*toSjis)(std::uint16_t);
 };
 
-std::uint16_t SameCode(std::uint16_t code) { return code; }
+std::uint16_t SameCode(std::uint16_t code) {
+  return code;
+}
 
 // Pass order matters: a later glyph for the same Shift_JIS code wins.
 const ConversionPass ConversionPasses[] = {

@@ -12,9 +12,13 @@ namespace {
 // the line when no CR or LF came within the bytes read.
 constexpr unsigned LineReadSize = 255;
 
-bool IsCSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+bool IsCSpace(char c) {
+  return c == ' ' || (c >= '\t' && c <= '\r');
+}
 
-char AsciiUpper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+char AsciiUpper(char c) {
+  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
 
 // Whether `line` starts with `word` (upper case), ignoring ASCII case.
 bool StartsWithWord(const char* line, const char* word) {
@@ -26,9 +30,12 @@ bool StartsWithWord(const char* line, const char* word) {
 
 int DigitValue(char c, unsigned base) {
   int value = -1;
-  if (c >= '0' && c <= '9') value = c - '0';
-  else if (c >= 'a' && c <= 'z') value = c - 'a' + 10;
-  else if (c >= 'A' && c <= 'Z') value = c - 'A' + 10;
+  if (c >= '0' && c <= '9')
+    value = c - '0';
+  else if (c >= 'a' && c <= 'z')
+    value = c - 'a' + 10;
+  else if (c >= 'A' && c <= 'Z')
+    value = c - 'A' + 10;
   return value >= 0 && static_cast<unsigned>(value) < base ? value : -1;
 }
 

@@ -37,10 +37,24 @@ class CGlyphStore {
     explicit const_iterator(Map::const_iterator at) : m_at(at) {}
     reference operator*() const { return m_at->second; }
     pointer operator->() const { return &m_at->second; }
-    const_iterator& operator++() { ++m_at; return *this; }
-    const_iterator operator++(int) { const_iterator was = *this; ++m_at; return was; }
-    const_iterator& operator--() { --m_at; return *this; }
-    const_iterator operator--(int) { const_iterator was = *this; --m_at; return was; }
+    const_iterator& operator++() {
+      ++m_at;
+      return *this;
+    }
+    const_iterator operator++(int) {
+      const_iterator was = *this;
+      ++m_at;
+      return was;
+    }
+    const_iterator& operator--() {
+      --m_at;
+      return *this;
+    }
+    const_iterator operator--(int) {
+      const_iterator was = *this;
+      --m_at;
+      return was;
+    }
     bool operator==(const const_iterator&) const = default;
 
    private:

@@ -69,9 +69,13 @@ std::string AfxFormatString(unsigned id, std::uint16_t value) {
   });
 }
 
-const std::string& AfxGetAppName() { return AppName(); }
+const std::string& AfxGetAppName() {
+  return AppName();
+}
 
-void AfxSetAppName(std::string name) { AppName() = std::move(name); }
+void AfxSetAppName(std::string name) {
+  AppName() = std::move(name);
+}
 
 MessageBoxPresenter AfxSetMessageBoxPresenter(MessageBoxPresenter presenter) {
   MessageBoxPresenter previous = std::move(Presenter());

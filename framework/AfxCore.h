@@ -29,8 +29,7 @@ void AfxSetAppName(std::string name);
 
 // Receives the application name and the text, and returns once the user has
 // dismissed the box.
-using MessageBoxPresenter =
-    std::function<void(const std::string& appName, const std::string& text)>;
+using MessageBoxPresenter = std::function<void(const std::string& appName, const std::string& text)>;
 
 // Installs a presenter and returns the one it replaces. An empty presenter
 // restores the default, which writes "NAME: TEXT" to standard error.

@@ -52,7 +52,9 @@ CFileException::CFileException(int osError, std::string fileName)
       m_lOsError(osError),
       m_strFileName(std::move(fileName)) {}
 
-std::string CFileException::GetErrorMessage() const { return what(); }
+std::string CFileException::GetErrorMessage() const {
+  return what();
+}
 
 void CFileFaults::FailNth(FileOp op, unsigned n, int osError) {
   FaultPlan& plan = Plan();
@@ -62,9 +64,13 @@ void CFileFaults::FailNth(FileOp op, unsigned n, int osError) {
   plan.osError = osError;
 }
 
-void CFileFaults::Reset() { Plan() = FaultPlan{}; }
+void CFileFaults::Reset() {
+  Plan() = FaultPlan{};
+}
 
-unsigned CFileFaults::CallCount(FileOp op) { return Plan().calls[static_cast<std::size_t>(op)]; }
+unsigned CFileFaults::CallCount(FileOp op) {
+  return Plan().calls[static_cast<std::size_t>(op)];
+}
 
 CFile::CFile() = default;
 
@@ -92,9 +98,15 @@ bool CFile::Open(const std::string& fileName, unsigned openFlags, int* osError) 
 
   int flags = O_CLOEXEC;
   switch (openFlags & 0x3) {
-    case modeWrite: flags |= O_WRONLY; break;
-    case modeReadWrite: flags |= O_RDWR; break;
-    default: flags |= O_RDONLY; break;
+    case modeWrite:
+      flags |= O_WRONLY;
+      break;
+    case modeReadWrite:
+      flags |= O_RDWR;
+      break;
+    default:
+      flags |= O_RDONLY;
+      break;
   }
   if (openFlags & modeCreateNew) {
     flags |= O_CREAT | O_EXCL | O_NOFOLLOW;
@@ -125,7 +137,9 @@ bool CFile::Open(const std::string& fileName, unsigned openFlags, int* osError) 
   return true;
 }
 
-void CFile::Fail(int osError) const { throw CFileException(osError, m_strFileName); }
+void CFile::Fail(int osError) const {
+  throw CFileException(osError, m_strFileName);
+}
 
 void CFile::Check(FileOp op) const {
   if (int injected = CountCall(op)) Fail(injected);
@@ -227,8 +241,8 @@ void CFile::FlushPending() {
   m_bufferLength = 0;
   std::size_t done = 0;
   while (done < length) {
-    ssize_t put = ::pwrite(m_fd, m_buffer.data() + done, length - done,
-                           static_cast<off_t>(m_bufferStart + done));
+    ssize_t put =
+        ::pwrite(m_fd, m_buffer.data() + done, length - done, static_cast<off_t>(m_bufferStart + done));
     if (put < 0) {
       if (errno == EINTR) continue;
       Fail(errno);

@@ -1,6 +1,6 @@
-#include "Resource.h"
-
 #include <cstddef>
+
+#include "Resource.h"
 
 namespace {
 

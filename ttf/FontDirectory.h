@@ -32,7 +32,18 @@ static_assert(sizeof(FontDirectory) == 12 + 32 * 16);
 // Directory records stand in ascending tag order; the tables themselves lie
 // in the file in another order (see the writer).
 enum TableRecordIndex : unsigned {
-  RecordEBDT, RecordEBLC, RecordEBSC, RecordOS2, RecordCmap, RecordHead, RecordHhea,
-  RecordHmtx, RecordMaxp, RecordName, RecordPost, RecordVhea, RecordVmtx,
+  RecordEBDT,
+  RecordEBLC,
+  RecordEBSC,
+  RecordOS2,
+  RecordCmap,
+  RecordHead,
+  RecordHhea,
+  RecordHmtx,
+  RecordMaxp,
+  RecordName,
+  RecordPost,
+  RecordVhea,
+  RecordVmtx,
   TableCount
 };

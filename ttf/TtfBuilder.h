@@ -45,20 +45,20 @@ class CTtfBuilder {
 
  private:
   // Prepare's steps, in their order; each lives in the file of its table.
-  void PrepareFontDirectory();      // FontDirectory.cpp
-  void PrepareHead();               // HeaderTables.cpp
+  void PrepareFontDirectory();  // FontDirectory.cpp
+  void PrepareHead();           // HeaderTables.cpp
   void PrepareHhea();
   void PrepareVhea();
   void PrepareMaxp();
   void PreparePost();
   void PrepareOs2();
-  void PrepareName();               // NameTable.cpp
-  void PrepareCmapHead();           // CmapTable.cpp
+  void PrepareName();      // NameTable.cpp
+  void PrepareCmapHead();  // CmapTable.cpp
   void PrepareCmapFormat0();
   void PrepareCmapFormat4();
-  void PrepareGlyphCounts();        // HeaderTables.cpp
+  void PrepareGlyphCounts();  // HeaderTables.cpp
   void PrepareMetrics();
-  void PrepareEblc();               // BitmapTables.cpp
+  void PrepareEblc();  // BitmapTables.cpp
   void PrepareEbsc();
   void PrepareEbdt();
 

@@ -187,7 +187,9 @@ TEST_F(ConvertCommandTest, ProgressOnATerminalIsOneLineRedrawnInPlace) {
     }
     lines.erase(at, end + clearToEnd.size() - at);
     // A drawn line is redrawn or cleared before anything else is written.
-    if (segment.size() > 1) EXPECT_EQ(lines.substr(at, 1), "\r") << "text written after " << segment;
+    if (segment.size() > 1) {
+      EXPECT_EQ(lines.substr(at, 1), "\r") << "text written after " << segment;
+    }
   }
   EXPECT_EQ(lines, ReadingDefaults + DoneDefault);
   EXPECT_GE(draws, 1u);

@@ -1,0 +1,529 @@
+// pellorin-cli split: from one Unicode BDF font to the converter's inputs.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "../app/ConversionFixtures.h"
+#include "CliProcess.h"
+#include "app/ConversionDriver.h"
+#include "bdf/GlyphStore.h"
+#include "cli/Commands.h"
+#include "framework/File.h"
+#include "tests/support/ScratchDir.h"
+#include "ttf/TtfBuilder.h"
+
+namespace {
+
+using cli_test::CliResult;
+using cli_test::RunCli;
+using conversion_test::Cell;
+using conversion_test::Picture;
+using conversion_test::RenderedFont;
+
+const char EfontPcf[] = "/usr/share/fonts/X11/misc/b12.pcf.gz";
+
+// A Unicode font with cropped bounding boxes, as modern BDF fonts store them:
+// each box holds only the glyph's ink, placed by its offsets from the origin.
+const char CroppedFontBdf[] = R"(STARTFONT 2.1
+FONT -Test-Cropped-Medium-R-Normal--12-120-75-75-C-60-ISO10646-1
+SIZE 12 75 75
+FONTBOUNDINGBOX 14 13 -1 -3
+STARTPROPERTIES 3
+FONT_ASCENT 10
+FONT_DESCENT 2
+CHARSET_REGISTRY "ISO10646"
+ENDPROPERTIES
+CHARS 13
+STARTCHAR A
+ENCODING 65
+SWIDTH 500 0
+DWIDTH 6 0
+BBX 5 7 0 0
+BITMAP
+20
+50
+88
+88
+F8
+88
+88
+ENDCHAR
+STARTCHAR backslash
+ENCODING 92
+DWIDTH 6 0
+BBX 5 5 0 2
+BITMAP
+80
+40
+20
+10
+08
+ENDCHAR
+STARTCHAR yen
+ENCODING 165
+DWIDTH 6 0
+BBX 5 8 0 0
+BITMAP
+88
+50
+F8
+20
+F8
+20
+20
+20
+ENDCHAR
+STARTCHAR asciitilde
+ENCODING 126
+DWIDTH 6 0
+BBX 5 2 0 7
+BITMAP
+68
+B0
+ENDCHAR
+STARTCHAR g
+ENCODING 103
+DWIDTH 6 0
+BBX 4 5 1 -3
+BITMAP
+70
+90
+70
+10
+60
+ENDCHAR
+STARTCHAR halfwidth_katakana_a
+ENCODING 65393
+DWIDTH 6 0
+BBX 5 6 0 1
+BITMAP
+F8
+08
+30
+20
+20
+40
+ENDCHAR
+STARTCHAR hiragana_a
+ENCODING 12354
+DWIDTH 12 0
+BBX 11 11 1 -1
+BITMAP
+FFE0
+8020
+8420
+8420
+BFA0
+8420
+8A20
+9120
+A0A0
+8020
+FFE0
+ENDCHAR
+STARTCHAR hiragana_ka
+ENCODING 12363
+DWIDTH 12 0
+BBX 12 12 0 -2
+BITMAP
+2000
+2000
+FF80
+2480
+2480
+4480
+4480
+8500
+8200
+0000
+0000
+0000
+ENDCHAR
+STARTCHAR odieresis
+ENCODING 246
+DWIDTH 6 0
+BBX 4 6 1 0
+BITMAP
+90
+00
+60
+90
+90
+60
+ENDCHAR
+STARTCHAR one
+ENCODING 19968
+DWIDTH 12 0
+BBX 14 1 -1 4
+BITMAP
+FFFC
+ENDCHAR
+STARTCHAR plane2_kou
+ENCODING 19970
+DWIDTH 12 0
+BBX 12 12 0 -2
+BITMAP
+FFF0
+0400
+0800
+1FC0
+0040
+0040
+0080
+0080
+0100
+0E00
+0000
+0000
+ENDCHAR
+STARTCHAR unencoded
+ENCODING -1
+DWIDTH 12 0
+BBX 12 1 0 0
+BITMAP
+FFF0
+ENDCHAR
+STARTCHAR combining_semi_voiced_mark
+ENCODING 12442
+DWIDTH 12 0
+BBX 3 3 9 7
+BITMAP
+40
+A0
+40
+ENDCHAR
+ENDFONT
+)";
+
+// The rows of a cell as the converter's glyph store keeps them.
+std::vector<std::string> StoredRows(const CGlyphStore& store, std::uint16_t code) {
+  const std::uint8_t* rows = store.Find(code);
+  if (!rows) return {"missing"};
+  std::vector<std::string> hex;
+  for (unsigned y = 0; y < GlyphRowCount; ++y) {
+    char text[8];
+    std::snprintf(text, sizeof text, "%02X%02X", rows[2 * y], rows[2 * y + 1]);
+    hex.push_back(text);
+  }
+  return hex;
+}
+
+std::vector<std::string> FolderEntries(const std::filesystem::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+int RunSplitHere(std::vector<std::string> words, std::string* err) {
+  std::vector<char*> argv;
+  for (std::string& word : words) argv.push_back(word.data());
+  argv.push_back(nullptr);
+  testing::internal::CaptureStderr();
+  testing::internal::CaptureStdout();
+  int exitStatus = RunSplit(static_cast<int>(words.size()), argv.data());
+  *err = testing::internal::GetCapturedStderr();
+  testing::internal::GetCapturedStdout();
+  return exitStatus;
+}
+
+class SplitCommandTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    m_source = m_dir.Write("cropped.bdf", CroppedFontBdf);
+    std::filesystem::create_directory(m_dir / "out");
+  }
+  void TearDown() override { CFileFaults::Reset(); }
+
+  ScratchDir m_dir;
+  std::string m_source;
+};
+
+TEST_F(SplitCommandTest, PlacesCroppedGlyphsInTheirCells) {
+  CliResult result = RunCli({"split", m_source, "--dir", "out"}, m_dir.Path().string());
+  ASSERT_EQ(result.exitStatus, ExitSuccess) << result.err;
+  EXPECT_EQ(result.err, "");
+  // 'g' loses its lowest row (2 pixels) below the cell, and the box of 一
+  // reaches one pixel past each side of its cell.
+  EXPECT_EQ(result.out,
+            "out/6x12rk.bdf: 5 glyphs, 2 pixels clipped\n"
+            "out/k12-1.bdf: 4 glyphs, 2 pixels clipped\n"
+            "out/k12-2.bdf: 1 glyphs, 0 pixels clipped\n");
+
+  struct ExpectedCell {
+    const char* what;
+    const char* file;
+    std::uint16_t code;
+    std::vector<std::string> rows;
+  };
+  // Rows are the 16-bit values the store keeps: a 6-dot row in the low byte.
+  // clang-format off
+  const std::vector<ExpectedCell> cells = {
+      {"A: its box stands on the baseline, 10 rows below the cell's top", "6x12rk.bdf", 0x41,
+       {"0000", "0000", "0000", "0020", "0050", "0088", "0088", "00F8", "0088", "0088", "0000", "0000"}},
+      {"0x5C is the yen sign, not the backslash", "6x12rk.bdf", 0x5C,
+       {"0000", "0000", "0088", "0050", "00F8", "0020", "00F8", "0020", "0020", "0020", "0000", "0000"}},
+      {"0x7E falls back to the tilde without an overline", "6x12rk.bdf", 0x7E,
+       {"0000", "0068", "00B0", "0000", "0000", "0000", "0000", "0000", "0000", "0000", "0000", "0000"}},
+      {"g: moved right by its x offset, cut at the cell's bottom", "6x12rk.bdf", 0x67,
+       {"0000", "0000", "0000", "0000", "0000", "0000", "0000", "0000", "0038", "0048", "0038", "0008"}},
+      {"half-width katakana a", "6x12rk.bdf", 0xB1,
+       {"0000", "0000", "0000", "00F8", "0008", "0030", "0020", "0020", "0040", "0000", "0000", "0000"}},
+      {"hiragana a: a box from one row below the baseline to the cell's top", "k12-1.bdf", 0x2422,
+       {"7FF0", "4010", "4210", "4210", "5FD0", "4210", "4510", "4890", "5050", "4010", "7FF0", "0000"}},
+      {"hiragana ka", "k12-1.bdf", 0x242B,
+       {"2000", "2000", "FF80", "2480", "2480", "4480", "4480", "8500", "8200", "0000", "0000", "0000"}},
+      {"a half-width letter is centred in the full-width cell", "k12-1.bdf", 0x296C,
+       {"0000", "0000", "0000", "0000", "0900", "0000", "0600", "0900", "0900", "0600", "0000", "0000"}},
+      {"a box wider than the cell is cut at both sides", "k12-1.bdf", 0x306C,
+       {"0000", "0000", "0000", "0000", "0000", "FFF0", "0000", "0000", "0000", "0000", "0000", "0000"}},
+      {"plane 2", "k12-2.bdf", 0x2122,
+       {"FFF0", "0400", "0800", "1FC0", "0040", "0040", "0080", "0080", "0100", "0E00", "0000", "0000"}},
+  };
+  // clang-format on
+  const std::map<std::string, std::size_t> glyphCounts = {
+      {"6x12rk.bdf", 5}, {"k12-1.bdf", 4}, {"k12-2.bdf", 1}};
+  std::map<std::string, CGlyphStore> stores;
+  for (const auto& [file, count] : glyphCounts) {
+    ASSERT_TRUE(stores[file].LoadBdf(m_dir / ("out/" + file))) << file;
+    EXPECT_EQ(stores[file].size(), count) << file;
+  }
+  for (const ExpectedCell& cell : cells) {
+    SCOPED_TRACE(cell.what);
+    EXPECT_EQ(StoredRows(stores[cell.file], cell.code), cell.rows);
+  }
+  // か with the semi-voiced mark is one JIS X0213 cell (4-87) but two code
+  // points: no glyph of the font is that cell.
+  EXPECT_EQ(stores["k12-1.bdf"].Find(0x2477), nullptr);
+}
+
+// Another reader of BDF must see the same cells: the boxes written agree with
+// the rows.
+TEST_F(SplitCommandTest, WritesBdfThatFreeTypeReads) {
+  CliResult result = RunCli({"split", m_source, "--dir", "out"}, m_dir.Path().string());
+  ASSERT_EQ(result.exitStatus, ExitSuccess) << result.err;
+  struct FileCase {
+    const char* file;
+    int cellWidth;
+  };
+  for (const FileCase& c :
+       {FileCase{"6x12rk.bdf", 6}, FileCase{"k12-1.bdf", 12}, FileCase{"k12-2.bdf", 12}}) {
+    SCOPED_TRACE(c.file);
+    std::string path = m_dir / ("out/" + std::string(c.file));
+    CGlyphStore store;
+    ASSERT_TRUE(store.LoadBdf(path));
+    FT_Library library = nullptr;
+    FT_Face face = nullptr;
+    ASSERT_EQ(FT_Init_FreeType(&library), 0);
+    ASSERT_EQ(FT_New_Face(library, path.c_str(), 0, &face), 0);
+    ASSERT_GT(face->num_charmaps, 0);
+    ASSERT_EQ(FT_Set_Charmap(face, face->charmaps[0]), 0);
+    ASSERT_EQ(FT_Select_Size(face, 0), 0);
+    for (const GlyphBitmap& glyph : store) {
+      ASSERT_EQ(FT_Load_Char(face, glyph.code, FT_LOAD_RENDER | FT_LOAD_MONOCHROME), 0) << glyph.code;
+      const FT_GlyphSlot slot = face->glyph;
+      EXPECT_EQ(slot->advance.x >> 6, c.cellWidth);
+      EXPECT_EQ(slot->bitmap_top, 10);
+      EXPECT_EQ(slot->bitmap_left, 0);
+      ASSERT_EQ(slot->bitmap.rows, 12u);
+      for (unsigned y = 0; y < 12; ++y) {
+        unsigned stored = glyph.rows[2 * y] << 8 | glyph.rows[2 * y + 1];
+        if (c.cellWidth == 6) stored <<= 8;
+        const unsigned char* line = slot->bitmap.buffer + static_cast<std::ptrdiff_t>(y) * slot->bitmap.pitch;
+        unsigned drawn = line[0] << 8 | (slot->bitmap.pitch > 1 ? line[1] : 0);
+        EXPECT_EQ(drawn, stored) << "code " << std::hex << glyph.code << " row " << std::dec << y;
+      }
+    }
+    FT_Done_Face(face);
+    FT_Done_FreeType(library);
+  }
+}
+
+TEST_F(SplitCommandTest, RefusesWithoutLeavingFiles) {
+  struct RefusalCase {
+    const char* name;
+    std::string sourceText;  // empty: no source file at all
+    std::vector<std::string> arguments;
+    int exitStatus;
+    std::string message;
+  };
+  std::string jisFont = CroppedFontBdf;
+  jisFont.replace(jisFont.find("\"ISO10646\""), 10, "\"JISX0208.1983\"");
+  std::string noRegistry = CroppedFontBdf;
+  noRegistry.erase(noRegistry.find("CHARSET_REGISTRY"),
+                   std::string("CHARSET_REGISTRY \"ISO10646\"\n").size());
+  std::string cutShort =
+      std::string(CroppedFontBdf).substr(0, std::string(CroppedFontBdf).find("F8\n88\n88\nENDCHAR"));
+  std::string badBox = CroppedFontBdf;
+  badBox.replace(badBox.find("BBX 5 7 0 0"), 11, "BBX 5 x 0 0");
+  std::string shortRow = CroppedFontBdf;
+  shortRow.replace(shortRow.find("FFE0\n8020"), 9, "FFE\n8020");
+  const std::vector<RefusalCase> cases = {
+      {"JIS-encoded font",
+       jisFont,
+       {"split", "source.bdf", "--dir", "out"},
+       ExitInputFailed,
+       "pellorin-cli: source.bdf: not a Unicode BDF font"},
+      {"no registry",
+       noRegistry,
+       {"split", "source.bdf", "--dir", "out"},
+       ExitInputFailed,
+       "not a Unicode BDF font"},
+      {"not BDF", "hello\n", {"split", "source.bdf", "--dir", "out"}, ExitInputFailed, "not a BDF font"},
+      {"ends inside a glyph",
+       cutShort,
+       {"split", "source.bdf", "--dir", "out"},
+       ExitInputFailed,
+       "source.bdf:20: the file ends inside a BITMAP"},
+      {"bad BBX",
+       badBox,
+       {"split", "source.bdf", "--dir", "out"},
+       ExitInputFailed,
+       "source.bdf:15: bad number"},
+      {"short BITMAP row",
+       shortRow,
+       {"split", "source.bdf", "--dir", "out"},
+       ExitInputFailed,
+       "fewer than 2 bytes"},
+      {"missing source",
+       "",
+       {"split", "absent.bdf", "--dir", "out"},
+       ExitInputFailed,
+       "pellorin-cli: absent.bdf: No such file or directory"},
+      {"missing folder",
+       CroppedFontBdf,
+       {"split", "source.bdf", "--dir", "nowhere"},
+       ExitInputFailed,
+       "pellorin-cli: cannot create nowhere/6x12rk.bdf"},
+      {"no source named", "", {"split", "--dir", "out"}, ExitUsage, "usage: pellorin-cli split"},
+      {"two sources",
+       CroppedFontBdf,
+       {"split", "source.bdf", "source.bdf"},
+       ExitUsage,
+       "unexpected argument"},
+      {"unknown option",
+       CroppedFontBdf,
+       {"split", "source.bdf", "--plane", "1"},
+       ExitUsage,
+       "unknown option"},
+  };
+  for (const RefusalCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove(m_dir / "source.bdf");
+    if (!c.sourceText.empty()) m_dir.Write("source.bdf", c.sourceText);
+    const std::vector<std::string> before = FolderEntries(m_dir.Path());
+    CliResult result = RunCli(c.arguments, m_dir.Path().string());
+    EXPECT_EQ(result.exitStatus, c.exitStatus);
+    EXPECT_NE(result.err.find(c.message), std::string::npos) << result.err;
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(FolderEntries(m_dir / "out"), std::vector<std::string>{});
+    EXPECT_EQ(FolderEntries(m_dir.Path()), before);
+  }
+}
+
+// A write that fails half-way, in any of the three files, leaves the files
+// of an earlier split as they were and nothing beside them.
+TEST_F(SplitCommandTest, AFailedWriteLeavesTheEarlierFiles) {
+  const std::vector<std::string> names = {"6x12rk.bdf", "k12-1.bdf", "k12-2.bdf"};
+  for (const std::string& name : names) m_dir.Write("out/" + name, "earlier " + name);
+  for (unsigned nthWrite = 1; nthWrite <= 3; ++nthWrite) {
+    SCOPED_TRACE("write " + std::to_string(nthWrite) + " fails");
+    CFileFaults::Reset();
+    CFileFaults::FailNth(FileOp::Write, nthWrite, ENOSPC);
+    std::string err;
+    EXPECT_EQ(RunSplitHere({"split", m_source, "--dir", m_dir / "out"}, &err), ExitInputFailed);
+    EXPECT_NE(err.find("No space left on device"), std::string::npos) << err;
+    EXPECT_EQ(FolderEntries(m_dir / "out"), names);
+    for (const std::string& name : names)
+      EXPECT_EQ(ScratchDir::Read(m_dir / ("out/" + name)), "earlier " + name);
+  }
+}
+
+// Splitting Debian's efont 12-dot font and converting the result: FreeType
+// draws each cell of the written font exactly as it draws the efont glyph of
+// the cell's Unicode character, placed in the cell.
+TEST(SplitEfontTest, ConvertedCellsAreTheUnicodeFontsGlyphs) {
+  ASSERT_TRUE(std::filesystem::exists(EfontPcf)) << "scripts/install-deps installs xfonts-efont-unicode";
+  ScratchDir dir;
+  std::string source = dir / "b12.bdf";
+  ASSERT_EQ(std::system(("pcf2bdf -o '" + source + "' " + EfontPcf).c_str()), 0) << "pcf2bdf";
+  CliResult split = RunCli({"split", source}, dir.Path().string());
+  ASSERT_EQ(split.exitStatus, ExitSuccess) << split.err;
+
+  ConversionFiles files;
+  files.romanBdf = files.katakanaBdf = dir / "6x12rk.bdf";
+  files.plane1Bdf = dir / "k12-1.bdf";
+  files.plane2Bdf = dir / "k12-2.bdf";
+  files.ttfFile = dir / "efont.ttf";
+  CGlyphStore store;
+  CTtfBuilder builder;
+  ASSERT_TRUE(RunConversion(files, store, builder, [](unsigned, const std::string&) {}).fontWritten);
+  RenderedFont converted(files.ttfFile);
+  ASSERT_EQ(converted.error(), "");
+
+  // The efont glyphs, read by FreeType's own PCF reader.
+  FT_Library library = nullptr;
+  FT_Face efont = nullptr;
+  ASSERT_EQ(FT_Init_FreeType(&library), 0);
+  ASSERT_EQ(FT_New_Face(library, EfontPcf, 0, &efont), 0);
+  ASSERT_EQ(FT_Select_Charmap(efont, FT_ENCODING_UNICODE), 0);
+  ASSERT_EQ(FT_Select_Size(efont, 0), 0);
+  const int ascent = static_cast<int>(efont->size->metrics.ascender >> 6);
+
+  auto efontCell = [&](char32_t codePoint, int width) {
+    Cell cell = conversion_test::BlankCell(width);
+    if (FT_Load_Char(efont, codePoint, FT_LOAD_RENDER | FT_LOAD_MONOCHROME) != 0) return Cell{"load failed"};
+    const FT_GlyphSlot slot = efont->glyph;
+    int advance = static_cast<int>(slot->advance.x >> 6);
+    int centring = advance < width ? (width - advance) / 2 : 0;
+    for (unsigned y = 0; y < slot->bitmap.rows; ++y) {
+      const unsigned char* line = slot->bitmap.buffer + static_cast<std::ptrdiff_t>(y) * slot->bitmap.pitch;
+      for (unsigned x = 0; x < slot->bitmap.width; ++x) {
+        if (!((line[x / 8] >> (7 - x % 8)) & 1)) continue;
+        int row = ascent - slot->bitmap_top + static_cast<int>(y);
+        int column = centring + slot->bitmap_left + static_cast<int>(x);
+        if (row < 0 || row >= 12 || column < 0 || column >= width) return Cell{"efont ink outside the cell"};
+        cell[static_cast<std::size_t>(row)][static_cast<std::size_t>(column)] = '#';
+      }
+    }
+    return cell;
+  };
+
+  struct CellCase {
+    std::uint16_t sjis;
+    char32_t codePoint;
+    const char* what;
+  };
+  const std::vector<CellCase> cases = {
+      {0x41, U'A', "Roman letter"},
+      {0x5C, U'\u00A5', "yen sign in place of the backslash"},
+      {0x7E, U'\u203E', "overline in place of the tilde"},
+      {0xB1, U'\uFF71', "half-width katakana"},
+      {0xDF, U'\uFF9F', "last katakana"},
+      {0x8140, U'\u3000', "ideographic space"},
+      {0x82A0, U'\u3042', "hiragana"},
+      {0x889F, U'\u4E9C', "first JIS X0208 kanji"},
+      {0x8740, U'\u2460', "half-width circled digit, centred"},
+      {0x858C, U'\u00F6', "half-width Latin letter, centred"},
+      {0xEFE3, U'\u9DD7', "plane-1 addition, row 94"},
+      {0xF041, U'\u4E02', "plane 2, row 1"},
+      {0xFCB9, U'\u9D8D', "plane 2, row 94"},
+  };
+  for (const CellCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    int width = conversion_test::CellWidth(c.sjis);
+    EXPECT_EQ(Picture(converted.Render(c.sjis, width)), Picture(efontCell(c.codePoint, width)));
+  }
+  FT_Done_Face(efont);
+  FT_Done_FreeType(library);
+}
+
+}  // namespace

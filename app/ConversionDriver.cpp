@@ -34,7 +34,7 @@ const ConversionPass ConversionPasses[] = {
 ConversionOutcome RunConversion(const ConversionFiles& files, CGlyphStore& store, CTtfBuilder& builder,
                                 const StatusSink& status, const StatusFilter& wanted) {
   auto show = [&](unsigned stringId, auto&& format) {
-    if (!wanted || wanted(stringId)) status(stringId, format());
+    if (status && (!wanted || wanted(stringId))) status(stringId, format());
   };
   ConversionOutcome outcome;
   builder.Prepare();

@@ -7,6 +7,7 @@
 // Runs offscreen unless QT_QPA_PLATFORM says otherwise.
 #include <QApplication>
 #include <QLineEdit>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 
@@ -28,7 +29,11 @@ int main(int argc, char** argv) {
   for (int i = 0; i < 5; ++i) {
     static_cast<QLineEdit*>(dlg.GetDlgItem(fields[i]))->setText(QString::fromLocal8Bit(argv[i + 1]));
   }
+  auto start = std::chrono::steady_clock::now();
   dlg.OnConvert();
   QApplication::processEvents();  // the last status text reaches the screen
+  std::chrono::duration<double, std::milli> spent = std::chrono::steady_clock::now() - start;
+  // The handler alone, for a look inside the whole-process time.
+  std::fprintf(stderr, "OnConvert: %.1f ms\n", spent.count());
   return 0;
 }

@@ -75,16 +75,32 @@ ParseResult ParseConvertOptions(int argc, char** argv, ConvertOptions& options) 
     int choice = getopt_long(argc, argv, ":o:qh", ConvertLongOptions, nullptr);
     if (choice == -1) break;
     switch (choice) {
-      case OptionRoman: options.files.romanBdf = optarg; break;
-      case OptionKatakana: options.files.katakanaBdf = optarg; break;
-      case OptionPlane1: options.files.plane1Bdf = optarg; break;
-      case OptionPlane2: options.files.plane2Bdf = optarg; break;
-      case 'o': options.files.ttfFile = optarg; break;
-      case 'q': options.quiet = true; break;
-      case 'h': return ParseResult::Help;
-      case ':': return BadCommandLine(std::string("option '") + argv[optind - 1] + "' needs a file name");
+      case OptionRoman:
+        options.files.romanBdf = optarg;
+        break;
+      case OptionKatakana:
+        options.files.katakanaBdf = optarg;
+        break;
+      case OptionPlane1:
+        options.files.plane1Bdf = optarg;
+        break;
+      case OptionPlane2:
+        options.files.plane2Bdf = optarg;
+        break;
+      case 'o':
+        options.files.ttfFile = optarg;
+        break;
+      case 'q':
+        options.quiet = true;
+        break;
+      case 'h':
+        return ParseResult::Help;
+      case ':':
+        return BadCommandLine(std::string("option '") + argv[optind - 1] + "' needs a file name");
       default:
-        if (optopt != 0) return BadCommandLine(std::string("unknown option '-") + static_cast<char>(optopt) + "'");
+        if (optopt != 0) {
+          return BadCommandLine(std::string("unknown option '-") + static_cast<char>(optopt) + "'");
+        }
         return BadCommandLine(std::string("unknown option '") + argv[optind - 1] + "'");
     }
   }
@@ -101,9 +117,11 @@ class ConsoleStatus {
   bool Wants(unsigned stringId) {
     if (m_quiet) return false;
     switch (stringId) {
-      case IDS_ADDING_GLYPH: return m_terminal && ProgressDue();
+      case IDS_ADDING_GLYPH:
+        return m_terminal && ProgressDue();
       case IDS_READING_FILE:
-      case IDS_CONVERSION_DONE: return true;
+      case IDS_CONVERSION_DONE:
+        return true;
       default:
         // The failure text that ends a run without a font: its message box
         // has already said it.
@@ -176,13 +194,16 @@ int RunConvert(int argc, char** argv) {
       std::fputs(ConvertUsage, stdout);
       std::fputs(ConvertHelp, stdout);
       return ExitSuccess;
-    case ParseResult::Bad: return ExitUsage;
-    case ParseResult::Run: break;
+    case ParseResult::Bad:
+      return ExitUsage;
+    case ParseResult::Run:
+      break;
   }
 
   ConsoleStatus console(options.quiet, isatty(STDERR_FILENO) == 1);
-  PresenterScope presenter(
-      [&console](const std::string& appName, const std::string& text) { console.ShowMessageBox(appName, text); });
+  PresenterScope presenter([&console](const std::string& appName, const std::string& text) {
+    console.ShowMessageBox(appName, text);
+  });
 
   CGlyphStore store;
   CTtfBuilder builder;

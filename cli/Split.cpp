@@ -542,10 +542,10 @@ int RunSplit(int argc, char** argv) {
     // All three are written before any of them is renamed into place, so a
     // failure leaves none of them half made.
     std::vector<std::unique_ptr<CReplacingFile>> outputs;
+    std::string prefix = options.folder == "." ? std::string() : options.folder;
+    if (!prefix.empty() && !prefix.ends_with('/')) prefix += '/';
     for (const CellFont& font : cellFonts) {
-      std::string folder = options.folder;
-      if (!folder.ends_with('/')) folder += '/';
-      outputs.push_back(std::make_unique<CReplacingFile>(folder + font.fileName));
+      outputs.push_back(std::make_unique<CReplacingFile>(prefix + font.fileName));
       std::string error;
       if (!outputs.back()->Open(&error)) return Fail(error);
       std::string text = CellFontText(font, source);

@@ -1,5 +1,3 @@
-#include "app/ConversionDriver.h"
-
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -10,6 +8,7 @@
 #include <vector>
 
 #include "ConversionFixtures.h"
+#include "app/ConversionDriver.h"
 #include "bdf/GlyphStore.h"
 #include "framework/File.h"
 #include "res/Resource.h"
@@ -22,8 +21,12 @@ using namespace conversion_test;
 const std::string OpenFailedText = "BDFファイルのオープンに失敗しました。";
 const std::string CreateFailedText = "TTFファイルの作成に失敗しました。";
 
-std::string ReadingText(const std::string& file) { return file + " を読み込み中..."; }
-std::string AddingText(const char* hexCode) { return std::string("BDF (ShiftJIS：0x") + hexCode + ") を TTF に追加中..."; }
+std::string ReadingText(const std::string& file) {
+  return file + " を読み込み中...";
+}
+std::string AddingText(const char* hexCode) {
+  return std::string("BDF (ShiftJIS：0x") + hexCode + ") を TTF に追加中...";
+}
 std::string DoneText(const std::string& font) {
   return "変換終了：「" + font + "」をコントロールパネルのフォントに追加して下さい。";
 }
@@ -62,14 +65,16 @@ class ConversionDriverTest : public ::testing::Test {
   void WritePassFiles(const std::map<Pass, std::vector<BdfGlyph>>& glyphs) {
     for (int pass = 0; pass < PassCount; ++pass) {
       auto found = glyphs.find(static_cast<Pass>(pass));
-      WriteText(FileOf(static_cast<Pass>(pass)), BdfText(found == glyphs.end() ? std::vector<BdfGlyph>{} : found->second));
+      WriteText(FileOf(static_cast<Pass>(pass)),
+                BdfText(found == glyphs.end() ? std::vector<BdfGlyph>{} : found->second));
     }
   }
 
   ConversionOutcome Run() {
     m_statuses.clear();
-    return RunConversion(m_files, m_store, m_builder,
-                         [this](unsigned id, const std::string& text) { m_statuses.push_back({id, text}); });
+    return RunConversion(m_files, m_store, m_builder, [this](unsigned id, const std::string& text) {
+      m_statuses.push_back({id, text});
+    });
   }
 
   std::vector<std::string> StatusTexts() const {
@@ -83,8 +88,10 @@ class ConversionDriverTest : public ::testing::Test {
     std::vector<std::string> codes;
     int seen = -1;
     for (const Status& status : m_statuses) {
-      if (status.id == IDS_READING_FILE) ++seen;
-      else if (status.id == IDS_ADDING_GLYPH && seen == pass) codes.push_back(status.text.substr(status.text.find("0x") + 2, 4));
+      if (status.id == IDS_READING_FILE)
+        ++seen;
+      else if (status.id == IDS_ADDING_GLYPH && seen == pass)
+        codes.push_back(status.text.substr(status.text.find("0x") + 2, 4));
     }
     return codes;
   }
@@ -134,7 +141,8 @@ TEST_F(ConversionDriverTest, PassesKeepTheirCodeRangesInclusive) {
   EXPECT_EQ(Picture(font.Render(0xA0, 6)), Picture(ExpectedCell(katakana[2], 6)));
   EXPECT_EQ(Picture(font.Render(0xDF, 6)), Picture(ExpectedCell(katakana[3], 6)));
   for (unsigned code = 0xA1; code <= 0xDE; ++code) {
-    SCOPED_TRACE(testing::Message() << "Katakana code 0x" << std::hex << code << " held only by the Roman file");
+    SCOPED_TRACE(testing::Message() << "Katakana code 0x" << std::hex << code
+                                    << " held only by the Roman file");
     EXPECT_EQ(Picture(font.Render(code, 6)), Picture(BlankCell(6)));
   }
 }
@@ -148,9 +156,8 @@ struct PlaneCase {
 // Plane codes reach the font at their Shift_JIS X0213 codes.
 TEST_F(ConversionDriverTest, PlaneGlyphsLandAtTheirShiftJisCodes) {
   const PlaneCase cases[] = {
-      {Plane1, 0x2121, 0x8140}, {Plane1, 0x3021, 0x889F}, {Plane1, 0x7E7E, 0xEFFC},
-      {Plane2, 0x2121, 0xF040}, {Plane2, 0x2821, 0xF09F}, {Plane2, 0x6E21, 0xF49F},
-      {Plane2, 0x7E76, 0xFCF4},
+      {Plane1, 0x2121, 0x8140}, {Plane1, 0x3021, 0x889F}, {Plane1, 0x7E7E, 0xEFFC}, {Plane2, 0x2121, 0xF040},
+      {Plane2, 0x2821, 0xF09F}, {Plane2, 0x6E21, 0xF49F}, {Plane2, 0x7E76, 0xFCF4},
   };
   std::map<Pass, std::vector<BdfGlyph>> files;
   std::vector<BdfGlyph> glyphs;
@@ -165,7 +172,8 @@ TEST_F(ConversionDriverTest, PlaneGlyphsLandAtTheirShiftJisCodes) {
   ASSERT_EQ(font.error(), "");
   for (std::size_t i = 0; i < std::size(cases); ++i) {
     const PlaneCase& c = cases[i];
-    SCOPED_TRACE(testing::Message() << PassNames[c.pass] << " 0x" << std::hex << c.jisCode << " -> 0x" << c.sjis);
+    SCOPED_TRACE(testing::Message() << PassNames[c.pass] << " 0x" << std::hex << c.jisCode << " -> 0x"
+                                    << c.sjis);
     EXPECT_EQ(Picture(font.Render(c.sjis, 12)), Picture(ExpectedCell(glyphs[i], 12)));
   }
 }
@@ -314,7 +322,8 @@ TEST_F(ConversionDriverTest, FailureInsideAFileEndsTheRunWithoutAFont) {
     ASSERT_FALSE(m_statuses.empty());
     EXPECT_EQ(m_statuses.back().text, ReadingText(FileOf(c.pass)));
     ASSERT_LE(m_statuses.size(), completeRun.size());
-    for (std::size_t i = 0; i < m_statuses.size(); ++i) EXPECT_EQ(m_statuses[i].text, completeRun[i].text) << i;
+    for (std::size_t i = 0; i < m_statuses.size(); ++i)
+      EXPECT_EQ(m_statuses[i].text, completeRun[i].text) << i;
   }
 }
 
@@ -322,7 +331,8 @@ TEST_F(ConversionDriverTest, FailureInsideAFileEndsTheRunWithoutAFont) {
 // glyph handed over (also one the font has no place for), and the end.
 void WriteSmallConversion(ConversionFiles& files) {
   files.katakanaBdf = files.romanBdf;  // one file with both halves, as the defaults have it
-  WriteText(files.romanBdf, BdfText({PatternGlyph(0x1F, 2, 1), PatternGlyph(0x41, 2, 2), PatternGlyph(0xA0, 2, 3)}));
+  WriteText(files.romanBdf,
+            BdfText({PatternGlyph(0x1F, 2, 1), PatternGlyph(0x41, 2, 2), PatternGlyph(0xA0, 2, 3)}));
   WriteText(files.plane1Bdf,
             BdfText({PatternGlyph(0x2020, 4, 4), PatternGlyph(0x2121, 4, 5), PatternGlyph(0x3021, 4, 6)}));
   WriteText(files.plane2Bdf, BdfText({PatternGlyph(0x2121, 4, 7)}));
@@ -333,11 +343,17 @@ TEST_F(ConversionDriverTest, ShowsEveryStatusInOrder) {
   ConversionOutcome outcome = Run();
   EXPECT_TRUE(outcome.fontWritten);
   const std::vector<std::string> expected = {
-      ReadingText(m_files.romanBdf),  AddingText("0041"), ReadingText(m_files.romanBdf),
-      AddingText("00a0"),             ReadingText(m_files.plane1Bdf),
+      ReadingText(m_files.romanBdf),
+      AddingText("0041"),
+      ReadingText(m_files.romanBdf),
+      AddingText("00a0"),
+      ReadingText(m_files.plane1Bdf),
       AddingText("809e"),  // plane-1 0x2020 lies in no code range: handed over, dropped silently
-      AddingText("8140"),             AddingText("889f"), ReadingText(m_files.plane2Bdf),
-      AddingText("f040"),             DoneText(m_files.ttfFile),
+      AddingText("8140"),
+      AddingText("889f"),
+      ReadingText(m_files.plane2Bdf),
+      AddingText("f040"),
+      DoneText(m_files.ttfFile),
   };
   EXPECT_EQ(StatusTexts(), expected);
   EXPECT_TRUE(m_messageBoxes.texts().empty());

@@ -102,7 +102,9 @@ inline std::string Picture(const Cell& cell) {
   return text;
 }
 
-inline Cell BlankCell(int width) { return Cell(12, std::string(static_cast<std::size_t>(width), '.')); }
+inline Cell BlankCell(int width) {
+  return Cell(12, std::string(static_cast<std::size_t>(width), '.'));
+}
 
 // The cell a BDF glyph should fill: the leftmost `width` dots of each row.
 inline Cell ExpectedCell(const BdfGlyph& glyph, int width) {
@@ -150,8 +152,11 @@ class RenderedFont {
       m_face = nullptr;
       return;
     }
-    if (FT_Select_Charmap(m_face, FT_ENCODING_SJIS) != 0) m_error = "no Shift_JIS character map";
-    else if (FT_Set_Pixel_Sizes(m_face, 0, 12) != 0) m_error = "no 12-ppem strike";
+    if (FT_Select_Charmap(m_face, FT_ENCODING_SJIS) != 0) {
+      m_error = "no Shift_JIS character map";
+    } else if (FT_Set_Pixel_Sizes(m_face, 0, 12) != 0) {
+      m_error = "no 12-ppem strike";
+    }
   }
   ~RenderedFont() {
     if (m_face) FT_Done_Face(m_face);
@@ -196,6 +201,8 @@ class RenderedFont {
 };
 
 // 6 dots for a single-byte code, 12 for a double-byte one.
-inline int CellWidth(std::uint16_t sjis) { return sjis < 0x100 ? 6 : 12; }
+inline int CellWidth(std::uint16_t sjis) {
+  return sjis < 0x100 ? 6 : 12;
+}
 
 }  // namespace conversion_test

@@ -72,10 +72,12 @@ class SystemCodeConverter {
     std::size_t converted = iconv(m_cd, &in, &inLeft, &out, &outLeft);
     // The converter may hold a kana back, waiting for a combining mark.
     std::size_t flushed = iconv(m_cd, nullptr, nullptr, &out, &outLeft);
-    if (converted == static_cast<std::size_t>(-1) || flushed == static_cast<std::size_t>(-1) || out - sjis != 2) {
+    if (converted == static_cast<std::size_t>(-1) || flushed == static_cast<std::size_t>(-1) ||
+        out - sjis != 2) {
       return std::nullopt;
     }
-    return static_cast<std::uint16_t>(static_cast<unsigned char>(sjis[0]) << 8 | static_cast<unsigned char>(sjis[1]));
+    return static_cast<std::uint16_t>(static_cast<unsigned char>(sjis[0]) << 8 |
+                                      static_cast<unsigned char>(sjis[1]));
   }
 
  private:
@@ -141,12 +143,14 @@ TEST(ShinonomeIntegrationTest, FreeTypeDrawsEveryGlyphAsTheBdfFilesHoldIt) {
     auto sjis = static_cast<std::uint16_t>(code);
     auto found = expected.find(sjis);
     int width = CellWidth(sjis);
-    std::string want = Picture(found != expected.end() ? ExpectedCell(found->second.glyph, width) : BlankCell(width));
+    std::string want =
+        Picture(found != expected.end() ? ExpectedCell(found->second.glyph, width) : BlankCell(width));
     std::string got = Picture(font.Render(sjis, width));
     if (found != expected.end()) drawn.insert(sjis);
     if (got != want && ++mismatches <= 5) {
-      ADD_FAILURE() << "Shift_JIS 0x" << std::hex << sjis << (found != expected.end() ? " (from BDF)" : " (blank)")
-                    << "\nwant:" << want << "got:" << got;
+      ADD_FAILURE() << "Shift_JIS 0x" << std::hex << sjis
+                    << (found != expected.end() ? " (from BDF)" : " (blank)") << "\nwant:" << want
+                    << "got:" << got;
     }
   }
   EXPECT_EQ(mismatches, 0u) << "codes drawn differently from the BDF files";

@@ -39,7 +39,9 @@ inline CliResult RunCli(const std::vector<std::string>& arguments, const std::st
   std::string terminalName;
   if (errorStream == ErrorStream::Terminal) {
     errRead = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-    if (errRead < 0 || grantpt(errRead) != 0 || unlockpt(errRead) != 0 || ptsname(errRead) == nullptr) return result;
+    if (errRead < 0 || grantpt(errRead) != 0 || unlockpt(errRead) != 0 || ptsname(errRead) == nullptr) {
+      return result;
+    }
     terminalName = ptsname(errRead);
   } else {
     if (pipe2(errPipe, O_CLOEXEC) != 0) return result;
@@ -103,7 +105,9 @@ inline CliResult RunCli(const std::vector<std::string>& arguments, const std::st
     if (stream.fd >= 0) close(stream.fd);
   }
   int status = 0;
-  if (child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status)) result.exitStatus = WEXITSTATUS(status);
+  if (child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status)) {
+    result.exitStatus = WEXITSTATUS(status);
+  }
   return result;
 }
 

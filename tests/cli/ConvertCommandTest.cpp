@@ -20,7 +20,8 @@ const std::string ReadingDefaults =
     "6x12rk.bdf を読み込み中...\n"
     "k12-1.bdf を読み込み中...\n"
     "k12-2.bdf を読み込み中...\n";
-const std::string DoneDefault = "変換終了：「zelmio12.ttf」をコントロールパネルのフォントに追加して下さい。\n";
+const std::string DoneDefault =
+    "変換終了：「zelmio12.ttf」をコントロールパネルのフォントに追加して下さい。\n";
 const std::string OpenFailedLine = "pellorin-cli: BDFファイルのオープンに失敗しました。\n";
 const std::string CreateFailedLine = "pellorin-cli: TTFファイルの作成に失敗しました。\n";
 // Reading a process's own memory from address 0 fails with EIO after the
@@ -49,7 +50,8 @@ class ConvertCommandTest : public ::testing::Test {
     EXPECT_EQ(Picture(rendered.Render(0x41, 6)), Picture(ExpectedCell(m_roman, 6)));
     EXPECT_EQ(Picture(rendered.Render(0xB1, 6)), Picture(ExpectedCell(m_katakana, 6)));
     EXPECT_EQ(Picture(rendered.Render(0x889F, 12)), Picture(ExpectedCell(m_plane1, 12)));
-    EXPECT_EQ(Picture(rendered.Render(0xF040, 12)), Picture(plane2Present ? ExpectedCell(m_plane2, 12) : BlankCell(12)));
+    EXPECT_EQ(Picture(rendered.Render(0xF040, 12)),
+              Picture(plane2Present ? ExpectedCell(m_plane2, 12) : BlankCell(12)));
   }
 
   ScratchFolder m_folder;
@@ -63,19 +65,31 @@ struct ExitCase {
   const char* name;
   std::vector<std::string> arguments;
   int exitStatus;
-  const char* font;  // the font that must have been written, or nullptr for none
+  const char* font;       // the font that must have been written, or nullptr for none
   std::string errorText;  // a piece of what standard error must hold
 };
 
 TEST_F(ConvertCommandTest, ExitStatusSaysWhatWentWrong) {
   const ExitCase cases[] = {
       {"defaults, all inputs there", {"convert"}, 0, "zelmio12.ttf", DoneDefault},
-      {"an input that cannot be opened", {"convert", "--plane2", "absent.bdf"}, 1, "zelmio12.ttf", OpenFailedLine},
+      {"an input that cannot be opened",
+       {"convert", "--plane2", "absent.bdf"},
+       1,
+       "zelmio12.ttf",
+       OpenFailedLine},
       {"an input that cannot be read", {"convert", "--plane1", UnreadableFile}, 1, nullptr, UnreadableLine},
-      {"a font that cannot be created", {"convert", "-o", "no-such-folder/out.ttf"}, 2, nullptr, CreateFailedLine},
+      {"a font that cannot be created",
+       {"convert", "-o", "no-such-folder/out.ttf"},
+       2,
+       nullptr,
+       CreateFailedLine},
       {"an unknown option", {"convert", "--bogus"}, 64, nullptr, "unknown option '--bogus'"},
       {"an unknown short option", {"convert", "-x"}, 64, nullptr, "unknown option '-x'"},
-      {"an option without its file", {"convert", "--roman"}, 64, nullptr, "option '--roman' needs a file name"},
+      {"an option without its file",
+       {"convert", "--roman"},
+       64,
+       nullptr,
+       "option '--roman' needs a file name"},
       {"a stray argument", {"convert", "k12-1.bdf"}, 64, nullptr, "unexpected argument 'k12-1.bdf'"},
       {"an unknown command", {"convrt"}, 64, nullptr, "unknown command 'convrt'"},
       {"no command", {}, 64, nullptr, "usage: pellorin-cli convert"},
@@ -108,8 +122,8 @@ TEST_F(ConvertCommandTest, OptionsNameTheFiles) {
   std::filesystem::rename(m_folder / "6x12rk.bdf", m_folder / "r.bdf");
   std::filesystem::rename(m_folder / "k12-1.bdf", m_folder / "p1.bdf");
   std::filesystem::rename(m_folder / "k12-2.bdf", m_folder / "p2.bdf");
-  CliResult result =
-      Convert({"convert", "--roman=r.bdf", "--katakana", "r.bdf", "--plane1=p1.bdf", "--plane2", "p2.bdf", "--output=o.ttf"});
+  CliResult result = Convert({"convert", "--roman=r.bdf", "--katakana", "r.bdf", "--plane1=p1.bdf",
+                              "--plane2", "p2.bdf", "--output=o.ttf"});
   EXPECT_EQ(result.exitStatus, 0) << result.err;
   EXPECT_EQ(result.err,
             "r.bdf を読み込み中...\nr.bdf を読み込み中...\np1.bdf を読み込み中...\np2.bdf を読み込み中...\n"
@@ -164,7 +178,8 @@ TEST_F(ConvertCommandTest, HelpAndVersionGoToStandardOutput) {
 TEST_F(ConvertCommandTest, ProgressOnATerminalIsOneLineRedrawnInPlace) {
   std::vector<BdfGlyph> plane1;
   for (unsigned row = 0x21; row <= 0x7E; ++row) {
-    for (unsigned cell = 0x21; cell <= 0x7E; ++cell) plane1.push_back(PatternGlyph(row << 8 | cell, 4, row * cell));
+    for (unsigned cell = 0x21; cell <= 0x7E; ++cell)
+      plane1.push_back(PatternGlyph(row << 8 | cell, 4, row * cell));
   }
   WriteText(m_folder / "k12-1.bdf", BdfText(plane1));
   const std::size_t glyphsHandedOver = 2 + plane1.size() + 1;

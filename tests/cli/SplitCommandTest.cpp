@@ -305,6 +305,23 @@ TEST_F(SplitCommandTest, PlacesCroppedGlyphsInTheirCells) {
   EXPECT_EQ(stores["k12-1.bdf"].Find(0x2477), nullptr);
 }
 
+// Without FONT_ASCENT the font's bounding box gives the ascent: 13 rows from
+// 3 below the baseline reach 10 above it.
+TEST_F(SplitCommandTest, TakesTheAscentFromTheBoundingBoxWithoutFontAscent) {
+  std::string withoutAscent = CroppedFontBdf;
+  withoutAscent.erase(withoutAscent.find("FONT_ASCENT 10\n"), std::string("FONT_ASCENT 10\n").size());
+  m_dir.Write("without-ascent.bdf", withoutAscent);
+  std::filesystem::create_directory(m_dir / "by-box");
+  ASSERT_EQ(RunCli({"split", m_source, "--dir", "out"}, m_dir.Path().string()).exitStatus, ExitSuccess);
+  CliResult result = RunCli({"split", "without-ascent.bdf", "--dir", "by-box"}, m_dir.Path().string());
+  ASSERT_EQ(result.exitStatus, ExitSuccess) << result.err;
+  for (const char* file : {"6x12rk.bdf", "k12-1.bdf", "k12-2.bdf"}) {
+    EXPECT_EQ(ScratchDir::Read(m_dir / ("by-box/" + std::string(file))),
+              ScratchDir::Read(m_dir / ("out/" + std::string(file))))
+        << file;
+  }
+}
+
 // Another reader of BDF must see the same cells: the boxes written agree with
 // the rows.
 TEST_F(SplitCommandTest, WritesBdfThatFreeTypeReads) {

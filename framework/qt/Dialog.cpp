@@ -92,17 +92,20 @@ void AfxSetWindowText(QWidget* control, const std::string& text) {
     own->SetWindowText(text);
     return;
   }
-  QString value = QString::fromStdString(text);
+  // Compared before converting: a refresh of unchanged members, after every
+  // status text of a conversion, then allocates nothing.
+  const QUtf8StringView value(text.data(), static_cast<qsizetype>(text.size()));
+  auto differs = [&value](const QString& shown) { return !QAnyStringView::equal(shown, value); };
   if (auto* edit = qobject_cast<QLineEdit*>(control)) {
-    if (edit->text() != value) edit->setText(value);
+    if (differs(edit->text())) edit->setText(value.toString());
   } else if (auto* label = qobject_cast<QLabel*>(control)) {
-    if (label->text() != value) label->setText(value);
+    if (differs(label->text())) label->setText(value.toString());
   } else if (auto* button = qobject_cast<QAbstractButton*>(control)) {
-    if (button->text() != value) button->setText(value);
+    if (differs(button->text())) button->setText(value.toString());
   } else if (auto* group = qobject_cast<QGroupBox*>(control)) {
-    if (group->title() != value) group->setTitle(value);
+    if (differs(group->title())) group->setTitle(value.toString());
   } else if (control) {
-    control->setWindowTitle(value);
+    control->setWindowTitle(value.toString());
   }
 }
 

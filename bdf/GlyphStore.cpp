@@ -1,5 +1,6 @@
 #include "GlyphStore.h"
 
+#include <array>
 #include <cstring>
 
 #include "framework/AfxCore.h"
@@ -28,15 +29,19 @@ bool StartsWithWord(const char* line, const char* word) {
   return true;
 }
 
+// The value of every byte as a digit of base up to 36, -1 for a non-digit.
+constexpr std::array<std::int8_t, 256> DigitValues = [] {
+  std::array<std::int8_t, 256> values{};
+  values.fill(-1);
+  for (int c = '0'; c <= '9'; ++c) values[c] = static_cast<std::int8_t>(c - '0');
+  for (int c = 'a'; c <= 'z'; ++c) values[c] = static_cast<std::int8_t>(c - 'a' + 10);
+  for (int c = 'A'; c <= 'Z'; ++c) values[c] = static_cast<std::int8_t>(c - 'A' + 10);
+  return values;
+}();
+
 int DigitValue(char c, unsigned base) {
-  int value = -1;
-  if (c >= '0' && c <= '9')
-    value = c - '0';
-  else if (c >= 'a' && c <= 'z')
-    value = c - 'a' + 10;
-  else if (c >= 'A' && c <= 'Z')
-    value = c - 'A' + 10;
-  return value >= 0 && static_cast<unsigned>(value) < base ? value : -1;
+  int value = DigitValues[static_cast<unsigned char>(c)];
+  return static_cast<unsigned>(value) < base ? value : -1;
 }
 
 // The C library's strtoul as it behaves where unsigned long is 32 bits: a
@@ -68,8 +73,12 @@ std::uint32_t ParseUnsigned32(const char* text, unsigned base) {
 bool ReadLine(CFile& file, char (&line)[LineReadSize + 1]) {
   unsigned got = file.Read(line, LineReadSize);
   if (got == 0) return false;
-  unsigned length = 0;
-  while (length < got && line[length] != '\r' && line[length] != '\n') ++length;
+  // The line ends at the first CR or LF among the bytes read.
+  unsigned length = got;
+  if (const void* lf = std::memchr(line, '\n', got))
+    length = static_cast<unsigned>(static_cast<const char*>(lf) - line);
+  if (const void* cr = std::memchr(line, '\r', length))
+    length = static_cast<unsigned>(static_cast<const char*>(cr) - line);
   line[length] = '\0';
   // Past the line end, or, for a line cut at 255 bytes, past the byte after
   // the cut: that byte is passed over.

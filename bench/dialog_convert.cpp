@@ -24,6 +24,7 @@ int main(int argc, char** argv) {
 
   CConverterDlg dlg;
   dlg.Create();
+  QApplication::processEvents();  // drawn once, as the user sees it before the click
   // The names go into the fields as typed; OnConvert reads them from there.
   const int fields[] = {IDC_ROMAN_BDF, IDC_KATAKANA_BDF, IDC_PLANE1_BDF, IDC_PLANE2_BDF, IDC_TTF_FILE};
   for (int i = 0; i < 5; ++i) {

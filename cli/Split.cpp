@@ -432,8 +432,14 @@ std::string CellFontText(const CellFont& font, const SourceFont& source) {
   std::string box =
       std::to_string(font.cellWidth) + " " + std::to_string(CellHeight) + " 0 " + std::to_string(-descent);
   text += "FONTBOUNDINGBOX " + box + "\n";
-  text += "STARTPROPERTIES 5\n";
+  // Readers such as FreeType and fonttosfnt take the strike's size from
+  // PIXEL_SIZE; without it they guess it from the point size and resolution.
+  text += "STARTPROPERTIES 9\n";
   text += "FAMILY_NAME \"" + family + "\"\n";
+  text += "PIXEL_SIZE 12\n";
+  text += "POINT_SIZE 120\n";
+  text += "RESOLUTION_X 75\n";
+  text += "RESOLUTION_Y 75\n";
   text += "FONT_ASCENT " + std::to_string(source.ascent) + "\n";
   text += "FONT_DESCENT " + std::to_string(descent) + "\n";
   text += std::string("CHARSET_REGISTRY \"") + font.charsetRegistry + "\"\n";

@@ -134,6 +134,7 @@ bool CFile::Open(const std::string& fileName, unsigned openFlags, int* osError) 
   m_bufferStart = 0;
   m_bufferLength = 0;
   m_dirty = false;
+  m_endSeen = NoEndSeen;
   return true;
 }
 
@@ -150,6 +151,14 @@ unsigned CFile::Read(void* buffer, unsigned count) {
   if (!IsOpen()) Fail(EBADF);
   if (m_dirty) FlushPending();
   auto* out = static_cast<unsigned char*>(buffer);
+  // A small read that runs past the end of a full buffer refills it from the
+  // read's own start, so that the reader's seek back lands inside the new
+  // buffer instead of costing a second refill.
+  std::uint64_t bufferEnd = m_bufferStart + m_bufferLength;
+  if (count < BufferSize && m_bufferLength == BufferSize && m_position >= m_bufferStart &&
+      m_position < bufferEnd && m_position + count > bufferEnd) {
+    m_bufferLength = 0;
+  }
   unsigned done = 0;
   while (done < count) {
     if (m_position >= m_bufferStart && m_position < m_bufferStart + m_bufferLength) {
@@ -160,6 +169,7 @@ unsigned CFile::Read(void* buffer, unsigned count) {
       m_position += n;
       continue;
     }
+    if (m_position >= m_endSeen) break;
     std::size_t wanted = count - done;
     bool direct = wanted >= BufferSize;
     unsigned char* target = direct ? out + done : m_buffer.data();
@@ -168,13 +178,18 @@ unsigned CFile::Read(void* buffer, unsigned count) {
       if (errno == EINTR) continue;
       Fail(errno);
     }
-    if (got == 0) break;
+    if (got == 0) {
+      m_endSeen = m_position;
+      break;
+    }
     if (direct) {
       done += got;
       m_position += got;
+      if (static_cast<std::size_t>(got) < wanted) m_endSeen = m_position;
     } else {
       m_bufferStart = m_position;
       m_bufferLength = static_cast<std::size_t>(got);
+      if (m_bufferLength < BufferSize) m_endSeen = m_position + m_bufferLength;
     }
   }
   return done;
@@ -184,6 +199,7 @@ void CFile::Write(const void* buffer, unsigned count) {
   Check(FileOp::Write);
   if (!IsOpen()) Fail(EBADF);
   if (count == 0) return;
+  m_endSeen = NoEndSeen;
   if (!m_dirty) {
     m_bufferLength = 0;  // bytes cached for reading may be overwritten now
   } else if (m_bufferStart + m_bufferLength != m_position || m_bufferLength + count > BufferSize) {

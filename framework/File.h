@@ -94,4 +94,9 @@ class CFile {
   std::uint64_t m_bufferStart = 0;
   std::size_t m_bufferLength = 0;
   bool m_dirty = false;
+  // Where a read last found the end of the file. The reader asks for 255
+  // bytes per line, so without it every line of a file's last 255 bytes
+  // would ask the system again; any write forgets it.
+  static constexpr std::uint64_t NoEndSeen = ~std::uint64_t{0};
+  std::uint64_t m_endSeen = NoEndSeen;
 };

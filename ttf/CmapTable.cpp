@@ -214,11 +214,23 @@ void CTtfBuilder::PrepareCmapFormat4() {
 // code gives 0.
 std::uint16_t CTtfBuilder::LookupGlyphId(std::uint16_t code) const {
   if (code < 0x100) return m_format0.glyphIdArray[code];
+  // The segments of the code ranges are ascending and disjoint, so the first
+  // segment whose end is not below the code is the only one that can hold it:
+  // a binary search finds the same segment as a scan from the first. The
+  // closing 0xFFFF segment lies beyond the ranges and is never examined.
   const std::size_t segments = std::min<std::size_t>(SjisCodeRangeCount, m_startCount.size());
-  for (std::size_t segment = 0; segment < segments; ++segment) {
-    if (m_startCount[segment] <= code && code <= m_endCount[segment]) {
-      return static_cast<std::uint16_t>(code + m_idDelta[segment]);
+  std::size_t low = 0;
+  std::size_t high = segments;
+  while (low < high) {
+    std::size_t middle = (low + high) / 2;
+    if (m_endCount[middle] < code) {
+      low = middle + 1;
+    } else {
+      high = middle;
     }
+  }
+  if (low < segments && m_startCount[low] <= code) {
+    return static_cast<std::uint16_t>(code + m_idDelta[low]);
   }
   return 0;
 }

@@ -155,6 +155,10 @@ class CDialog : public CCmdTarget {
   QDialog* GetSafeHwnd() const { return m_window; }
   // The control `nID` of the window, nullptr when there is none.
   QWidget* GetDlgItem(int nID) const;
+  // The window text of control `nID`, as AfxGetWindowText gives it.
+  std::string GetDlgItemText(int nID);
+  // Sets it; a control that already shows `text` is left untouched.
+  void SetDlgItemText(int nID, const std::string& text);
   // The result given to EndDialog; 0 while the dialog runs.
   int GetModalResult() const { return m_nModalResult; }
 
@@ -202,7 +206,13 @@ class CDialog : public CCmdTarget {
   struct ControlSite {
     const DialogControl* control;
     QWidget* widget;
+    // The text the framework last put into or read from the control, while
+    // nothing else has changed it: a refresh of an unchanged member then
+    // costs a byte comparison. Typing clears it.
+    std::string knownText;
+    bool textKnown = false;
   };
+  ControlSite* FindSite(int nID);
   std::vector<ControlSite> m_controls;  // in template order
   int m_nModalResult = 0;
   bool m_ended = false;

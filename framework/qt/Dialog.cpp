@@ -127,11 +127,11 @@ QWidget* CDataExchange::PrepareCtrl(int nIDC) {
 }
 
 void DDX_Text(CDataExchange* pDX, int nIDC, std::string& value) {
-  QWidget* control = pDX->PrepareCtrl(nIDC);
+  pDX->PrepareCtrl(nIDC);
   if (pDX->m_bSaveAndValidate) {
-    value = AfxGetWindowText(control);
+    value = pDX->m_pDlgWnd->GetDlgItemText(nIDC);
   } else {
-    AfxSetWindowText(control, value);
+    pDX->m_pDlgWnd->SetDlgItemText(nIDC, value);
   }
 }
 
@@ -158,6 +158,31 @@ QWidget* CDialog::GetDlgItem(int nID) const {
     if (site.control->id == nID) return site.widget;
   }
   return nullptr;
+}
+
+CDialog::ControlSite* CDialog::FindSite(int nID) {
+  for (ControlSite& site : m_controls) {
+    if (site.control->id == nID) return &site;
+  }
+  return nullptr;
+}
+
+std::string CDialog::GetDlgItemText(int nID) {
+  ControlSite* site = FindSite(nID);
+  if (!site) return {};
+  if (!site->textKnown) {
+    site->knownText = AfxGetWindowText(site->widget);
+    site->textKnown = true;
+  }
+  return site->knownText;
+}
+
+void CDialog::SetDlgItemText(int nID, const std::string& text) {
+  ControlSite* site = FindSite(nID);
+  if (!site || (site->textKnown && site->knownText == text)) return;
+  AfxSetWindowText(site->widget, text);
+  site->knownText = text;
+  site->textKnown = true;
 }
 
 QWidget* CDialog::CreateControl(const DialogControl& control, const QFont&, QWidget* parent) {
@@ -238,14 +263,24 @@ void CDialog::PlaceControls(const QFont& dialogFont, QSize baseUnits) {
     QWidget* widget = CreateControl(control, dialogFont, m_window);
     if (!widget) continue;
     widget->setObjectName(QString::number(control.id));
-    widget->setGeometry(AfxMapDialogRect(control.x, control.y, control.cx, control.cy, baseUnits));
+    // A template control keeps its size, and saying so spares Qt a layout
+    // request whenever its text changes.
+    const QRect place = AfxMapDialogRect(control.x, control.y, control.cx, control.cy, baseUnits);
+    widget->setFixedSize(place.size());
+    widget->move(place.topLeft());
     if (control.windowClass == ControlClass::Button && (control.style & BS_TYPEMASK) != BS_GROUPBOX &&
         control.id != IDC_STATIC) {
       auto* button = qobject_cast<QAbstractButton*>(widget);
       const unsigned id = static_cast<unsigned>(control.id);
       if (button) QObject::connect(button, &QAbstractButton::clicked, m_window, [this, id] { OnCmdMsg(id); });
     }
-    m_controls.push_back({&control, widget});
+    m_controls.push_back({&control, widget, {}, false});
+    // Only an edit changes its text by itself; the index stays valid, as
+    // the sites are all made before the window runs.
+    if (auto* edit = qobject_cast<QLineEdit*>(widget)) {
+      const std::size_t index = m_controls.size() - 1;
+      QObject::connect(edit, &QLineEdit::textChanged, m_window, [this, index] { m_controls[index].textKnown = false; });
+    }
   }
 }
 

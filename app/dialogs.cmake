@@ -42,4 +42,5 @@ install(FILES ${icon_png_dir}/pellorin-16.png DESTINATION ${CMAKE_INSTALL_DATADI
 if(PELLORIN_BENCHMARKS)
   add_executable(bench_dialog_convert ${PROJECT_SOURCE_DIR}/bench/dialog_convert.cpp)
   target_link_libraries(bench_dialog_convert PRIVATE app_dialogs)
+  set_target_properties(bench_dialog_convert PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/bench)
 endif()

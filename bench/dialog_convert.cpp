@@ -1,22 +1,34 @@
-// One conversion through the main dialog, as the Convert button runs it, with
+// Conversions through the main dialog, as the Convert button runs them, with
 // the status line refreshed after every status text: the dialog's half of the
 // comparison with `pellorin-cli convert` in scripts/bench-convert.
 //
-//   bench_dialog_convert ROMAN KATAKANA PLANE1 PLANE2 OUTPUT
+//   bench_dialog_convert [-n RUNS] ROMAN KATAKANA PLANE1 PLANE2 OUTPUT
 //
-// Runs offscreen unless QT_QPA_PLATFORM says otherwise.
+// Builds the dialog offscreen (unless QT_QPA_PLATFORM says otherwise), lets it
+// draw once as a user would see it before the click, types the names into the
+// fields, and runs OnConvert RUNS times (default 1). Prints the median time of
+// one OnConvert in milliseconds; start-up of the toolkit is not in it.
 #include <QApplication>
 #include <QLineEdit>
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <vector>
 
 #include "app/ConverterDlg.h"
 #include "res/Resource.h"
 
 int main(int argc, char** argv) {
-  if (argc != 6) {
-    std::fprintf(stderr, "usage: %s ROMAN KATAKANA PLANE1 PLANE2 OUTPUT\n", argv[0]);
+  int runs = 1;
+  int first = 1;
+  if (argc > 2 && std::strcmp(argv[1], "-n") == 0) {
+    runs = std::max(1, std::atoi(argv[2]));
+    first = 3;
+  }
+  if (argc - first != 5) {
+    std::fprintf(stderr, "usage: %s [-n RUNS] ROMAN KATAKANA PLANE1 PLANE2 OUTPUT\n", argv[0]);
     return 2;
   }
   if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
@@ -24,17 +36,21 @@ int main(int argc, char** argv) {
 
   CConverterDlg dlg;
   dlg.Create();
-  QApplication::processEvents();  // drawn once, as the user sees it before the click
-  // The names go into the fields as typed; OnConvert reads them from there.
+  QApplication::processEvents();
   const int fields[] = {IDC_ROMAN_BDF, IDC_KATAKANA_BDF, IDC_PLANE1_BDF, IDC_PLANE2_BDF, IDC_TTF_FILE};
   for (int i = 0; i < 5; ++i) {
-    static_cast<QLineEdit*>(dlg.GetDlgItem(fields[i]))->setText(QString::fromLocal8Bit(argv[i + 1]));
+    static_cast<QLineEdit*>(dlg.GetDlgItem(fields[i]))->setText(QString::fromLocal8Bit(argv[first + i]));
   }
-  auto start = std::chrono::steady_clock::now();
-  dlg.OnConvert();
-  QApplication::processEvents();  // the last status text reaches the screen
-  std::chrono::duration<double, std::milli> spent = std::chrono::steady_clock::now() - start;
-  // The handler alone, for a look inside the whole-process time.
-  std::fprintf(stderr, "OnConvert: %.1f ms\n", spent.count());
+
+  std::vector<double> times;
+  for (int run = 0; run < runs; ++run) {
+    auto start = std::chrono::steady_clock::now();
+    dlg.OnConvert();
+    QApplication::processEvents();  // the final status text reaches the screen
+    std::chrono::duration<double, std::milli> spent = std::chrono::steady_clock::now() - start;
+    times.push_back(spent.count());
+  }
+  std::sort(times.begin(), times.end());
+  std::printf("%.3f\n", times[times.size() / 2]);
   return 0;
 }

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "Commands.h"
-#include "ReplacingFile.h"
+#include "framework/ReplacingFile.h"
 #include "app/SampleText.h"
 #include "app/SjisTextRenderer.h"
 

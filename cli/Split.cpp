@@ -23,7 +23,7 @@
 #include <vector>
 
 #include "Commands.h"
-#include "ReplacingFile.h"
+#include "framework/ReplacingFile.h"
 #include "framework/File.h"
 
 namespace {

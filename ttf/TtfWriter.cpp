@@ -9,11 +9,11 @@
 #include <cerrno>
 #include <cstring>
 #include <initializer_list>
-#include <random>
 
 #include "TtfBuilder.h"
 #include "framework/AfxCore.h"
 #include "framework/File.h"
+#include "framework/ReplacingFile.h"
 #include "res/Resource.h"
 
 namespace {
@@ -47,57 +47,6 @@ TablePiece WholeArray(const std::vector<Element>& array) {
   return {array.data(), static_cast<std::uint32_t>(sizeof(Element) * array.size())};
 }
 
-// The new file's name: hidden, in the target's folder so that the final
-// rename never crosses file systems, and unlikely to meet another's.
-std::string TemporaryPathBeside(const std::string& folder, const std::string& name) {
-  static constexpr char Alphabet[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
-  static std::mt19937_64 generator{std::random_device{}()};
-  // A target name near the 255-byte limit still leaves room for the
-  // temporary's dots and letters.
-  constexpr std::size_t NameBytesKept = 200;
-  std::uniform_int_distribution<std::size_t> pick(0, sizeof Alphabet - 2);
-  std::string path = folder + "." + name.substr(0, NameBytesKept) + ".";
-  for (int i = 0; i < 6; ++i) path += Alphabet[pick(generator)];
-  return path;
-}
-
-// Creates a file that did not exist, never through a link, readable and
-// writable with the permissions any new file gets. False when the folder
-// does not let us.
-bool CreateTemporaryFile(const std::string& targetPath, CFile& file, std::string& temporaryPath) {
-  const std::size_t slash = targetPath.rfind('/');
-  const std::string folder = slash == std::string::npos ? std::string() : targetPath.substr(0, slash + 1);
-  const std::string name = slash == std::string::npos ? targetPath : targetPath.substr(slash + 1);
-  if (name.empty()) return false;  // the path names a folder
-
-  constexpr int Attempts = 100;
-  for (int attempt = 0; attempt < Attempts; ++attempt) {
-    temporaryPath = TemporaryPathBeside(folder, name);
-    int osError = 0;
-    if (file.Open(temporaryPath, CFile::modeCreateNew | CFile::modeReadWrite | CFile::shareExclusive,
-                  &osError)) {
-      return true;
-    }
-    if (osError != EEXIST) break;
-  }
-  temporaryPath.clear();
-  return false;
-}
-
-// Leaves the folder as it was before WriteFile began.
-void DiscardTemporaryFile(CFile& file, const std::string& temporaryPath) {
-  try {
-    file.Close();
-  } catch (const CFileException&) {
-    // The file goes away anyway.
-  }
-  try {
-    CFile::Remove(temporaryPath);
-  } catch (const CFileException&) {
-    // Nothing more can be done; the user hears of the failure that led here.
-  }
-}
-
 }  // namespace
 
 bool CTtfBuilder::WriteFile(const std::string& path) {
@@ -107,17 +56,14 @@ bool CTtfBuilder::WriteFile(const std::string& path) {
     return false;
   };
 
-  CFile file;
-  std::string temporaryPath;
-  if (!CreateTemporaryFile(path, file, temporaryPath)) return fail(IDS_TTF_CREATE_FAILED);
+  CReplacingFile output(path);
+  if (!output.Open()) return fail(IDS_TTF_CREATE_FAILED);
   try {
-    WriteTables(file);
-    WriteChecksums(file);
-    file.Sync();
-    file.Close();
-    CFile::Rename(temporaryPath, path);
+    WriteTables(output.File());
+    WriteChecksums(output.File());
+    output.Commit();
   } catch (const CFileException&) {
-    DiscardTemporaryFile(file, temporaryPath);
+    output.Discard();
     return fail(IDS_TTF_WRITE_FAILED);
   }
   m_lastWriteFailure = 0;

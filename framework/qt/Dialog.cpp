@@ -12,6 +12,7 @@
 #include <cstdlib>
 
 #include "AfxWin.h"
+#include "StaticText.h"
 
 // The Qt window of a CDialog. It turns the keys and the close box into the
 // commands of the Windows dialog manager: Enter presses the focused push
@@ -190,10 +191,7 @@ QWidget* CDialog::CreateControl(const DialogControl& control, const QFont&, QWid
   const Qt::FocusPolicy focus = (control.style & WS_TABSTOP) ? Qt::StrongFocus : Qt::ClickFocus;
   switch (control.windowClass) {
     case ControlClass::Static: {
-      auto* label = new QLabel(text, parent);
-      label->setTextFormat(Qt::PlainText);
-      label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-      label->setWordWrap(true);  // a Windows static text wraps at its width
+      auto* label = new CStaticText(control.text, parent);
       if (control.style & WS_BORDER) label->setFrameStyle(QFrame::Box | QFrame::Plain);
       return label;
     }

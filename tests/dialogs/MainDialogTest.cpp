@@ -302,6 +302,14 @@ TEST_F(MainDialogTest, KeysAndButtonsEndTheDialog) {
       // Exit ends the dialog without the OK handling's copy.
       {"a click on Exit", IDC_ROMAN_BDF,
        [](CConverterDlg& dlg) { QTest::mouseClick(dlg.GetDlgItem(IDC_EXIT), Qt::LeftButton); }, IDOK, "6x12rk.bdf"},
+      {"the access key Alt+X of Exit", IDC_ROMAN_BDF,
+       [](CConverterDlg& dlg) {
+         // Access keys work in the active window only.
+         dlg.GetSafeHwnd()->activateWindow();
+         if (!QTest::qWaitForWindowActive(dlg.GetSafeHwnd())) ADD_FAILURE() << "the window is not active";
+         QTest::keyClick(dlg.GetDlgItem(IDC_ROMAN_BDF), Qt::Key_X, Qt::AltModifier);
+       },
+       IDOK, "6x12rk.bdf"},
       {"Enter on the focused Exit button", IDC_EXIT,
        [](CConverterDlg& dlg) { QTest::keyClick(dlg.GetDlgItem(IDC_EXIT), Qt::Key_Return); }, IDOK, "6x12rk.bdf"},
   };

@@ -19,9 +19,9 @@ constexpr std::chrono::milliseconds StatusPaintInterval{33};
 // icon, so the paint and drag-icon entries of the Windows dialog have nothing
 // left to do here.
 BEGIN_MESSAGE_MAP(CConverterDlg, CDialog)
-  ON_BN_CLICKED(IDC_CONVERT, &CConverterDlg::OnConvert)
-  ON_BN_CLICKED(IDC_FONT_TEST, &CConverterDlg::OnFontTest)
-  ON_BN_CLICKED(IDC_EXIT, &CConverterDlg::OnExit)
+ON_BN_CLICKED(IDC_CONVERT, &CConverterDlg::OnConvert)
+ON_BN_CLICKED(IDC_FONT_TEST, &CConverterDlg::OnFontTest)
+ON_BN_CLICKED(IDC_EXIT, &CConverterDlg::OnExit)
 END_MESSAGE_MAP()
 
 CConverterDlg::CConverterDlg(QWidget* pParent)
@@ -78,7 +78,8 @@ void CConverterDlg::OnConvert() {
       .ttfFile = m_strTtfFile,
   };
   m_lastStatusPaint = {};  // the first status text of a run is drawn at once
-  RunConversion(files, m_glyphStore, m_builder, [this](unsigned, const std::string& text) { ShowStatus(text); });
+  RunConversion(files, m_glyphStore, m_builder,
+                [this](unsigned, const std::string& text) { ShowStatus(text); });
 }
 
 void CConverterDlg::OnFontTest() {
@@ -86,4 +87,6 @@ void CConverterDlg::OnFontTest() {
   dlg.DoModal();
 }
 
-void CConverterDlg::OnExit() { EndDialog(IDOK); }
+void CConverterDlg::OnExit() {
+  EndDialog(IDOK);
+}

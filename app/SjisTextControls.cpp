@@ -28,7 +28,8 @@ QImage InkImage(const InkRaster& raster) {
   return image;
 }
 
-CSjisStatic::CSjisStatic(const CSjisTextRenderer* renderer, QWidget* parent) : QFrame(parent), m_renderer(renderer) {}
+CSjisStatic::CSjisStatic(const CSjisTextRenderer* renderer, QWidget* parent)
+    : QFrame(parent), m_renderer(renderer) {}
 
 void CSjisStatic::SetWindowText(const std::string& sjisText) {
   if (sjisText == m_sjisText) return;

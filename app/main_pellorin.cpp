@@ -4,4 +4,6 @@
 // The one application object, built before main as the framework expects.
 CConverterApp theApp;
 
-int main(int argc, char** argv) { return AfxWinMain(argc, argv); }
+int main(int argc, char** argv) {
+  return AfxWinMain(argc, argv);
+}

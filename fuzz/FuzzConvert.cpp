@@ -86,7 +86,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   static CTtfBuilder builder;
   ConversionOutcome outcome = RunConversion(files, store, builder, [](unsigned, const std::string&) {});
 
-  if (outcome.filesNotOpened != PieceFileNames.size() - pieceCount) FuzzFailure("only missing files fail to open");
+  if (outcome.filesNotOpened != PieceFileNames.size() - pieceCount)
+    FuzzFailure("only missing files fail to open");
   if (!outcome.fontWritten) FuzzFailure("the font is written");
   if (std::filesystem::file_size(files.ttfFile) != FontFileSize) FuzzFailure("the font is 299124 bytes");
   CheckOnlyInputsAndFontRemain(pieceCount);

@@ -19,9 +19,8 @@ constexpr std::size_t SmallestGlyphBytes = 7 + 11 * 2 + 1;
 
 bool MentionsBitmap(std::string_view bytes) {
   constexpr std::string_view word = "BITMAP";
-  auto at = std::search(bytes.begin(), bytes.end(), word.begin(), word.end(), [](char a, char b) {
-    return std::toupper(static_cast<unsigned char>(a)) == b;
-  });
+  auto at = std::search(bytes.begin(), bytes.end(), word.begin(), word.end(),
+                        [](char a, char b) { return std::toupper(static_cast<unsigned char>(a)) == b; });
   return at != bytes.end();
 }
 

@@ -23,7 +23,8 @@ constexpr DialogControl MainControls[] = {
     {IDC_STATIC, ControlClass::Button, BS_GROUPBOX, 20, 35, 240, 100, "フォントファイル名"},
     {IDC_STATIC, ControlClass::Static, StaticGroup, 30, 52, 125, 8, "JIS X0201ローマ BDF フォントファイル名"},
     {IDC_ROMAN_BDF, ControlClass::Edit, FileNameEdit, 160, 50, 90, 12, ""},
-    {IDC_STATIC, ControlClass::Static, StaticGroup, 30, 67, 125, 8, "JIS X0201カタカナ BDF フォントファイル名"},
+    {IDC_STATIC, ControlClass::Static, StaticGroup, 30, 67, 125, 8,
+     "JIS X0201カタカナ BDF フォントファイル名"},
     {IDC_KATAKANA_BDF, ControlClass::Edit, FileNameEdit, 160, 65, 90, 12, ""},
     {IDC_STATIC, ControlClass::Static, StaticGroup, 30, 82, 125, 8, "JIS X0213第１面 BDF フォントファイル名"},
     {IDC_PLANE1_BDF, ControlClass::Edit, FileNameEdit, 160, 80, 90, 12, ""},
@@ -38,7 +39,8 @@ constexpr DialogControl MainControls[] = {
 // X0213 sample, so the dialog puts the sample in when it starts.
 constexpr DialogControl FontTestControls[] = {
     {IDC_STATIC, ControlClass::Static, StaticGroup, 10, 10, 280, 30,
-     "シフトJIS X0213フォント「ぜるみお12」が正しくインストールされている時は、以下の枠の中は正しく表示されます。"},
+     "シフトJIS "
+     "X0213フォント「ぜるみお12」が正しくインストールされている時は、以下の枠の中は正しく表示されます。"},
     {IDC_MESSAGE, ControlClass::Static, StaticGroup | WS_BORDER, 10, 45, 280, 105,
      "Windowsのリソースはユニコードで格納されるので、ここに素直にシフトJIS X0213の文字列は書けない。\n"
      "よって、プログラム中にここを書き替えるようにする。"},

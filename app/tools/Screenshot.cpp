@@ -53,7 +53,8 @@ int main(int argc, char** argv) {
   {
     CFontTestDlg dlg;
     dlg.Create();
-    if (!dlg.DrawsWithTemplateFace()) std::fprintf(stderr, "pellorin_screenshot: Zelmio-12 is not installed\n");
+    if (!dlg.DrawsWithTemplateFace())
+      std::fprintf(stderr, "pellorin_screenshot: Zelmio-12 is not installed\n");
     taken = GrabWindow(dlg.GetSafeHwnd(), argv[2]) && taken;
   }
   return taken ? 0 : 1;

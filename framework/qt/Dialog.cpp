@@ -20,7 +20,8 @@
 // IDCANCEL, F1 gives the help command.
 class CDialogWindow : public QDialog {
  public:
-  CDialogWindow(CDialog* owner, QWidget* parent, Qt::WindowFlags flags) : QDialog(parent, flags), m_owner(owner) {}
+  CDialogWindow(CDialog* owner, QWidget* parent, Qt::WindowFlags flags)
+      : QDialog(parent, flags), m_owner(owner) {}
 
   void reject() override { m_owner->OnCmdMsg(IDCANCEL); }
 
@@ -61,7 +62,8 @@ class CDialogWindow : public QDialog {
     // The close box asks; the Cancel handling decides. It runs after this
     // event, so that its EndDialog closes a window that is not closing.
     event->ignore();
-    QMetaObject::invokeMethod(this, [owner = m_owner] { owner->OnCloseBox(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [owner = m_owner] { owner->OnCloseBox(); }, Qt::QueuedConnection);
   }
 
  private:
@@ -140,13 +142,16 @@ void DDX_Text(CDataExchange* pDX, int nIDC, std::string& value) {
 // CDialog.
 
 BEGIN_MESSAGE_MAP(CDialog, CCmdTarget)
-  ON_COMMAND(IDOK, &CDialog::OnOK)
-  ON_COMMAND(IDCANCEL, &CDialog::OnCancel)
+ON_COMMAND(IDOK, &CDialog::OnOK)
+ON_COMMAND(IDCANCEL, &CDialog::OnCancel)
 END_MESSAGE_MAP()
 
-CDialog::CDialog(unsigned nIDTemplate, QWidget* pParentWnd) : m_nIDTemplate(nIDTemplate), m_pParentWnd(pParentWnd) {}
+CDialog::CDialog(unsigned nIDTemplate, QWidget* pParentWnd)
+    : m_nIDTemplate(nIDTemplate), m_pParentWnd(pParentWnd) {}
 
-CDialog::~CDialog() { DestroyWindow(); }
+CDialog::~CDialog() {
+  DestroyWindow();
+}
 
 void CDialog::DestroyWindow() {
   delete m_window;
@@ -215,7 +220,9 @@ QWidget* CDialog::CreateControl(const DialogControl& control, const QFont&, QWid
   return nullptr;
 }
 
-QSize CDialog::GetDialogBaseUnits(const QFont& dialogFont) const { return AfxFontBaseUnits(dialogFont); }
+QSize CDialog::GetDialogBaseUnits(const QFont& dialogFont) const {
+  return AfxFontBaseUnits(dialogFont);
+}
 
 bool CDialog::BuildWindow() {
   m_template = ResFindDialog(m_nIDTemplate);
@@ -277,7 +284,8 @@ void CDialog::PlaceControls(const QFont& dialogFont, QSize baseUnits) {
     // the sites are all made before the window runs.
     if (auto* edit = qobject_cast<QLineEdit*>(widget)) {
       const std::size_t index = m_controls.size() - 1;
-      QObject::connect(edit, &QLineEdit::textChanged, m_window, [this, index] { m_controls[index].textKnown = false; });
+      QObject::connect(edit, &QLineEdit::textChanged, m_window,
+                       [this, index] { m_controls[index].textKnown = false; });
     }
   }
 }
@@ -376,4 +384,6 @@ void CDialog::OnOK() {
   EndDialog(IDOK);
 }
 
-void CDialog::OnCancel() { EndDialog(IDCANCEL); }
+void CDialog::OnCancel() {
+  EndDialog(IDCANCEL);
+}

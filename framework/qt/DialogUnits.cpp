@@ -50,7 +50,9 @@ void InsertFaceSubstitutes() {
 
 }  // namespace
 
-int AfxPointsToPixels(int points) { return MulDiv(points, TemplateDpi, 72); }
+int AfxPointsToPixels(int points) {
+  return MulDiv(points, TemplateDpi, 72);
+}
 
 QFont AfxTemplateFont(const DialogTemplate& dialog) {
   InsertFaceSubstitutes();
@@ -64,7 +66,8 @@ QFont AfxTemplateFont(const DialogTemplate& dialog) {
 
 QSize AfxFontBaseUnits(const QFont& font) {
   QFontMetrics metrics(font);
-  int alphabetWidth = metrics.horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
+  int alphabetWidth =
+      metrics.horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
   // The average over 26 letter widths of a pair, rounded: Windows' formula.
   return QSize((alphabetWidth / 26 + 1) / 2, metrics.height());
 }

@@ -21,18 +21,24 @@ HICON AfxLoadIcon(unsigned id) {
   return icon;
 }
 
-CWinApp* AfxGetApp() { return TheApp; }
+CWinApp* AfxGetApp() {
+  return TheApp;
+}
 
 BEGIN_MESSAGE_MAP(CWinApp, CCmdTarget)
 END_MESSAGE_MAP()
 
-CWinApp::CWinApp(const char* appName) : m_pszAppName(appName) { TheApp = this; }
+CWinApp::CWinApp(const char* appName) : m_pszAppName(appName) {
+  TheApp = this;
+}
 
 CWinApp::~CWinApp() {
   if (TheApp == this) TheApp = nullptr;
 }
 
-bool CWinApp::InitInstance() { return true; }
+bool CWinApp::InitInstance() {
+  return true;
+}
 
 int CWinApp::Run() {
   int code = QApplication::exec();
@@ -40,9 +46,13 @@ int CWinApp::Run() {
   return code;
 }
 
-int CWinApp::ExitInstance() { return 0; }
+int CWinApp::ExitInstance() {
+  return 0;
+}
 
-void CWinApp::OnHelp() { AfxMessageBox(PellorinVersionInfo.fileDescription); }
+void CWinApp::OnHelp() {
+  AfxMessageBox(PellorinVersionInfo.fileDescription);
+}
 
 void AfxInstallQtMessageBox() {
   AfxSetMessageBoxPresenter([](const std::string& appName, const std::string& text) {

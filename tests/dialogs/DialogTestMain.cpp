@@ -17,7 +17,8 @@ int main(int argc, char** argv) {
 
   if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
   ScratchDir fontConfigDir;
-  std::string config = dialog_test::WriteFontConfig(fontConfigDir, dialog_test::PrepareFontFolders(fontConfigDir));
+  std::string config =
+      dialog_test::WriteFontConfig(fontConfigDir, dialog_test::PrepareFontFolders(fontConfigDir));
   setenv("FONTCONFIG_FILE", config.c_str(), 1);
 
   QApplication application(argc, argv);

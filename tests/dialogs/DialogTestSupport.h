@@ -104,7 +104,8 @@ inline bool WritePatternFont(const ScratchDir& dir, const std::string& fontPath)
 // A fontconfig configuration that sees only the given folders, with its
 // cache in `cacheDir`; the system's caches are read where they are current.
 inline std::string WriteFontConfig(const ScratchDir& dir, const std::vector<std::string>& fontDirs) {
-  std::string config = "<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"urn:fontconfig:fonts.dtd\">\n<fontconfig>\n";
+  std::string config =
+      "<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"urn:fontconfig:fonts.dtd\">\n<fontconfig>\n";
   for (const std::string& fontDir : fontDirs) config += "  <dir>" + fontDir + "</dir>\n";
   config += "  <cachedir>" + (dir / "fontconfig-cache") + "</cachedir>\n";
   config += "  <cachedir>/var/cache/fontconfig</cachedir>\n</fontconfig>\n";
@@ -115,9 +116,8 @@ inline std::string WriteFontConfig(const ScratchDir& dir, const std::vector<std:
 class MessageBoxRecorder {
  public:
   MessageBoxRecorder() {
-    m_previous = AfxSetMessageBoxPresenter([this](const std::string&, const std::string& text) {
-      m_texts.push_back(text);
-    });
+    m_previous = AfxSetMessageBoxPresenter(
+        [this](const std::string&, const std::string& text) { m_texts.push_back(text); });
   }
   ~MessageBoxRecorder() { AfxSetMessageBoxPresenter(m_previous); }
   MessageBoxRecorder(const MessageBoxRecorder&) = delete;
@@ -172,7 +172,8 @@ class FreeTypeFont {
   // The glyph of a Shift_JIS code; nothing when the map has no glyph for it.
   std::optional<DrawnGlyph> Glyph(std::uint16_t code) const {
     FT_UInt index = FT_Get_Char_Index(m_face, code);
-    if (index == 0 || FT_Load_Glyph(m_face, index, FT_LOAD_RENDER | FT_LOAD_TARGET_MONO) != 0) return std::nullopt;
+    if (index == 0 || FT_Load_Glyph(m_face, index, FT_LOAD_RENDER | FT_LOAD_TARGET_MONO) != 0)
+      return std::nullopt;
     FT_GlyphSlot slot = m_face->glyph;
     DrawnGlyph glyph;
     glyph.advance = static_cast<int>(slot->advance.x >> 6);

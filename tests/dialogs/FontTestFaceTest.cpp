@@ -41,7 +41,9 @@ namespace {
 using dialog_test::DrawnGlyph;
 using dialog_test::FreeTypeFont;
 
-bool IsInk(const QImage& image, int x, int y) { return (image.pixel(x, y) & 0xFFFFFF) == 0; }
+bool IsInk(const QImage& image, int x, int y) {
+  return (image.pixel(x, y) & 0xFFFFFF) == 0;
+}
 
 // The part of a control that its text is drawn in, as an image.
 QImage TextArea(QWidget* control) {
@@ -49,7 +51,9 @@ QImage TextArea(QWidget* control) {
   return whole.copy(control->contentsRect());
 }
 
-bool IsLeadByte(unsigned char byte) { return (byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC); }
+bool IsLeadByte(unsigned char byte) {
+  return (byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC);
+}
 
 TEST(FontTestFace, IsFoundThroughFontconfig) {
   EXPECT_EQ(FindInstalledFaceFile("Zelmio-12"), InstalledFontPath());

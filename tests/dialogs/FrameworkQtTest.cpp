@@ -54,10 +54,10 @@ TEST(DialogUnits, MapToPixelsEdgeByEdge) {
     QSize base;
     QRect pixels;
   } cases[] = {
-      {0, 0, 302, 185, {6, 12}, {0, 0, 453, 278}},    // 277.5 rounds up
+      {0, 0, 302, 185, {6, 12}, {0, 0, 453, 278}},      // 277.5 rounds up
       {10, 45, 280, 105, {6, 12}, {15, 68, 420, 157}},  // edges 67.5 and 225 rounded each
       {125, 160, 50, 15, {6, 12}, {188, 240, 75, 23}},  // 187.5 and 262.5 both round up
-      {1, 1, 1, 1, {7, 13}, {2, 2, 2, 1}},  // 1.75 -> 2, 3.5 -> 4; 1.625 -> 2, 3.25 -> 3
+      {1, 1, 1, 1, {7, 13}, {2, 2, 2, 1}},              // 1.75 -> 2, 3.5 -> 4; 1.625 -> 2, 3.25 -> 3
   };
   for (const auto& test : cases) {
     SCOPED_TRACE(testing::Message() << test.x << "," << test.y << " " << test.cx << "x" << test.cy);

@@ -36,9 +36,15 @@ using dialog_test::WriteBdf;
 
 constexpr std::uintmax_t FontFileSize = 299124;
 
-QLineEdit* Field(const CDialog& dlg, int id) { return qobject_cast<QLineEdit*>(dlg.GetDlgItem(id)); }
-QAbstractButton* Button(const CDialog& dlg, int id) { return qobject_cast<QAbstractButton*>(dlg.GetDlgItem(id)); }
-std::string StatusLine(const CDialog& dlg) { return AfxGetWindowText(dlg.GetDlgItem(IDC_MESSAGE)); }
+QLineEdit* Field(const CDialog& dlg, int id) {
+  return qobject_cast<QLineEdit*>(dlg.GetDlgItem(id));
+}
+QAbstractButton* Button(const CDialog& dlg, int id) {
+  return qobject_cast<QAbstractButton*>(dlg.GetDlgItem(id));
+}
+std::string StatusLine(const CDialog& dlg) {
+  return AfxGetWindowText(dlg.GetDlgItem(IDC_MESSAGE));
+}
 
 // Replaces a field's text as a user does: select all, then type.
 void Type(QLineEdit* field, const std::string& text) {
@@ -65,8 +71,15 @@ int RunModal(CDialog& dlg, const std::function<void()>& script) {
   return dlg.DoModal();
 }
 
+// Runs the event loop until `done` holds, for five seconds at most.
+bool WaitFor(const std::function<bool()>& done) {
+  for (int waited = 0; !done() && waited < 5000; waited += 10) QTest::qWait(10);
+  return done();
+}
+
 // Whether the font's glyph for `sjis` shows exactly the dots of `glyph`.
-::testing::AssertionResult FontShowsGlyph(const std::string& fontPath, std::uint16_t sjis, const BdfGlyph& glyph) {
+::testing::AssertionResult FontShowsGlyph(const std::string& fontPath, std::uint16_t sjis,
+                                          const BdfGlyph& glyph) {
   FreeTypeFont font(fontPath);
   if (!font.Ready()) return ::testing::AssertionFailure() << fontPath << " has no 12-ppem Shift_JIS strike";
   auto drawn = font.Glyph(sjis);
@@ -206,7 +219,8 @@ TEST_F(MainDialogTest, FileErrorInsideConvertEndsTheCommandWithItsReason) {
 
   QTest::mouseClick(Button(dlg, IDC_CONVERT), Qt::LeftButton);
 
-  EXPECT_EQ(m_messages.Texts(), std::vector<std::string>{CFileException(EIO, "6x12rk.bdf").GetErrorMessage()});
+  EXPECT_EQ(m_messages.Texts(),
+            std::vector<std::string>{CFileException(EIO, "6x12rk.bdf").GetErrorMessage()});
   EXPECT_EQ(StatusLine(dlg), AfxFormatString(IDS_READING_FILE, "6x12rk.bdf"));
   EXPECT_FALSE(std::filesystem::exists("zelmio12.ttf"));
   EXPECT_TRUE(dlg.GetSafeHwnd()->isVisible()) << "the dialog goes on";
@@ -286,14 +300,16 @@ TEST_F(MainDialogTest, KeysAndButtonsEndTheDialog) {
        [](CConverterDlg& dlg) { QTest::keyClick(dlg.GetDlgItem(IDC_ROMAN_BDF), Qt::Key_Return); }, IDOK,
        "typed.bdf"},
       {"keypad Enter in the plane-2 field", IDC_PLANE2_BDF,
-       [](CConverterDlg& dlg) { QTest::keyClick(dlg.GetDlgItem(IDC_PLANE2_BDF), Qt::Key_Enter, Qt::KeypadModifier); },
+       [](CConverterDlg& dlg) {
+         QTest::keyClick(dlg.GetDlgItem(IDC_PLANE2_BDF), Qt::Key_Enter, Qt::KeypadModifier);
+       },
        IDOK, "typed.bdf"},
       {"Enter in the output field", IDC_TTF_FILE,
        [](CConverterDlg& dlg) { QTest::keyClick(dlg.GetDlgItem(IDC_TTF_FILE), Qt::Key_Return); }, IDOK,
        "typed.bdf"},
       {"Escape in a field", IDC_KATAKANA_BDF,
-       [](CConverterDlg& dlg) { QTest::keyClick(dlg.GetDlgItem(IDC_KATAKANA_BDF), Qt::Key_Escape); }, IDCANCEL,
-       "6x12rk.bdf"},
+       [](CConverterDlg& dlg) { QTest::keyClick(dlg.GetDlgItem(IDC_KATAKANA_BDF), Qt::Key_Escape); },
+       IDCANCEL, "6x12rk.bdf"},
       {"Escape on the Convert button", IDC_CONVERT,
        [](CConverterDlg& dlg) { QTest::keyClick(dlg.GetDlgItem(IDC_CONVERT), Qt::Key_Escape); }, IDCANCEL,
        "6x12rk.bdf"},
@@ -301,7 +317,8 @@ TEST_F(MainDialogTest, KeysAndButtonsEndTheDialog) {
        "6x12rk.bdf"},
       // Exit ends the dialog without the OK handling's copy.
       {"a click on Exit", IDC_ROMAN_BDF,
-       [](CConverterDlg& dlg) { QTest::mouseClick(dlg.GetDlgItem(IDC_EXIT), Qt::LeftButton); }, IDOK, "6x12rk.bdf"},
+       [](CConverterDlg& dlg) { QTest::mouseClick(dlg.GetDlgItem(IDC_EXIT), Qt::LeftButton); }, IDOK,
+       "6x12rk.bdf"},
       {"the access key Alt+X of Exit", IDC_ROMAN_BDF,
        [](CConverterDlg& dlg) {
          // Access keys work in the active window only.
@@ -311,7 +328,8 @@ TEST_F(MainDialogTest, KeysAndButtonsEndTheDialog) {
        },
        IDOK, "6x12rk.bdf"},
       {"Enter on the focused Exit button", IDC_EXIT,
-       [](CConverterDlg& dlg) { QTest::keyClick(dlg.GetDlgItem(IDC_EXIT), Qt::Key_Return); }, IDOK, "6x12rk.bdf"},
+       [](CConverterDlg& dlg) { QTest::keyClick(dlg.GetDlgItem(IDC_EXIT), Qt::Key_Return); }, IDOK,
+       "6x12rk.bdf"},
   };
   for (const auto& test : cases) {
     SCOPED_TRACE(test.name);
@@ -326,6 +344,37 @@ TEST_F(MainDialogTest, KeysAndButtonsEndTheDialog) {
     EXPECT_EQ(dlg.GetSafeHwnd(), nullptr) << "the window is gone";
   }
   EXPECT_TRUE(m_messages.Texts().empty());
+}
+
+// Alt+C and Alt+T press Convert and Font test from anywhere in the active
+// dialog (Alt+X, Exit, is among the ways out above).
+TEST_F(MainDialogTest, AccessKeysPressTheirButtons) {
+  WriteDefaultInputs();
+  CConverterDlg dlg;
+  dlg.Create();
+  dlg.GetSafeHwnd()->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(dlg.GetSafeHwnd()));
+  QWidget* field = dlg.GetDlgItem(IDC_PLANE1_BDF);
+  field->setFocus();
+
+  // An access key presses its button visibly: the click comes a moment later.
+  QTest::keyClick(field, Qt::Key_C, Qt::AltModifier);
+  EXPECT_TRUE(
+      WaitFor([&] { return StatusLine(dlg) == AfxFormatString(IDS_CONVERSION_DONE, "zelmio12.ttf"); }));
+
+  // The font test runs modally once the click comes; it is closed as soon
+  // as it shows.
+  bool fontTestOpened = false;
+  QTimer watch;
+  QObject::connect(&watch, &QTimer::timeout, [&] {
+    QWidget* test = QApplication::activeModalWidget();
+    if (!test || test == dlg.GetSafeHwnd()) return;
+    fontTestOpened = true;
+    test->close();
+  });
+  watch.start(10);
+  QTest::keyClick(field, Qt::Key_T, Qt::AltModifier);
+  EXPECT_TRUE(WaitFor([&] { return fontTestOpened; }));
 }
 
 TEST_F(MainDialogTest, OutputFieldRejectsTyping) {

@@ -2,15 +2,15 @@
 // case says what LoadBdf must make of it. None may crash, hang or fill the
 // store beyond one entry per 16-bit code, and every case starts from a store
 // that holds another file's glyphs, which must be gone afterwards.
+#include <gtest/gtest.h>
+
 #include <array>
 #include <cstdio>
 #include <filesystem>
-#include <functional>
+#include <ostream>
 #include <random>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "bdf/GlyphStore.h"
 #include "framework/AfxCore.h"
@@ -48,17 +48,25 @@ struct ExpectedGlyph {
   Rows rows;
 };
 
-struct BadInputCase {
-  const char* name;
-  // Makes the input in the scratch folder and returns the name to load.
-  std::function<std::string(const ScratchDir&)> makeInput;
-  bool loads;                         // LoadBdf's result
-  unsigned message;                   // the string shown, 0 for none
+// What LoadBdf must make of a case: its result, the message it shows, and
+// the store it leaves.
+struct Outcome {
+  bool loads;
+  unsigned message;  // 0 for none
   std::size_t storeSize;
   std::vector<ExpectedGlyph> glyphs;  // entries that must be there, exactly
 };
 
-std::string SeedFile(const char* name) { return std::string(PELLORIN_SEED_CORPUS) + "/" + name; }
+struct BadInputCase {
+  const char* name;
+  Outcome expected;
+  // Makes the input in the scratch folder and returns the name to load.
+  std::string (*makeInput)(const ScratchDir&);
+};
+
+std::string SeedFile(const char* name) {
+  return std::string(PELLORIN_SEED_CORPUS) + "/" + name;
+}
 
 std::string Glyph(const std::string& encoding, const std::vector<std::string>& rows) {
   std::string text = "STARTCHAR g\nENCODING " + encoding + "\nBBX 12 12 0 -2\nBITMAP\n";
@@ -90,64 +98,87 @@ const Rows KanjiA = RowsOf({0x0800, 0x0800, 0x3F00, 0x0800, 0x0F00, 0x1280, 0x32
 const std::vector<std::string> KanjiARows = {"0800", "0800", "3F00", "0800", "0F00", "1280",
                                              "3240", "5440", "4C40", "4880", "3300", "0000"};
 
+std::string EmptyFile(const ScratchDir& dir) {
+  return dir.Write("empty.bdf", "");
+}
+
+std::string BinaryNoise(const ScratchDir& dir) {
+  // Random bytes practically never spell a line that is exactly BITMAP.
+  std::mt19937 random(20240601);
+  std::string noise(1 << 20, '\0');
+  for (char& byte : noise) byte = static_cast<char>(random());
+  return dir.Write("noise.bdf", noise);
+}
+
+std::string TenMegabyteLine(const ScratchDir& dir) {
+  return dir.Write("one-line.bdf", "COMMENT " + std::string(10 << 20, 'x'));
+}
+
+std::string OnlyNulBytes(const ScratchDir& dir) {
+  return dir.Write("nul.bdf", std::string(1 << 20, '\0'));
+}
+
+std::string OnlyCarriageReturns(const ScratchDir& dir) {
+  return dir.Write("cr.bdf", std::string(1 << 20, '\r'));
+}
+
+std::string EncodingWithTwentyDigits(const ScratchDir& dir) {
+  return dir.Write("digits.bdf", Glyph("12345678901234567890", KanjiARows));
+}
+
+std::string SeventyThousandCodes(const ScratchDir& dir) {
+  std::string text = "STARTFONT 2.1\nCHARS 70000\n";
+  for (unsigned n = 0; n < 70000; ++n) text += NumberedGlyph(n);
+  return dir.Write("many.bdf", text + "ENDFONT\n");
+}
+
+std::string ThousandRowLines(const ScratchDir& dir) {
+  std::vector<std::string> rows;
+  for (unsigned n = 0; n < 1000; ++n) rows.push_back(Hex4(0x1000 + n));
+  return dir.Write("tall.bdf", Glyph("12321", rows));
+}
+
+std::string FolderAsFileName(const ScratchDir& dir) {
+  std::filesystem::create_directory(dir.Path() / "fonts.bdf");
+  std::filesystem::copy_file(SeedFile("shinonome-k12.bdf"), dir.Path() / "fonts.bdf" / "k12.bdf");
+  return dir / "fonts.bdf";
+}
+
+std::string SpacesAndJapaneseInName(const ScratchDir& dir) {
+  std::string name = dir / "東雲 ゴシック 12 ドット.bdf";
+  std::filesystem::copy_file(SeedFile("shinonome-k12.bdf"), name);
+  return name;
+}
+
+const Rows ThousandRowsFirstTwelve =
+    RowsOf({0x1000, 0x1001, 0x1002, 0x1003, 0x1004, 0x1005, 0x1006, 0x1007, 0x1008, 0x1009, 0x100A, 0x100B});
+
+// Codes 65536 and up wrap onto 0 to 4463 and win them, being later.
+const std::vector<ExpectedGlyph> WrappedCodes = {{0x0000, NumberedRows(65536)},
+                                                 {0x116F, NumberedRows(69999)},
+                                                 {0x1170, NumberedRows(0x1170)},
+                                                 {0xFFFF, NumberedRows(0xFFFF)}};
+
 const BadInputCase BadInputCases[] = {
-    {"EmptyFile", [](const ScratchDir& dir) { return dir.Write("empty.bdf", ""); }, true, 0, 0, {}},
-    {"BinaryNoise",
-     [](const ScratchDir& dir) {
-       // Random bytes practically never spell a line that is exactly BITMAP.
-       std::mt19937 random(20240601);
-       std::string noise(1 << 20, '\0');
-       for (char& byte : noise) byte = static_cast<char>(random());
-       return dir.Write("noise.bdf", noise);
-     },
-     true, 0, 0, {}},
-    {"TenMegabyteSingleLine",
-     [](const ScratchDir& dir) { return dir.Write("one-line.bdf", "COMMENT " + std::string(10 << 20, 'x')); },
-     true, 0, 0, {}},
-    {"OnlyNulBytes", [](const ScratchDir& dir) { return dir.Write("nul.bdf", std::string(1 << 20, '\0')); },
-     true, 0, 0, {}},
-    {"OnlyCarriageReturns",
-     [](const ScratchDir& dir) { return dir.Write("cr.bdf", std::string(1 << 20, '\r')); }, true, 0, 0, {}},
-    {"EncodingWithTwentyDigits",
-     // Too large for 32 bits: saturates to 0xFFFFFFFF, whose low 16 bits are the code.
-     [](const ScratchDir& dir) { return dir.Write("digits.bdf", Glyph("12345678901234567890", KanjiARows)); },
-     true, 0, 1, {{0xFFFF, KanjiA}}},
-    {"SeventyThousandDistinctCodes",
-     [](const ScratchDir& dir) {
-       std::string text = "STARTFONT 2.1\nCHARS 70000\n";
-       for (unsigned n = 0; n < 70000; ++n) text += NumberedGlyph(n);
-       return dir.Write("many.bdf", text + "ENDFONT\n");
-     },
-     // Codes 65536 and up wrap onto 0 to 4463 and win them, being later.
-     true, 0, 65536,
-     {{0x0000, NumberedRows(65536)},
-      {0x116F, NumberedRows(69999)},
-      {0x1170, NumberedRows(0x1170)},
-      {0xFFFF, NumberedRows(0xFFFF)}}},
-    {"BitmapWithThousandRowLines",
-     [](const ScratchDir& dir) {
-       std::vector<std::string> rows;
-       for (unsigned n = 0; n < 1000; ++n) rows.push_back(Hex4(0x1000 + n));
-       return dir.Write("tall.bdf", Glyph("12321", rows));
-     },
-     true, 0, 1,
-     {{0x3021, RowsOf({0x1000, 0x1001, 0x1002, 0x1003, 0x1004, 0x1005, 0x1006, 0x1007, 0x1008, 0x1009, 0x100A,
-                       0x100B})}}},
-    {"FolderGivenAsFileName",
-     [](const ScratchDir& dir) {
-       std::filesystem::create_directory(dir.Path() / "fonts.bdf");
-       std::filesystem::copy_file(SeedFile("shinonome-k12.bdf"), dir.Path() / "fonts.bdf" / "k12.bdf");
-       return dir / "fonts.bdf";
-     },
-     false, IDS_BDF_OPEN_FAILED, 0, {}},
+    {"EmptyFile", {true, 0, 0, {}}, EmptyFile},
+    {"BinaryNoise", {true, 0, 0, {}}, BinaryNoise},
+    {"TenMegabyteSingleLine", {true, 0, 0, {}}, TenMegabyteLine},
+    {"OnlyNulBytes", {true, 0, 0, {}}, OnlyNulBytes},
+    {"OnlyCarriageReturns", {true, 0, 0, {}}, OnlyCarriageReturns},
+    // Too large for 32 bits: saturates to 0xFFFFFFFF, whose low 16 bits are the code.
+    {"EncodingWithTwentyDigits", {true, 0, 1, {{0xFFFF, KanjiA}}}, EncodingWithTwentyDigits},
+    {"SeventyThousandDistinctCodes", {true, 0, 65536, WrappedCodes}, SeventyThousandCodes},
+    {"BitmapWithThousandRowLines", {true, 0, 1, {{0x3021, ThousandRowsFirstTwelve}}}, ThousandRowLines},
+    {"FolderGivenAsFileName", {false, IDS_BDF_OPEN_FAILED, 0, {}}, FolderAsFileName},
     {"NameWithSpacesAndJapanese",
-     [](const ScratchDir& dir) {
-       std::string name = dir / "東雲 ゴシック 12 ドット.bdf";
-       std::filesystem::copy_file(SeedFile("shinonome-k12.bdf"), name);
-       return name;
-     },
-     true, 0, 4, {{0x2422, KanjiA}, {0x2121, Rows{}}}},
+     {true, 0, 4, {{0x2422, KanjiA}, {0x2121, Rows{}}}},
+     SpacesAndJapaneseInName},
 };
+
+// ctest lists each case by its name rather than by its bytes.
+void PrintTo(const BadInputCase& c, std::ostream* out) {
+  *out << c.name;
+}
 
 class BadInputTest : public ::testing::TestWithParam<BadInputCase> {
  protected:
@@ -172,14 +203,14 @@ TEST_P(BadInputTest, LoadsAsTheCaseSays) {
   std::string fileName = c.makeInput(dir);
   int descriptors = OpenDescriptorCount();
 
-  EXPECT_EQ(store.LoadBdf(fileName), c.loads);
+  EXPECT_EQ(store.LoadBdf(fileName), c.expected.loads);
 
   EXPECT_EQ(OpenDescriptorCount(), descriptors) << "the file is closed again";
   std::vector<std::string> expectedMessages;
-  if (c.message != 0) expectedMessages.push_back(AfxLoadString(c.message));
+  if (c.expected.message != 0) expectedMessages.push_back(AfxLoadString(c.expected.message));
   EXPECT_EQ(m_messages, expectedMessages);
-  EXPECT_EQ(store.size(), c.storeSize);
-  for (const ExpectedGlyph& glyph : c.glyphs) {
+  EXPECT_EQ(store.size(), c.expected.storeSize);
+  for (const ExpectedGlyph& glyph : c.expected.glyphs) {
     const std::uint8_t* rows = store.Find(glyph.code);
     ASSERT_NE(rows, nullptr) << "code 0x" << std::hex << glyph.code;
     EXPECT_EQ(RowText(rows), RowText(glyph.rows.data())) << "code 0x" << std::hex << glyph.code;

@@ -7,15 +7,16 @@
 // shows string 1 and leaves it as the last status), the font that was at the
 // output path before stays byte for byte, no temporary file remains beside
 // it, and the next conversion in the same process gives the clean run's font.
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <array>
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
+#include <ostream>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "app/ConversionDriver.h"
 #include "bdf/GlyphStore.h"
@@ -32,28 +33,40 @@ using CallCounts = std::array<unsigned, FileOpCount>;
 
 CallCounts CurrentCallCounts() {
   CallCounts counts{};
-  for (std::size_t op = 0; op < FileOpCount; ++op) counts[op] = CFileFaults::CallCount(static_cast<FileOp>(op));
+  for (std::size_t op = 0; op < FileOpCount; ++op)
+    counts[op] = CFileFaults::CallCount(static_cast<FileOp>(op));
   return counts;
 }
 
-const char* OpName(FileOp op) {
-  switch (op) {
-    case FileOp::Read: return "Read";
-    case FileOp::Seek: return "Seek";
-    case FileOp::Write: return "Write";
-    case FileOp::Flush: return "Flush";
-    case FileOp::GetPosition: return "GetPosition";
-    case FileOp::Sync: return "Sync";
-    case FileOp::Rename: return "Rename";
-    default: return "other";
-  }
+// One column of the matrix: the operation whose calls fail in turn.
+struct FaultColumn {
+  FileOp op;
+  const char* name;
+};
+
+const FaultColumn FaultColumns[] = {
+    {FileOp::Read, "Read"},
+    {FileOp::Seek, "Seek"},
+    {FileOp::Write, "Write"},
+    {FileOp::Flush, "Flush"},
+    {FileOp::GetPosition, "GetPosition"},
+    {FileOp::Sync, "Sync"},
+    {FileOp::Rename, "Rename"},
+};
+
+void PrintTo(const FaultColumn& column, std::ostream* out) {
+  *out << column.name;
 }
 
 // A full disk is what makes writes fail in practice; everything else fails
 // as the device does.
-int ErrorFor(FileOp op) { return op == FileOp::Write || op == FileOp::Flush || op == FileOp::Sync ? ENOSPC : EIO; }
+int ErrorFor(FileOp op) {
+  return op == FileOp::Write || op == FileOp::Flush || op == FileOp::Sync ? ENOSPC : EIO;
+}
 
-std::string SeedFile(const char* name) { return std::string(PELLORIN_SEED_CORPUS) + "/" + name; }
+std::string SeedFile(const char* name) {
+  return std::string(PELLORIN_SEED_CORPUS) + "/" + name;
+}
 
 struct RunResult {
   bool threw = false;
@@ -66,7 +79,7 @@ struct RunResult {
   std::vector<std::string> statuses;
 };
 
-class FaultMatrixTest : public ::testing::TestWithParam<FileOp> {
+class FaultMatrixTest : public ::testing::TestWithParam<FaultColumn> {
  protected:
   void SetUp() override {
     m_previousPresenter = AfxSetMessageBoxPresenter(
@@ -137,9 +150,11 @@ class FaultMatrixTest : public ::testing::TestWithParam<FileOp> {
 };
 
 TEST_P(FaultMatrixTest, EveryCallFailsInTurn) {
-  const FileOp op = GetParam();
+  const FileOp op = GetParam().op;
+  const char* const opName = GetParam().name;
   const std::size_t opIndex = static_cast<std::size_t>(op);
-  const std::string bdfFiles[] = {m_files.romanBdf, m_files.katakanaBdf, m_files.plane1Bdf, m_files.plane2Bdf};
+  const std::string bdfFiles[] = {m_files.romanBdf, m_files.katakanaBdf, m_files.plane1Bdf,
+                                  m_files.plane2Bdf};
 
   CFileFaults::Reset();
   const RunResult clean = Run(m_files);
@@ -165,10 +180,10 @@ TEST_P(FaultMatrixTest, EveryCallFailsInTurn) {
   ASSERT_EQ(loadStarts.size(), 4u);
   const unsigned writeStart = clean.countsAtStatus[clean.countsAtStatus.size() - 2][opIndex];
   const unsigned callCount = CFileFaults::CallCount(op);
-  ASSERT_GT(callCount, 0u) << OpName(op) << " is never called in a conversion";
+  ASSERT_GT(callCount, 0u) << opName << " is never called in a conversion";
 
   for (unsigned n = 1; n <= callCount; ++n) {
-    SCOPED_TRACE(std::string(OpName(op)) + " call " + std::to_string(n) + " of " + std::to_string(callCount));
+    SCOPED_TRACE(std::string(opName) + " call " + std::to_string(n) + " of " + std::to_string(callCount));
     std::filesystem::remove(m_files.ttfFile);
     std::ofstream(m_files.ttfFile, std::ios::binary) << m_earlierFont;
 
@@ -205,9 +220,7 @@ TEST_P(FaultMatrixTest, EveryCallFailsInTurn) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Conversion, FaultMatrixTest,
-                         ::testing::Values(FileOp::Read, FileOp::Seek, FileOp::Write, FileOp::Flush,
-                                           FileOp::GetPosition, FileOp::Sync, FileOp::Rename),
-                         [](const ::testing::TestParamInfo<FileOp>& info) { return OpName(info.param); });
+INSTANTIATE_TEST_SUITE_P(Conversion, FaultMatrixTest, ::testing::ValuesIn(FaultColumns),
+                         [](const ::testing::TestParamInfo<FaultColumn>& info) { return info.param.name; });
 
 }  // namespace

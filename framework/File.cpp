@@ -17,27 +17,6 @@ namespace {
 // inside it for hundreds of lines; small enough to be nothing in memory.
 constexpr std::size_t BufferSize = 64 * 1024;
 
-struct FaultPlan {
-  std::array<unsigned, static_cast<std::size_t>(FileOp::Count_)> calls{};
-  bool armed = false;
-  FileOp op = FileOp::Read;
-  unsigned nth = 0;
-  int osError = 0;
-};
-
-FaultPlan& Plan() {
-  static FaultPlan plan;
-  return plan;
-}
-
-// Counts the call and answers the errno it must fail with, or 0.
-int CountCall(FileOp op) {
-  FaultPlan& plan = Plan();
-  unsigned calls = ++plan.calls[static_cast<std::size_t>(op)];
-  if (plan.armed && plan.op == op && calls == plan.nth) return plan.osError;
-  return 0;
-}
-
 std::string ReasonText(int osError) {
   char text[256];
   // GNU strerror_r returns the text, which may or may not live in `text`.
@@ -57,19 +36,18 @@ std::string CFileException::GetErrorMessage() const {
 }
 
 void CFileFaults::FailNth(FileOp op, unsigned n, int osError) {
-  FaultPlan& plan = Plan();
-  plan.armed = true;
-  plan.op = op;
-  plan.nth = n;
-  plan.osError = osError;
+  s_plan.armed = true;
+  s_plan.op = op;
+  s_plan.nth = n;
+  s_plan.osError = osError;
 }
 
 void CFileFaults::Reset() {
-  Plan() = FaultPlan{};
+  s_plan = CFileFaultPlan{};
 }
 
 unsigned CFileFaults::CallCount(FileOp op) {
-  return Plan().calls[static_cast<std::size_t>(op)];
+  return s_plan.calls[static_cast<unsigned>(op)];
 }
 
 CFile::CFile() = default;
@@ -94,7 +72,7 @@ bool CFile::Open(const std::string& fileName, unsigned openFlags, int* osError) 
     } catch (const CFileException&) {
     }
   }
-  if (int injected = CountCall(FileOp::Open)) return refuse(injected);
+  if (int injected = CFileFaults::CountCall(FileOp::Open)) return refuse(injected);
 
   int flags = O_CLOEXEC;
   switch (openFlags & 0x3) {
@@ -143,10 +121,10 @@ void CFile::Fail(int osError) const {
 }
 
 void CFile::Check(FileOp op) const {
-  if (int injected = CountCall(op)) Fail(injected);
+  if (int injected = CFileFaults::CountCall(op)) Fail(injected);
 }
 
-unsigned CFile::Read(void* buffer, unsigned count) {
+unsigned CFile::ReadThroughBuffer(void* buffer, unsigned count) {
   Check(FileOp::Read);
   if (!IsOpen()) Fail(EBADF);
   if (m_dirty) FlushPending();
@@ -229,7 +207,7 @@ void CFile::Write(const void* buffer, unsigned count) {
   m_position += count;
 }
 
-std::uint64_t CFile::Seek(std::int64_t offset, SeekPosition from) {
+std::uint64_t CFile::SeekAnywhere(std::int64_t offset, SeekPosition from) {
   Check(FileOp::Seek);
   if (!IsOpen()) Fail(EBADF);
   std::int64_t base = 0;
@@ -303,11 +281,11 @@ void CFile::Close() {
 }
 
 void CFile::Rename(const std::string& oldName, const std::string& newName) {
-  if (int injected = CountCall(FileOp::Rename)) throw CFileException(injected, oldName);
+  if (int injected = CFileFaults::CountCall(FileOp::Rename)) throw CFileException(injected, oldName);
   if (::rename(oldName.c_str(), newName.c_str()) != 0) throw CFileException(errno, oldName);
 }
 
 void CFile::Remove(const std::string& fileName) {
-  if (int injected = CountCall(FileOp::Remove)) throw CFileException(injected, fileName);
+  if (int injected = CFileFaults::CountCall(FileOp::Remove)) throw CFileException(injected, fileName);
   if (::unlink(fileName.c_str()) != 0) throw CFileException(errno, fileName);
 }

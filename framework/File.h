@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -33,11 +34,30 @@ enum class FileOp { Open, Read, Write, Seek, Flush, GetPosition, Sync, Rename, R
 // Test seam: counts every CFile operation of the process and can make the n-th
 // call (1-based) of one operation fail with a chosen errno. A failing Open
 // returns false; every other operation throws CFileException.
+// What the seam has counted and what it is to make fail.
+struct CFileFaultPlan {
+  unsigned calls[static_cast<unsigned>(FileOp::Count_)] = {};
+  bool armed = false;
+  FileOp op = FileOp::Read;
+  unsigned nth = 0;
+  int osError = 0;
+};
+
 class CFileFaults {
  public:
   static void FailNth(FileOp op, unsigned n, int osError);
   static void Reset();  // forgets the armed fault and zeroes the counters
   static unsigned CallCount(FileOp op);
+
+ private:
+  friend class CFile;
+  // Seen by CFile's inline paths, so that counting a call costs an increment.
+  static inline CFileFaultPlan s_plan;
+  // Counts the call and answers the errno it must fail with, or 0.
+  static int CountCall(FileOp op) {
+    unsigned calls = ++s_plan.calls[static_cast<unsigned>(op)];
+    return s_plan.armed && s_plan.op == op && calls == s_plan.nth ? s_plan.osError : 0;
+  }
 };
 
 class CFile {
@@ -63,10 +83,30 @@ class CFile {
   bool Open(const std::string& fileName, unsigned openFlags, int* osError = nullptr);
 
   // Bytes read, fewer than `count` only at the end of the file, 0 there.
-  unsigned Read(void* buffer, unsigned count);
+  unsigned Read(void* buffer, unsigned count) {
+    // The BDF reader's 255 bytes per line come from here: a copy out of the
+    // buffer, with no call into the rest of the class.
+    if (!CFileFaults::s_plan.armed && !m_dirty && m_bufferLength != 0 && m_position >= m_bufferStart &&
+        m_position + count <= m_bufferStart + m_bufferLength) {
+      ++CFileFaults::s_plan.calls[static_cast<unsigned>(FileOp::Read)];
+      std::memcpy(buffer, m_buffer.data() + (m_position - m_bufferStart), count);
+      m_position += count;
+      return count;
+    }
+    return ReadThroughBuffer(buffer, count);
+  }
   void Write(const void* buffer, unsigned count);
   // Returns the new position. A position before the start throws (EINVAL).
-  std::uint64_t Seek(std::int64_t offset, SeekPosition from);
+  std::uint64_t Seek(std::int64_t offset, SeekPosition from) {
+    // The reader's seek back after every line only moves the position.
+    if (!CFileFaults::s_plan.armed && from == current && m_fd >= 0 && offset <= 0 &&
+        static_cast<std::uint64_t>(-offset) <= m_position) {
+      ++CFileFaults::s_plan.calls[static_cast<unsigned>(FileOp::Seek)];
+      m_position -= static_cast<std::uint64_t>(-offset);
+      return m_position;
+    }
+    return SeekAnywhere(offset, from);
+  }
   void Flush();
   std::uint64_t GetPosition();
   // Flushes, then makes the content durable (fsync).
@@ -81,6 +121,8 @@ class CFile {
   static void Remove(const std::string& fileName);
 
  private:
+  unsigned ReadThroughBuffer(void* buffer, unsigned count);
+  std::uint64_t SeekAnywhere(std::int64_t offset, SeekPosition from);
   void FlushPending();
   void Fail(int osError) const;
   void Check(FileOp op) const;

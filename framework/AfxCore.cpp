@@ -23,31 +23,40 @@ MessageBoxPresenter& Presenter() {
 }
 
 // Expands "%s" / "%04x" in `format`: `insert` is called for the one
-// conversion the resource holds.
+// conversion the resource holds. The dialog formats one status text per
+// glyph, so the literal runs are appended whole.
 template <typename Insert>
 std::string Expand(std::string_view format, Insert insert) {
   std::string out;
   out.reserve(format.size() + 32);
-  for (std::size_t i = 0; i < format.size(); ++i) {
-    if (format[i] != '%') {
-      out += format[i];
-      continue;
+  for (std::size_t i = 0; i < format.size();) {
+    std::size_t percent = format.find('%', i);
+    if (percent == std::string_view::npos) {
+      out.append(format, i);
+      break;
     }
-    std::string_view rest = format.substr(i + 1);
+    out.append(format, i, percent - i);
+    std::string_view rest = format.substr(percent + 1);
     if (rest.starts_with("%")) {
       out += '%';
-      i += 1;
+      i = percent + 2;
     } else if (rest.starts_with("s")) {
-      insert(out, 's');
-      i += 1;
+      insert(out);
+      i = percent + 2;
     } else if (rest.starts_with("04x")) {
-      insert(out, 'x');
-      i += 3;
+      insert(out);
+      i = percent + 4;
     } else {
       out += '%';
+      i = percent + 1;
     }
   }
   return out;
+}
+
+std::string_view FindString(unsigned id) {
+  const char* text = ResFindString(id);
+  return text ? std::string_view(text) : std::string_view();
 }
 
 }  // namespace
@@ -58,14 +67,13 @@ std::string AfxLoadString(unsigned id) {
 }
 
 std::string AfxFormatString(unsigned id, std::string_view text) {
-  return Expand(AfxLoadString(id), [&](std::string& out, char) { out += text; });
+  return Expand(FindString(id), [&](std::string& out) { out += text; });
 }
 
 std::string AfxFormatString(unsigned id, std::uint16_t value) {
-  return Expand(AfxLoadString(id), [&](std::string& out, char) {
-    char digits[8];
-    std::snprintf(digits, sizeof digits, "%04x", static_cast<unsigned>(value));
-    out += digits;
+  return Expand(FindString(id), [&](std::string& out) {
+    static constexpr char HexDigits[] = "0123456789abcdef";
+    for (int shift = 12; shift >= 0; shift -= 4) out += HexDigits[(value >> shift) & 0xF];
   });
 }
 

@@ -136,6 +136,7 @@ void CGlyphStore::StoreGlyph(std::uint16_t code, const std::uint8_t* rows) {
 
 bool CGlyphStore::LoadBdf(const std::string& fileName) {
   m_glyphs.clear();
+  m_nodeArena.release();
 
   CFile file;
   if (!file.Open(fileName, CFile::modeRead | CFile::shareDenyWrite)) {

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <iterator>
 #include <map>
+#include <memory_resource>
 #include <string>
 
 constexpr unsigned GlyphRowCount = 12;
@@ -20,7 +21,7 @@ struct GlyphBitmap {
 };
 
 class CGlyphStore {
-  using Map = std::map<std::uint16_t, GlyphBitmap>;
+  using Map = std::pmr::map<std::uint16_t, GlyphBitmap>;
 
  public:
   // Walks the store from the smallest code to the largest. An entry's rows
@@ -79,5 +80,9 @@ class CGlyphStore {
  private:
   void StoreGlyph(std::uint16_t code, const std::uint8_t* rows);
 
-  Map m_glyphs;
+  // The tree's nodes come from one arena, in the order the file gives them,
+  // which for a font is ascending: walking the store then reads memory in
+  // order, and emptying it is one release instead of a free per node.
+  std::pmr::monotonic_buffer_resource m_nodeArena;
+  Map m_glyphs{&m_nodeArena};
 };

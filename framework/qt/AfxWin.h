@@ -208,6 +208,11 @@ class CDialog : public CCmdTarget {
   struct ControlSite {
     const DialogControl* control;
     QWidget* widget;
+    // Kept beside the widget because the dialog refreshes every control after
+    // each status text of a conversion: a lookup then reads no template and
+    // makes no cast.
+    int id;
+    CWindowTextControl* ownTextControl;
     // The text the framework last put into or read from the control, while
     // nothing else has changed it: a refresh of an unchanged member then
     // costs a byte comparison. Typing clears it.

@@ -161,14 +161,14 @@ void CDialog::DestroyWindow() {
 
 QWidget* CDialog::GetDlgItem(int nID) const {
   for (const ControlSite& site : m_controls) {
-    if (site.control->id == nID) return site.widget;
+    if (site.id == nID) return site.widget;
   }
   return nullptr;
 }
 
 CDialog::ControlSite* CDialog::FindSite(int nID) {
   for (ControlSite& site : m_controls) {
-    if (site.control->id == nID) return &site;
+    if (site.id == nID) return &site;
   }
   return nullptr;
 }
@@ -186,7 +186,11 @@ std::string CDialog::GetDlgItemText(int nID) {
 void CDialog::SetDlgItemText(int nID, const std::string& text) {
   ControlSite* site = FindSite(nID);
   if (!site || (site->textKnown && site->knownText == text)) return;
-  AfxSetWindowText(site->widget, text);
+  if (site->ownTextControl) {
+    site->ownTextControl->SetWindowText(text);
+  } else {
+    AfxSetWindowText(site->widget, text);
+  }
   site->knownText = text;
   site->textKnown = true;
 }
@@ -279,7 +283,7 @@ void CDialog::PlaceControls(const QFont& dialogFont, QSize baseUnits) {
       const unsigned id = static_cast<unsigned>(control.id);
       if (button) QObject::connect(button, &QAbstractButton::clicked, m_window, [this, id] { OnCmdMsg(id); });
     }
-    m_controls.push_back({&control, widget, {}, false});
+    m_controls.push_back({&control, widget, control.id, dynamic_cast<CWindowTextControl*>(widget), {}, false});
     // Only an edit changes its text by itself; the index stays valid, as
     // the sites are all made before the window runs.
     if (auto* edit = qobject_cast<QLineEdit*>(widget)) {

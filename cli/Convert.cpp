@@ -11,6 +11,7 @@
 #include <string>
 #include <utility>
 
+#include "CommandLine.h"
 #include "Commands.h"
 #include "app/ConversionDriver.h"
 #include "bdf/GlyphStore.h"
@@ -45,8 +46,6 @@ struct ConvertOptions {
   bool quiet = false;
 };
 
-enum class ParseResult { Run, Help, Bad };
-
 // Values above any character, so getopt_long can return them for the options
 // that have no short form.
 enum LongOnlyOption { OptionRoman = 0x100, OptionKatakana, OptionPlane1, OptionPlane2 };
@@ -63,14 +62,11 @@ const option ConvertLongOptions[] = {
 };
 
 ParseResult BadCommandLine(const std::string& problem) {
-  std::fprintf(stderr, "pellorin-cli convert: %s\n", problem.c_str());
-  std::fputs(ConvertUsage, stderr);
-  return ParseResult::Bad;
+  return ::BadCommandLine("convert", ConvertUsage, problem);
 }
 
 ParseResult ParseConvertOptions(int argc, char** argv, ConvertOptions& options) {
-  optind = 0;  // glibc: start afresh, whatever an earlier parse left behind
-  opterr = 0;  // the problems are worded here, with the usage after them
+  BeginOptionParse();
   for (;;) {
     int choice = getopt_long(argc, argv, ":o:qh", ConvertLongOptions, nullptr);
     if (choice == -1) break;
@@ -95,13 +91,8 @@ ParseResult ParseConvertOptions(int argc, char** argv, ConvertOptions& options) 
         break;
       case 'h':
         return ParseResult::Help;
-      case ':':
-        return BadCommandLine(std::string("option '") + argv[optind - 1] + "' needs a file name");
       default:
-        if (optopt != 0) {
-          return BadCommandLine(std::string("unknown option '-") + static_cast<char>(optopt) + "'");
-        }
-        return BadCommandLine(std::string("unknown option '") + argv[optind - 1] + "'");
+        return BadCommandLine(OptionProblem(choice, argv, "a file name"));
     }
   }
   if (optind < argc) return BadCommandLine(std::string("unexpected argument '") + argv[optind] + "'");

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "CommandLine.h"
 #include "Commands.h"
 #include "framework/ReplacingFile.h"
 #include "app/SampleText.h"
@@ -49,8 +50,6 @@ struct PreviewOptions {
   std::string utf8Text;
 };
 
-enum class ParseResult { Run, Help, Bad };
-
 // Values above any character, for the options without a short form.
 enum LongOnlyOption { OptionScale = 0x100, OptionText };
 
@@ -63,13 +62,7 @@ const option PreviewLongOptions[] = {
 };
 
 ParseResult BadCommandLine(const std::string& problem) {
-  std::cerr << "pellorin-cli preview: " << problem << '\n' << PreviewUsage;
-  return ParseResult::Bad;
-}
-
-int Fail(const std::string& message, int exitStatus = ExitInputFailed) {
-  std::cerr << "pellorin-cli: " << message << '\n';
-  return exitStatus;
+  return ::BadCommandLine("preview", PreviewUsage, problem);
 }
 
 bool ParseScale(std::string_view text, int* scale) {
@@ -85,8 +78,7 @@ bool ParseScale(std::string_view text, int* scale) {
 }
 
 ParseResult ParsePreviewOptions(int argc, char** argv, PreviewOptions& options) {
-  optind = 0;  // glibc: start afresh, whatever an earlier parse left behind
-  opterr = 0;  // the problems are worded here, with the usage after them
+  BeginOptionParse();
   for (;;) {
     int choice = getopt_long(argc, argv, ":o:h", PreviewLongOptions, nullptr);
     if (choice == -1) break;
@@ -107,12 +99,8 @@ ParseResult ParsePreviewOptions(int argc, char** argv, PreviewOptions& options) 
         break;
       case 'h':
         return ParseResult::Help;
-      case ':':
-        return BadCommandLine(std::string("option '") + argv[optind - 1] + "' needs a value");
       default:
-        if (optopt != 0)
-          return BadCommandLine(std::string("unknown option '-") + static_cast<char>(optopt) + "'");
-        return BadCommandLine(std::string("unknown option '") + argv[optind - 1] + "'");
+        return BadCommandLine(OptionProblem(choice, argv, "a value"));
     }
   }
   if (optind < argc) options.fontFile = argv[optind++];

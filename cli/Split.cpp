@@ -22,6 +22,7 @@
 #include <string_view>
 #include <vector>
 
+#include "CommandLine.h"
 #include "Commands.h"
 #include "framework/ReplacingFile.h"
 #include "framework/File.h"
@@ -474,8 +475,6 @@ struct SplitOptions {
   std::string folder = ".";
 };
 
-enum class ParseResult { Run, Help, Bad };
-
 const option SplitLongOptions[] = {
     {"dir", required_argument, nullptr, 'd'},
     {"help", no_argument, nullptr, 'h'},
@@ -483,13 +482,11 @@ const option SplitLongOptions[] = {
 };
 
 ParseResult BadCommandLine(const std::string& problem) {
-  std::cerr << "pellorin-cli split: " << problem << '\n' << SplitUsage;
-  return ParseResult::Bad;
+  return ::BadCommandLine("split", SplitUsage, problem);
 }
 
 ParseResult ParseSplitOptions(int argc, char** argv, SplitOptions& options) {
-  optind = 0;  // glibc: start afresh, whatever an earlier parse left behind
-  opterr = 0;  // the problems are worded here, with the usage after them
+  BeginOptionParse();
   for (;;) {
     int choice = getopt_long(argc, argv, ":d:h", SplitLongOptions, nullptr);
     if (choice == -1) break;
@@ -500,23 +497,14 @@ ParseResult ParseSplitOptions(int argc, char** argv, SplitOptions& options) {
         break;
       case 'h':
         return ParseResult::Help;
-      case ':':
-        return BadCommandLine(std::string("option '") + argv[optind - 1] + "' needs a folder");
       default:
-        if (optopt != 0)
-          return BadCommandLine(std::string("unknown option '-") + static_cast<char>(optopt) + "'");
-        return BadCommandLine(std::string("unknown option '") + argv[optind - 1] + "'");
+        return BadCommandLine(OptionProblem(choice, argv, "a folder"));
     }
   }
   if (optind >= argc) return BadCommandLine("the Unicode BDF font to split is missing");
   options.sourceFile = argv[optind++];
   if (optind < argc) return BadCommandLine(std::string("unexpected argument '") + argv[optind] + "'");
   return ParseResult::Run;
-}
-
-int Fail(const std::string& message) {
-  std::cerr << "pellorin-cli: " << message << '\n';
-  return ExitInputFailed;
 }
 
 }  // namespace

@@ -90,9 +90,10 @@ struct ExpectedGlyph {
 };
 
 TEST(ShinonomeIntegrationTest, FreeTypeDrawsEveryGlyphAsTheBdfFilesHoldIt) {
-  if (!std::filesystem::exists(RomanPcf) || !std::filesystem::exists(KanjiPcf)) {
-    GTEST_SKIP() << "xfonts-shinonome is not installed";
-  }
+  // scripts/install-deps installs the fonts, so their absence is a fault of
+  // the set-up, not a reason to pass quietly.
+  ASSERT_TRUE(std::filesystem::exists(RomanPcf) && std::filesystem::exists(KanjiPcf))
+      << "xfonts-shinonome is not installed";
   ScratchFolder folder;
   ASSERT_TRUE(folder.ok());
   ConversionFiles files;

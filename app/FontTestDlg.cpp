@@ -5,6 +5,7 @@
 #include "FontFaceLookup.h"
 #include "SampleText.h"
 #include "SjisTextControls.h"
+#include "Iconv.h"
 #include "SjisTextRenderer.h"
 #include "res/Resource.h"
 

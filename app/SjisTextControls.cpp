@@ -4,6 +4,8 @@
 #include <QStyleOptionButton>
 #include <QStylePainter>
 
+#include "Iconv.h"
+
 namespace {
 
 QString UnicodeForm(const std::string& sjisText) {

@@ -2,7 +2,6 @@
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
-#include <iconv.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -38,40 +37,6 @@ std::vector<std::uint8_t> InkOf(const FT_Bitmap& bitmap) {
     }
   }
   return ink;
-}
-
-// Runs one conversion on a fresh converter. Both directions are stateful in
-// glibc (JIS X0213 has combining pairs), so the final flush is needed.
-bool ConvertText(const char* toCode, const char* fromCode, std::string_view in, std::string* out) {
-  iconv_t converter = ::iconv_open(toCode, fromCode);
-  if (converter == reinterpret_cast<iconv_t>(-1)) return false;
-  std::string result(in.size() * 2 + 16, '\0');
-  char* inPtr = const_cast<char*>(in.data());
-  std::size_t inLeft = in.size();
-  std::size_t used = 0;
-  bool ok = true;
-  for (bool flushing = false;;) {
-    char* outPtr = result.data() + used;
-    std::size_t outLeft = result.size() - used;
-    std::size_t status = flushing ? ::iconv(converter, nullptr, nullptr, &outPtr, &outLeft)
-                                  : ::iconv(converter, &inPtr, &inLeft, &outPtr, &outLeft);
-    used = static_cast<std::size_t>(outPtr - result.data());
-    if (status != static_cast<std::size_t>(-1)) {
-      if (flushing) break;
-      flushing = true;
-      continue;
-    }
-    if (errno != E2BIG) {
-      ok = false;  // EILSEQ: not expressible; EINVAL: a cut-off sequence
-      break;
-    }
-    result.resize(result.size() * 2);
-  }
-  ::iconv_close(converter);
-  if (!ok) return false;
-  result.resize(used);
-  *out = std::move(result);
-  return true;
 }
 
 }  // namespace
@@ -211,12 +176,4 @@ InkRaster CSjisTextRenderer::Render(std::string_view sjisText, int wrapWidth) co
     }
   }
   return raster;
-}
-
-bool Utf8ToSjisX0213(std::string_view utf8, std::string* sjis) {
-  return ConvertText("SHIFT_JISX0213", "UTF-8", utf8, sjis);
-}
-
-bool SjisX0213ToUtf8(std::string_view sjis, std::string* utf8) {
-  return ConvertText("UTF-8", "SHIFT_JISX0213", sjis, utf8);
 }

@@ -41,8 +41,3 @@ class CSjisTextRenderer {
   struct Face;
   std::unique_ptr<Face> m_face;
 };
-
-// The system's converter (glibc iconv) between UTF-8 and Shift_JIS X0213.
-// False when the text holds something the other side cannot express.
-bool Utf8ToSjisX0213(std::string_view utf8, std::string* sjis);
-bool SjisX0213ToUtf8(std::string_view sjis, std::string* utf8);

@@ -14,6 +14,7 @@
 #include "Commands.h"
 #include "framework/ReplacingFile.h"
 #include "app/SampleText.h"
+#include "app/Iconv.h"
 #include "app/SjisTextRenderer.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "app/SampleText.h"
-#include "app/SjisTextRenderer.h"
+#include "app/Iconv.h"
 
 namespace {
 

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "app/Iconv.h"
 #include "app/SjisTextRenderer.h"
 #include "tests/support/KnownGlyphFont.h"
 #include "tests/support/ScratchDir.h"

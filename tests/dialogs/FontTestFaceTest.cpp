@@ -10,6 +10,7 @@
 #include "app/FontTestDlg.h"
 #include "app/SampleText.h"
 #include "app/SjisTextControls.h"
+#include "app/Iconv.h"
 #include "app/SjisTextRenderer.h"
 #include "res/DialogTemplates.h"
 #include "res/Resource.h"

@@ -42,6 +42,11 @@ void CFileFaults::FailNth(FileOp op, unsigned n, int osError) {
   s_plan.osError = osError;
 }
 
+void CFileFaults::ActOnNth(FileOp op, unsigned n, void (*action)()) {
+  FailNth(op, n, 0);
+  s_plan.action = action;
+}
+
 void CFileFaults::Reset() {
   s_plan = CFileFaultPlan{};
 }
@@ -105,6 +110,17 @@ bool CFile::Open(const std::string& fileName, unsigned openFlags, int* osError) 
   }
   if (flags & O_NONBLOCK) ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
 
+  Attach(fd, fileName);
+  return true;
+}
+
+void CFile::Attach(int fd, const std::string& fileName) {
+  if (IsOpen()) {
+    try {
+      Close();
+    } catch (const CFileException&) {
+    }
+  }
   m_fd = fd;
   m_strFileName = fileName;
   m_position = 0;
@@ -113,7 +129,6 @@ bool CFile::Open(const std::string& fileName, unsigned openFlags, int* osError) 
   m_bufferLength = 0;
   m_dirty = false;
   m_endSeen = NoEndSeen;
-  return true;
 }
 
 void CFile::Fail(int osError) const {
@@ -278,6 +293,18 @@ void CFile::Close() {
   m_buffer.shrink_to_fit();
   m_bufferLength = 0;
   if (error != 0) Fail(error);
+}
+
+void CFile::SetLength(std::uint64_t length) {
+  Check(FileOp::Write);
+  if (!IsOpen()) Fail(EBADF);
+  FlushPending();
+  m_bufferLength = 0;
+  m_endSeen = NoEndSeen;
+  if (length > static_cast<std::uint64_t>(std::numeric_limits<off_t>::max())) Fail(EFBIG);
+  while (::ftruncate(m_fd, static_cast<off_t>(length)) != 0) {
+    if (errno != EINTR) Fail(errno);
+  }
 }
 
 void CFile::Rename(const std::string& oldName, const std::string& newName) {

@@ -365,7 +365,10 @@ void CReplacingFile::PutInPlace() {
           if (error == 0 && ::link(m_resolvedName.c_str(), m_backupName.c_str()) != 0) error = errno;
         }
         if (error != 0) {
-          // A file system without hard links: the old file moves aside.
+          m_backupName.clear();
+          if (error != EPERM && error != EMLINK && error != EOPNOTSUPP && error != ENOSYS) Fail(error);
+          // A file system without hard links (or a file with too many): the
+          // old file moves aside instead.
           m_backupName = HiddenNameBeside(m_folder, NameOf(m_resolvedName));
           error = CFileFaults::CountCall(FileOp::Rename);
           if (error == 0 && ::rename(m_resolvedName.c_str(), m_backupName.c_str()) != 0) error = errno;

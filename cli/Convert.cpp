@@ -39,7 +39,7 @@ constexpr char ConvertHelp[] =
     "\n"
     "Exit status: 0 done; 1 an input could not be opened (the font is still\n"
     "written without its glyphs) or read (no font); 2 the font could not be\n"
-    "written; 64 a bad command line.\n";
+    "written; 64 a bad command line, or the font would replace one of its inputs.\n";
 
 struct ConvertOptions {
   ConversionFiles files;
@@ -211,6 +211,7 @@ int RunConvert(int argc, char** argv) {
   }
   console.EndProgress();
 
+  if (outcome.outputIsAnInput) return ExitUsage;
   if (!outcome.fontWritten) return ExitOutputFailed;
   return outcome.filesNotOpened > 0 ? ExitInputFailed : ExitSuccess;
 }

@@ -12,10 +12,11 @@
 
 #include "CommandLine.h"
 #include "Commands.h"
-#include "framework/ReplacingFile.h"
-#include "app/SampleText.h"
 #include "app/Iconv.h"
+#include "app/SampleText.h"
 #include "app/SjisTextRenderer.h"
+#include "framework/File.h"
+#include "framework/ReplacingFile.h"
 
 namespace {
 
@@ -160,6 +161,11 @@ int RunPreview(int argc, char** argv) {
       return ExitUsage;
     case ParseResult::Run:
       break;
+  }
+
+  if (IsSameFile(options.pictureFile, options.fontFile)) {
+    Fail("the picture " + options.pictureFile + " is the same file as the font " + options.fontFile);
+    return ExitUsage;
   }
 
   std::string sjisText = SampleText;

@@ -55,6 +55,14 @@ unsigned CFileFaults::CallCount(FileOp op) {
   return s_plan.calls[static_cast<unsigned>(op)];
 }
 
+bool IsSameFile(const std::string& first, const std::string& second) {
+  struct stat a {};
+  struct stat b {};
+  if (first.empty() || second.empty()) return false;
+  if (::stat(first.c_str(), &a) != 0 || ::stat(second.c_str(), &b) != 0) return false;
+  return S_ISREG(a.st_mode) && a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
 CFile::CFile() = default;
 
 CFile::~CFile() {

@@ -71,6 +71,11 @@ class CFileFaults {
   }
 };
 
+// Whether two names reach the same regular file (the same device and inode,
+// through any links). Devices, FIFOs and names that do not exist are never
+// the same file: writing one never destroys what the other would read.
+bool IsSameFile(const std::string& first, const std::string& second);
+
 class CFile {
  public:
   enum OpenFlags : unsigned {

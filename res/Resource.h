@@ -9,6 +9,7 @@
 #define IDS_ADDING_GLYPH 7
 #define IDS_PRESS_CONVERT 8
 #define IDS_CONVERSION_DONE 9
+#define IDS_OUTPUT_IS_INPUT 30
 
 // Dialog templates.
 #define IDD_MAIN 102

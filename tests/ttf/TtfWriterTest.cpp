@@ -12,6 +12,7 @@
 #include "TtfBuilderInspector.h"
 #include "framework/File.h"
 #include "res/Resource.h"
+#include "tests/support/ChildProcess.h"
 
 namespace {
 
@@ -279,16 +280,26 @@ TEST_F(TtfWriterTest, FileThatCannotBeCreatedGivesTheCreateMessage) {
   }
 }
 
+// Run as an ordinary user (nobody, when the tests run as root), so that the
+// folder's permissions stop the writer as they stop a user.
 TEST_F(TtfWriterTest, FolderWithoutWritePermissionGivesTheCreateMessage) {
-  if (::geteuid() == 0) GTEST_SKIP() << "permissions do not stop root";
-  const std::filesystem::path locked = m_folder.Path() / "locked";
+  const std::string folder = child_test::FolderForNobody(m_folder.Path(), "user");
+  ASSERT_FALSE(folder.empty());
+  const std::filesystem::path locked = std::filesystem::path(folder) / "locked";
   std::filesystem::create_directory(locked);
   ASSERT_EQ(::chmod(locked.c_str(), 0555), 0);
-  EXPECT_FALSE(WriteEmptyFont((locked / "zelmio12.ttf").string()));
+  const std::string report = child_test::RunAsNobody([&] {
+    std::string problems;
+    if (WriteEmptyFont((locked / "zelmio12.ttf").string())) problems += "written; ";
+    if (m_builder.LastWriteFailure() != IDS_TTF_CREATE_FAILED) problems += "not the create failure; ";
+    if (m_messages.Texts() != std::vector<std::string>{AfxLoadString(IDS_TTF_CREATE_FAILED)}) {
+      problems += "not the create message; ";
+    }
+    if (!std::filesystem::is_empty(locked)) problems += "something was made; ";
+    return problems;
+  });
   ::chmod(locked.c_str(), 0755);
-  EXPECT_EQ(m_builder.LastWriteFailure(), unsigned{IDS_TTF_CREATE_FAILED});
-  EXPECT_EQ(m_messages.Texts(), std::vector<std::string>{AfxLoadString(IDS_TTF_CREATE_FAILED)});
-  EXPECT_TRUE(std::filesystem::is_empty(locked));
+  EXPECT_EQ(report, "");
 }
 
 TEST_F(TtfWriterTest, RefusedOpenGivesTheCreateMessage) {

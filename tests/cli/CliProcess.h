@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,7 @@ namespace cli_test {
 
 struct CliResult {
   int exitStatus = -1;  // -1: the process did not end normally
+  int endSignal = 0;    // the signal that ended it, if one did
   std::string out;
   std::string err;
 };
@@ -29,8 +31,11 @@ struct CliResult {
 // pseudo-terminal in raw mode, so that the bytes arrive as written).
 enum class ErrorStream { Pipe, Terminal };
 
+// `inChild`, when given, runs in the child just before the program starts
+// (to give up root, or to set a resource limit); false from it ends the child.
 inline CliResult RunCli(const std::vector<std::string>& arguments, const std::string& workingFolder,
-                        ErrorStream errorStream = ErrorStream::Pipe) {
+                        ErrorStream errorStream = ErrorStream::Pipe,
+                        const std::function<bool()>& inChild = {}) {
   CliResult result;
   int outPipe[2];
   int errPipe[2] = {-1, -1};
@@ -71,6 +76,7 @@ inline CliResult RunCli(const std::vector<std::string>& arguments, const std::st
     dup2(nothing, 0);
     dup2(outPipe[1], 1);
     dup2(errWrite, 2);
+    if (inChild && !inChild()) _exit(125);
     execv(argv[0], argv.data());
     _exit(127);
   }
@@ -105,8 +111,9 @@ inline CliResult RunCli(const std::vector<std::string>& arguments, const std::st
     if (stream.fd >= 0) close(stream.fd);
   }
   int status = 0;
-  if (child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status)) {
-    result.exitStatus = WEXITSTATUS(status);
+  if (child > 0 && waitpid(child, &status, 0) == child) {
+    if (WIFEXITED(status)) result.exitStatus = WEXITSTATUS(status);
+    if (WIFSIGNALED(status)) result.endSignal = WTERMSIG(status);
   }
   return result;
 }

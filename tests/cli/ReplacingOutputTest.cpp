@@ -1,0 +1,498 @@
+// Every writer of pellorin-cli (the font, the preview picture, split's three
+// files) against every kind of target, run as a process: what is refused,
+// what is replaced, what is written in place or into, and what stays.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <functional>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "../app/ConversionFixtures.h"
+#include "CliProcess.h"
+#include "tests/support/ChildProcess.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace conversion_test;
+using cli_test::CliResult;
+using cli_test::ErrorStream;
+using cli_test::RunCli;
+
+constexpr std::size_t FontFileLength = 299124;
+
+// A small Unicode font for split: one half-width and one full-width glyph.
+const char UnicodeSourceBdf[] = R"(STARTFONT 2.1
+FONT -Test-Small-Medium-R-Normal--12-120-75-75-C-60-ISO10646-1
+SIZE 12 75 75
+FONTBOUNDINGBOX 12 12 0 -2
+STARTPROPERTIES 3
+FONT_ASCENT 10
+FONT_DESCENT 2
+CHARSET_REGISTRY "ISO10646"
+ENDPROPERTIES
+CHARS 2
+STARTCHAR A
+ENCODING 65
+DWIDTH 6 0
+BBX 5 7 0 0
+BITMAP
+20
+50
+88
+88
+F8
+88
+88
+ENDCHAR
+STARTCHAR hiragana_a
+ENCODING 12354
+DWIDTH 12 0
+BBX 11 11 1 -1
+BITMAP
+FFE0
+8020
+8420
+8420
+BFA0
+8420
+8A20
+9120
+A0A0
+8020
+FFE0
+ENDCHAR
+ENDFONT
+)";
+
+std::set<std::string> Entries(const std::string& folder) {
+  std::set<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) names.insert(entry.path().filename().string());
+  return names;
+}
+
+std::string Problem(bool condition, const std::string& problem) {
+  return condition ? "" : problem + "; ";
+}
+
+bool IsCompleteFont(const std::string& bytesOrPath, bool isPath = true) {
+  const std::string bytes = isPath ? ReadText(bytesOrPath) : bytesOrPath;
+  if (bytes.size() != FontFileLength) return false;
+  if (!isPath) return true;
+  RenderedFont font(bytesOrPath);
+  return font.error().empty();
+}
+
+bool IsCompletePng(const std::string& bytes) {
+  static const std::string Signature = "\x89PNG\r\n\x1a\n";
+  return bytes.size() > 20 && bytes.compare(0, Signature.size(), Signature) == 0 &&
+         bytes.compare(bytes.size() - 8, 4, "IEND") == 0;
+}
+
+bool IsCompleteBdf(const std::string& bytes) {
+  return bytes.rfind("STARTFONT 2.1\n", 0) == 0 && bytes.size() > 8 &&
+         bytes.compare(bytes.size() - 8, 8, "ENDFONT\n") == 0;
+}
+
+// The inputs every writer reads, made once per test in a folder anyone may
+// read: the converter's three BDF files, a font for preview, a Unicode font
+// for split.
+class Inputs {
+ public:
+  Inputs() {
+    ::chmod(m_folder.path().c_str(), 0755);
+    WriteText(m_folder / "6x12rk.bdf", BdfText({PatternGlyph(0x41, 2, 1), PatternGlyph(0xB1, 2, 2)}));
+    WriteText(m_folder / "k12-1.bdf", BdfText({PatternGlyph(0x3021, 4, 3)}));
+    WriteText(m_folder / "k12-2.bdf", BdfText({PatternGlyph(0x2121, 4, 4)}));
+    WriteText(m_folder / "source.bdf", UnicodeSourceBdf);
+    m_ready = RunCli({"convert", "-q", "-o", "font.ttf"}, m_folder.path()).exitStatus == 0;
+  }
+  bool ready() const { return m_ready && m_folder.ok(); }
+  const std::string& folder() const { return m_folder.path(); }
+  std::string operator/(const std::string& name) const { return m_folder / name; }
+
+ private:
+  ScratchFolder m_folder;
+  bool m_ready = false;
+};
+
+// One writer of pellorin-cli: the command that writes `target`, its exit
+// statuses, and what a complete output looks like.
+struct Writer {
+  const char* name;
+  const char* fileName;  // the name it writes in the target's folder
+  std::function<std::vector<std::string>(const Inputs&, const std::string& target)> arguments;
+  int failedStatus;
+  // A piece of standard error for a refused target and for a failed write.
+  std::function<std::string(const std::string& target)> createFailedText;
+  std::function<std::string(const std::string& target)> writeFailedText;
+  std::function<bool(const std::string& bytes)> complete;
+  // Names written beside the target: split's other two files.
+  std::set<std::string> companions;
+};
+
+std::string FolderOf(const std::string& path) {
+  return fs::path(path).parent_path().string();
+}
+
+const std::vector<Writer>& Writers() {
+  static const std::vector<Writer> writers = {
+      {"convert",
+       "zelmio12.ttf",
+       [](const Inputs&, const std::string& target) {
+         return std::vector<std::string>{"convert", "-q", "-o", target};
+       },
+       2,
+       [](const std::string&) { return std::string("TTFファイルの作成に失敗しました。"); },
+       [](const std::string&) { return std::string("TTFファイルの書き込みに失敗しました。"); },
+       [](const std::string& bytes) { return IsCompleteFont(bytes, false); },
+       {}},
+      {"preview",
+       "picture.png",
+       [](const Inputs& inputs, const std::string& target) {
+         return std::vector<std::string>{"preview", inputs / "font.ttf", "-o", target, "--text", "A"};
+       },
+       2,
+       [](const std::string& target) { return "cannot create " + target + ":"; },
+       [](const std::string& target) { return target + ":"; },
+       IsCompletePng,
+       {}},
+      {"split",
+       "k12-1.bdf",
+       [](const Inputs& inputs, const std::string& target) {
+         return std::vector<std::string>{"split", inputs / "source.bdf", "--dir", FolderOf(target)};
+       },
+       // The failure names whichever of the three files it met.
+       1,
+       [](const std::string& target) { return "cannot create " + target + ":"; },
+       [](const std::string& target) { return FolderOf(target) + "/"; },
+       IsCompleteBdf,
+       {"6x12rk.bdf", "k12-2.bdf"}},
+  };
+  return writers;
+}
+
+// What a case leads to.
+enum class Outcome { Written, Refused, WriteFailed };
+
+struct TargetCase {
+  const char* name;
+  bool asNobody;  // run as an ordinary user (nobody when the tests run as root)
+  // Makes the target `folder/fileName` (or what stands in its place);
+  // the folder exists and belongs to the account the writer runs as.
+  std::function<void(const std::string& folder, const std::string& fileName)> setUp;
+  Outcome outcome;
+  // What must hold afterwards, beyond the outcome: "" or the problems.
+  std::function<std::string(const Writer&, const std::string& folder)> check;
+  std::function<bool()> inChild = {};  // a limit to set before the program starts
+};
+
+// The target file, read through the name the writer was given.
+std::string TargetBytes(const Writer& writer, const std::string& folder) {
+  return ReadText(folder + "/" + writer.fileName);
+}
+
+// Exactly these names in the folder: nothing left beside them.
+std::string OnlyEntries(const std::string& folder, std::set<std::string> names) {
+  const std::set<std::string> found = Entries(folder);
+  std::string list;
+  for (const std::string& name : found) list += "'" + name + "' ";
+  return Problem(found == names, "the folder holds " + list);
+}
+
+std::set<std::string> WithCompanions(const Writer& writer, std::set<std::string> names) {
+  names.insert(writer.companions.begin(), writer.companions.end());
+  return names;
+}
+
+const std::string OldBytes = "the old output\n";
+
+bool SmallFileSizeLimit() {
+  const rlimit limit{64, 64};
+  return ::setrlimit(RLIMIT_FSIZE, &limit) == 0;
+}
+
+const std::vector<TargetCase>& TargetCases() {
+  static const std::vector<TargetCase> cases = {
+      {"new file", false, [](const std::string&, const std::string&) {}, Outcome::Written,
+       [](const Writer& w, const std::string& folder) {
+         return OnlyEntries(folder, WithCompanions(w, {w.fileName}));
+       }},
+      {"existing file, mode 0640 kept", false,
+       [](const std::string& folder, const std::string& name) {
+         WriteText(folder + "/" + name, OldBytes);
+         ::chmod((folder + "/" + name).c_str(), 0640);
+       },
+       Outcome::Written,
+       [](const Writer& w, const std::string& folder) {
+         struct stat status {};
+         ::stat((folder + "/" + w.fileName).c_str(), &status);
+         return Problem((status.st_mode & 07777) == 0640, "mode not kept") +
+                OnlyEntries(folder, WithCompanions(w, {w.fileName}));
+       }},
+      {"folder", false,
+       [](const std::string& folder, const std::string& name) { fs::create_directory(folder + "/" + name); },
+       Outcome::Refused,
+       [](const Writer& w, const std::string& folder) {
+         return Problem(fs::is_empty(folder + "/" + w.fileName), "written into the folder") +
+                OnlyEntries(folder, {w.fileName});
+       }},
+      {"symbolic link: the file it names is replaced", false,
+       [](const std::string& folder, const std::string& name) {
+         fs::create_directory(folder + "/data");
+         WriteText(folder + "/data/real", OldBytes);
+         fs::create_symlink("data/real", folder + "/" + name);
+       },
+       Outcome::Written,
+       [](const Writer& w, const std::string& folder) {
+         return Problem(fs::is_symlink(folder + "/" + w.fileName), "the link is gone") +
+                Problem(w.complete(ReadText(folder + "/data/real")), "the linked file is not new") +
+                OnlyEntries(folder + "/data", {"real"});
+       }},
+      {"dangling link creates its file", false,
+       [](const std::string& folder, const std::string& name) {
+         fs::create_symlink("made", folder + "/" + name);
+       },
+       Outcome::Written,
+       [](const Writer& w, const std::string& folder) {
+         return Problem(fs::is_symlink(folder + "/" + w.fileName), "the link is gone") +
+                Problem(w.complete(ReadText(folder + "/made")), "the named file was not made") +
+                OnlyEntries(folder, WithCompanions(w, {w.fileName, "made"}));
+       }},
+      {"owner kept when root", false,
+       [](const std::string& folder, const std::string& name) {
+         WriteText(folder + "/" + name, OldBytes);
+         const child_test::Unprivileged nobody = child_test::NobodyAccount();
+         if (child_test::RunningAsRoot()) ::chown((folder + "/" + name).c_str(), nobody.uid, nobody.gid);
+       },
+       Outcome::Written,
+       [](const Writer& w, const std::string& folder) {
+         struct stat status {};
+         ::stat((folder + "/" + w.fileName).c_str(), &status);
+         const bool root = child_test::RunningAsRoot();
+         return Problem(!root || status.st_uid == child_test::NobodyAccount().uid, "owner not kept") +
+                Problem(!root || status.st_gid == child_test::NobodyAccount().gid, "group not kept");
+       }},
+      {"link to a character device: written into", false,
+       [](const std::string& folder, const std::string& name) {
+         fs::create_symlink("/dev/null", folder + "/" + name);
+       },
+       Outcome::Written,
+       [](const Writer& w, const std::string& folder) {
+         struct stat status {};
+         ::lstat("/dev/null", &status);
+         return Problem(S_ISCHR(status.st_mode), "/dev/null is no longer a device") +
+                Problem(fs::read_symlink(folder + "/" + w.fileName) == "/dev/null", "the link changed") +
+                OnlyEntries(folder, WithCompanions(w, {w.fileName}));
+       }},
+      {"full device: the write fails, the device stays", false,
+       [](const std::string& folder, const std::string& name) {
+         fs::create_symlink("/dev/full", folder + "/" + name);
+       },
+       Outcome::WriteFailed,
+       [](const Writer& w, const std::string& folder) {
+         struct stat status {};
+         ::lstat("/dev/full", &status);
+         return Problem(S_ISCHR(status.st_mode), "/dev/full is no longer a device") +
+                OnlyEntries(folder, {w.fileName});
+       }},
+      {"write-protected file in a writable folder", true,
+       [](const std::string& folder, const std::string& name) {
+         WriteText(folder + "/" + name, OldBytes);
+         ::chmod((folder + "/" + name).c_str(), 0444);
+         if (child_test::RunningAsRoot()) ::chown((folder + "/" + name).c_str(), 0, 0);
+       },
+       Outcome::Refused,
+       [](const Writer& w, const std::string& folder) {
+         struct stat status {};
+         ::stat((folder + "/" + w.fileName).c_str(), &status);
+         return Problem(TargetBytes(w, folder) == OldBytes, "the protected file changed") +
+                Problem((status.st_mode & 07777) == 0444, "its mode changed") +
+                OnlyEntries(folder, {w.fileName});
+       }},
+      {"writable file in a read-only folder: written in place", true,
+       [](const std::string& folder, const std::string& name) {
+         // Split's other two files must be writable there too.
+         for (const std::string& each : {name, std::string("6x12rk.bdf"), std::string("k12-2.bdf")}) {
+           WriteText(folder + "/" + each, OldBytes);
+           ::chmod((folder + "/" + each).c_str(), 0666);
+         }
+         ::chmod(folder.c_str(), 0555);
+         if (child_test::RunningAsRoot()) ::chown(folder.c_str(), 0, 0);
+       },
+       Outcome::Written,
+       [](const Writer& w, const std::string& folder) {
+         ::chmod(folder.c_str(), 0755);
+         return OnlyEntries(folder, {w.fileName, "6x12rk.bdf", "k12-2.bdf"});
+       }},
+      {"file-size limit: a failed write, the old file kept", true,
+       [](const std::string& folder, const std::string& name) {
+         for (const std::string& each : {name, std::string("6x12rk.bdf"), std::string("k12-2.bdf")}) {
+           WriteText(folder + "/" + each, OldBytes);
+           const child_test::Unprivileged nobody = child_test::NobodyAccount();
+           if (child_test::RunningAsRoot()) ::chown((folder + "/" + each).c_str(), nobody.uid, nobody.gid);
+         }
+       },
+       Outcome::WriteFailed,
+       [](const Writer& w, const std::string& folder) {
+         return Problem(TargetBytes(w, folder) == OldBytes, "the old file changed") +
+                OnlyEntries(folder, {w.fileName, "6x12rk.bdf", "k12-2.bdf"});
+       },
+       SmallFileSizeLimit},
+      {"name with a newline", false, [](const std::string&, const std::string&) {}, Outcome::Written,
+       [](const Writer& w, const std::string& folder) {
+         return OnlyEntries(folder, WithCompanions(w, {w.fileName}));
+       }},
+  };
+  return cases;
+}
+
+class ReplacingOutputTest : public ::testing::Test {
+ protected:
+  Inputs m_inputs;
+};
+
+TEST_F(ReplacingOutputTest, EveryWriterOnEveryKindOfTarget) {
+  ASSERT_TRUE(m_inputs.ready());
+  int serial = 0;
+  for (const Writer& writer : Writers()) {
+    for (const TargetCase& c : TargetCases()) {
+      SCOPED_TRACE(testing::Message() << writer.name << ", " << c.name);
+      std::string folder =
+          c.asNobody ? child_test::FolderForNobody(m_inputs.folder(), "out" + std::to_string(++serial))
+                     : m_inputs / ("out" + std::to_string(++serial));
+      if (std::string(c.name).find("newline") != std::string::npos) folder += "/line\nbreak";
+      fs::create_directories(folder);
+      if (c.asNobody && child_test::RunningAsRoot()) {
+        const child_test::Unprivileged nobody = child_test::NobodyAccount();
+        ASSERT_EQ(::chown(folder.c_str(), nobody.uid, nobody.gid), 0);
+      }
+      c.setUp(folder, writer.fileName);
+      const std::string target = folder + "/" + writer.fileName;
+      const bool asNobody = c.asNobody;
+      const std::function<bool()> limit = c.inChild;
+      const CliResult result =
+          RunCli(writer.arguments(m_inputs, target), m_inputs.folder(), ErrorStream::Pipe, [asNobody, limit] {
+            if (limit && !limit()) return false;
+            return !asNobody || child_test::DropToNobody();
+          });
+      switch (c.outcome) {
+        case Outcome::Written:
+          EXPECT_EQ(result.exitStatus, 0) << result.err;
+          if (fs::is_regular_file(target)) {
+            EXPECT_TRUE(writer.complete(ReadText(target))) << "incomplete output";
+          }
+          break;
+        case Outcome::Refused:
+          EXPECT_EQ(result.exitStatus, writer.failedStatus);
+          EXPECT_NE(result.err.find(writer.createFailedText(target)), std::string::npos) << result.err;
+          break;
+        case Outcome::WriteFailed:
+          EXPECT_EQ(result.exitStatus, writer.failedStatus);
+          EXPECT_NE(result.err.find(writer.writeFailedText(target)), std::string::npos) << result.err;
+          break;
+      }
+      // No message names a temporary: the only names are the user's.
+      EXPECT_EQ(result.err.find("/."), std::string::npos) << result.err;
+      EXPECT_EQ(c.check(writer, folder), "");
+    }
+  }
+}
+
+// A FIFO as the output: the writer writes into it while a reader reads, and
+// it stays a FIFO.
+TEST_F(ReplacingOutputTest, FifoIsWrittenIntoNotReplaced) {
+  ASSERT_TRUE(m_inputs.ready());
+  for (const Writer& writer : Writers()) {
+    SCOPED_TRACE(writer.name);
+    const std::string folder = m_inputs / (std::string("fifo-") + writer.name);
+    fs::create_directory(folder);
+    const std::string fifo = folder + "/" + writer.fileName;
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+    std::string received;
+    std::thread reader([&] {
+      const int fd = ::open(fifo.c_str(), O_RDONLY);
+      char buffer[65536];
+      for (ssize_t got; (got = ::read(fd, buffer, sizeof buffer)) > 0;) received.append(buffer, got);
+      ::close(fd);
+    });
+    const CliResult result = RunCli(writer.arguments(m_inputs, fifo), m_inputs.folder());
+    reader.join();
+    EXPECT_EQ(result.exitStatus, 0) << result.err;
+    EXPECT_TRUE(writer.complete(received)) << received.size() << " bytes";
+    struct stat status {};
+    ASSERT_EQ(::lstat(fifo.c_str(), &status), 0);
+    EXPECT_TRUE(S_ISFIFO(status.st_mode));
+  }
+}
+
+// An output that is one of the inputs, under its own name, through a link
+// or as a second hard link: refused before anything is read, exit 64, the
+// message names both, nothing changes.
+TEST_F(ReplacingOutputTest, OutputThatIsAnInputIsRefused) {
+  ASSERT_TRUE(m_inputs.ready());
+  fs::create_symlink("k12-1.bdf", m_inputs / "link-to-plane1");
+  fs::create_hard_link(m_inputs / "k12-2.bdf", m_inputs / "second-name");
+  struct SameFileCase {
+    std::vector<std::string> arguments;
+    std::string output;
+    std::string input;
+  };
+  const std::vector<SameFileCase> cases = {
+      {{"convert", "-q", "-o", "6x12rk.bdf"}, "6x12rk.bdf", "6x12rk.bdf"},
+      {{"convert", "-q", "-o", "link-to-plane1"}, "link-to-plane1", "k12-1.bdf"},
+      {{"convert", "-q", "-o", m_inputs / "second-name"}, m_inputs / "second-name", "k12-2.bdf"},
+      {{"convert", "-q", "--roman", "font.ttf", "-o", "./font.ttf"}, "./font.ttf", "font.ttf"},
+      {{"preview", "font.ttf", "-o", "font.ttf"}, "font.ttf", "font.ttf"},
+  };
+  for (const SameFileCase& c : cases) {
+    SCOPED_TRACE(c.arguments[0] + " -o " + c.output);
+    const std::set<std::string> before = Entries(m_inputs.folder());
+    std::vector<std::string> contents;
+    for (const std::string& name : before) contents.push_back(ReadText(m_inputs / name));
+    const CliResult result = RunCli(c.arguments, m_inputs.folder());
+    EXPECT_EQ(result.exitStatus, 64) << result.err;
+    EXPECT_NE(result.err.find(c.output), std::string::npos) << result.err;
+    EXPECT_NE(result.err.find(c.input), std::string::npos) << result.err;
+    EXPECT_EQ(result.err.find("を読み込み中"), std::string::npos) << "an input was read: " << result.err;
+    EXPECT_EQ(Entries(m_inputs.folder()), before);
+    std::size_t i = 0;
+    for (const std::string& name : before) EXPECT_EQ(ReadText(m_inputs / name), contents[i++]) << name;
+  }
+  // The same name for input and output is fine when the output is a device.
+  EXPECT_EQ(
+      RunCli({"convert", "-q", "--plane2", "/dev/null", "-o", "/dev/null"}, m_inputs.folder()).exitStatus, 0);
+}
+
+// Output names that are long or odd: a clear error or a file in the named
+// folder, never a crash or a file elsewhere.
+TEST_F(ReplacingOutputTest, LongAndOddOutputNames) {
+  ASSERT_TRUE(m_inputs.ready());
+  const std::string folder = m_inputs / "names";
+  fs::create_directory(folder);
+  const std::string longName = folder + "/" + std::string(5000, 'x');
+  for (const Writer& writer : Writers()) {
+    if (writer.companions.size() > 0) continue;  // split takes a folder, not a file name
+    SCOPED_TRACE(writer.name);
+    const CliResult result = RunCli(writer.arguments(m_inputs, longName), m_inputs.folder());
+    EXPECT_EQ(result.exitStatus, writer.failedStatus) << result.err;
+    EXPECT_NE(result.err.find(writer.createFailedText(longName)), std::string::npos) << result.err;
+    EXPECT_EQ(result.err.find("書き込み"), std::string::npos) << "reported as a write failure";
+    EXPECT_TRUE(fs::is_empty(folder));
+  }
+  const CliResult preview = RunCli(Writers()[1].arguments(m_inputs, longName), m_inputs.folder());
+  EXPECT_NE(preview.err.find("File name too long"), std::string::npos) << preview.err;
+  const CliResult split = RunCli({"split", m_inputs / "source.bdf", "--dir", longName}, m_inputs.folder());
+  EXPECT_NE(split.exitStatus, 0);
+  EXPECT_NE(split.err.find("File name too long"), std::string::npos) << split.err;
+  EXPECT_TRUE(fs::is_empty(folder));
+}
+
+}  // namespace

@@ -3,12 +3,16 @@
 // what is replaced, what is written in place or into, and what stays.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
+#include <random>
 #include <set>
 #include <string>
 #include <thread>
@@ -493,6 +497,149 @@ TEST_F(ReplacingOutputTest, LongAndOddOutputNames) {
   EXPECT_NE(split.exitStatus, 0);
   EXPECT_NE(split.err.find("File name too long"), std::string::npos) << split.err;
   EXPECT_TRUE(fs::is_empty(folder));
+}
+
+// Starts pellorin-cli without waiting for it, its output streams on
+// /dev/null; answers the process id.
+pid_t StartCli(const std::vector<std::string>& arguments, const std::string& workingFolder) {
+  std::vector<std::string> words = {PELLORIN_CLI};
+  words.insert(words.end(), arguments.begin(), arguments.end());
+  std::vector<char*> argv;
+  for (std::string& word : words) argv.push_back(word.data());
+  argv.push_back(nullptr);
+  const pid_t child = ::fork();
+  if (child == 0) {
+    const int nothing = ::open("/dev/null", O_RDWR);
+    if (nothing < 0 || ::chdir(workingFolder.c_str()) != 0) ::_exit(126);
+    ::dup2(nothing, 0);
+    ::dup2(nothing, 1);
+    ::dup2(nothing, 2);
+    ::execv(argv[0], argv.data());
+    ::_exit(127);
+  }
+  return child;
+}
+
+struct Ending {
+  int exitStatus = -1;
+  int signal = 0;
+};
+
+Ending WaitFor(pid_t child) {
+  Ending ending;
+  int status = 0;
+  if (::waitpid(child, &status, 0) != child) return ending;
+  if (WIFEXITED(status)) ending.exitStatus = WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) ending.signal = WTERMSIG(status);
+  return ending;
+}
+
+// Two complete fonts that differ: the one already at the target and the one
+// each run writes.
+class TwoFonts : public ReplacingOutputTest {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(m_inputs.ready());
+    fs::create_directory(m_inputs / "fonts");
+    ASSERT_EQ(RunCli({"convert", "-q", "--plane1", "/dev/null", "-o", "fonts/old.ttf"}, m_inputs.folder())
+                  .exitStatus,
+              0);
+    ASSERT_EQ(RunCli({"convert", "-q", "-o", "fonts/new.ttf"}, m_inputs.folder()).exitStatus, 0);
+    m_old = ReadText(m_inputs / "fonts/old.ttf");
+    m_new = ReadText(m_inputs / "fonts/new.ttf");
+    ASSERT_TRUE(IsCompleteFont(m_inputs / "fonts/old.ttf"));
+    ASSERT_TRUE(IsCompleteFont(m_inputs / "fonts/new.ttf"));
+    ASSERT_NE(m_old, m_new);
+    fs::create_directory(m_inputs / "target");
+    m_target = m_inputs / "target/zelmio12.ttf";
+    WriteText(m_target, m_old);
+  }
+
+  // How long one clean conversion takes, to aim the signals inside it.
+  long CleanRunMicroseconds() {
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(WaitFor(StartCli({"convert", "-q", "-o", m_target}, m_inputs.folder())).exitStatus, 0);
+    const auto took = std::chrono::steady_clock::now() - start;
+    WriteText(m_target, m_old);
+    return std::max<long>(1000, std::chrono::duration_cast<std::chrono::microseconds>(took).count());
+  }
+
+  std::string m_old;
+  std::string m_new;
+  std::string m_target;
+};
+
+// SIGKILL at random points of 200 conversions onto one font: afterwards the
+// target is always the old or the new complete font. A killed run may leave
+// a hidden temporary, which no later run takes for the font or touches.
+TEST_F(TwoFonts, KilledConversionsLeaveTheOldOrTheNewFont) {
+  const long span = CleanRunMicroseconds();
+  std::mt19937 random(20241);
+  std::uniform_int_distribution<long> delay(0, span);
+  unsigned killed = 0;
+  for (int run = 0; run < 200; ++run) {
+    const pid_t child = StartCli({"convert", "-q", "-o", m_target}, m_inputs.folder());
+    std::this_thread::sleep_for(std::chrono::microseconds(delay(random)));
+    ::kill(child, SIGKILL);
+    const Ending ending = WaitFor(child);
+    killed += ending.signal == SIGKILL ? 1 : 0;
+    const std::string now = ReadText(m_target);
+    ASSERT_TRUE(now == m_old || now == m_new) << "run " << run << ": " << now.size() << " bytes";
+    for (const std::string& name : Entries(m_inputs / "target")) {
+      ASSERT_TRUE(name == "zelmio12.ttf" || name.rfind(".zelmio12.ttf.", 0) == 0) << name;
+    }
+  }
+  EXPECT_GT(killed, 0u);
+  RecordProperty("killed", static_cast<int>(killed));
+  RecordProperty("leftovers", static_cast<int>(Entries(m_inputs / "target").size() - 1));
+  // Leftovers are passed over: a clean run writes the new font and leaves
+  // them as they were.
+  std::set<std::string> leftovers = Entries(m_inputs / "target");
+  leftovers.erase("zelmio12.ttf");
+  ASSERT_EQ(RunCli({"convert", "-q", "-o", m_target}, m_inputs.folder()).exitStatus, 0);
+  EXPECT_EQ(ReadText(m_target), m_new);
+  leftovers.insert("zelmio12.ttf");
+  EXPECT_EQ(Entries(m_inputs / "target"), leftovers);
+}
+
+// Two conversions racing on one target, 50 times: both succeed, and the
+// target is one of the two complete fonts, nothing beside it.
+TEST_F(TwoFonts, RacingConversionsLeaveOneCompleteFont) {
+  for (int race = 0; race < 50; ++race) {
+    const pid_t first = StartCli({"convert", "-q", "-o", m_target}, m_inputs.folder());
+    const pid_t second =
+        StartCli({"convert", "-q", "--plane1", "/dev/null", "-o", m_target}, m_inputs.folder());
+    EXPECT_EQ(WaitFor(first).exitStatus, 0);
+    EXPECT_EQ(WaitFor(second).exitStatus, 0);
+    const std::string now = ReadText(m_target);
+    ASSERT_TRUE(now == m_old || now == m_new) << "race " << race << ": " << now.size() << " bytes";
+    ASSERT_EQ(Entries(m_inputs / "target"), std::set<std::string>{"zelmio12.ttf"});
+  }
+  EXPECT_TRUE(IsCompleteFont(m_target));
+}
+
+// Ctrl-C at random points of 100 conversions: a run ends by SIGINT or
+// finishes; the target is the old or the new font, and nothing is ever left
+// beside it.
+TEST_F(TwoFonts, InterruptedConversionsLeaveNoTemporary) {
+  const long span = CleanRunMicroseconds();
+  std::mt19937 random(7);
+  std::uniform_int_distribution<long> delay(0, span);
+  for (int signalNumber : {SIGINT, SIGTERM, SIGHUP}) {
+    for (int run = 0; run < 40; ++run) {
+      WriteText(m_target, m_old);
+      const pid_t child = StartCli({"convert", "-q", "-o", m_target}, m_inputs.folder());
+      std::this_thread::sleep_for(std::chrono::microseconds(delay(random)));
+      ::kill(child, signalNumber);
+      const Ending ending = WaitFor(child);
+      ASSERT_TRUE(ending.exitStatus == 0 || ending.signal == signalNumber)
+          << ending.exitStatus << " " << ending.signal;
+      const std::string now = ReadText(m_target);
+      ASSERT_TRUE(now == m_old || now == m_new) << "run " << run << ": " << now.size() << " bytes";
+      ASSERT_EQ(Entries(m_inputs / "target"), std::set<std::string>{"zelmio12.ttf"})
+          << "signal " << signalNumber;
+    }
+  }
 }
 
 }  // namespace

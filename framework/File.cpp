@@ -150,7 +150,7 @@ void CFile::Check(FileOp op) const {
 unsigned CFile::ReadThroughBuffer(void* buffer, unsigned count) {
   Check(FileOp::Read);
   if (!IsOpen()) Fail(EBADF);
-  if (m_dirty) FlushPending();
+  if (m_dirty) FlushPendingCounted();
   auto* out = static_cast<unsigned char*>(buffer);
   // A small read that runs past the end of a full buffer refills it from the
   // read's own start, so that the reader's seek back lands inside the new
@@ -204,7 +204,7 @@ void CFile::Write(const void* buffer, unsigned count) {
   if (!m_dirty) {
     m_bufferLength = 0;  // bytes cached for reading may be overwritten now
   } else if (m_bufferStart + m_bufferLength != m_position || m_bufferLength + count > BufferSize) {
-    FlushPending();
+    FlushPendingCounted();
   }
   const auto* in = static_cast<const unsigned char*>(buffer);
   if (count >= BufferSize) {
@@ -237,7 +237,7 @@ std::uint64_t CFile::SeekAnywhere(std::int64_t offset, SeekPosition from) {
   if (from == current) {
     base = static_cast<std::int64_t>(m_position);
   } else if (from == end) {
-    FlushPending();
+    FlushPendingCounted();
     struct stat status {};
     if (::fstat(m_fd, &status) != 0) Fail(errno);
     base = status.st_size;
@@ -247,6 +247,20 @@ std::uint64_t CFile::SeekAnywhere(std::int64_t offset, SeekPosition from) {
   }
   m_position = static_cast<std::uint64_t>(base + offset);
   return m_position;
+}
+
+// A flush that the caller did not ask for by name (before a sync, a close, a
+// read or a seek to the end) is where buffered bytes really meet the disk:
+// the fault seam fails it as a flush. A failed flush drops its bytes, as
+// FlushPending does.
+void CFile::FlushPendingCounted() {
+  if (!m_dirty) return;
+  if (int injected = CFileFaults::CountCall(FileOp::Flush)) {
+    m_dirty = false;
+    m_bufferLength = 0;
+    Fail(injected);
+  }
+  FlushPending();
 }
 
 void CFile::FlushPending() {
@@ -283,7 +297,7 @@ std::uint64_t CFile::GetPosition() {
 void CFile::Sync() {
   Check(FileOp::Sync);
   if (!IsOpen()) Fail(EBADF);
-  FlushPending();
+  FlushPendingCounted();
   if (::fsync(m_fd) != 0) Fail(errno);
 }
 
@@ -291,7 +305,7 @@ void CFile::Close() {
   if (!IsOpen()) return;
   int error = 0;
   try {
-    FlushPending();
+    FlushPendingCounted();
   } catch (const CFileException& e) {
     error = e.m_lOsError;
   }
@@ -306,7 +320,7 @@ void CFile::Close() {
 void CFile::SetLength(std::uint64_t length) {
   Check(FileOp::Write);
   if (!IsOpen()) Fail(EBADF);
-  FlushPending();
+  FlushPendingCounted();
   m_bufferLength = 0;
   m_endSeen = NoEndSeen;
   if (length > static_cast<std::uint64_t>(std::numeric_limits<off_t>::max())) Fail(EFBIG);

@@ -150,6 +150,7 @@ class CFile {
   unsigned ReadThroughBuffer(void* buffer, unsigned count);
   std::uint64_t SeekAnywhere(std::int64_t offset, SeekPosition from);
   void FlushPending();
+  void FlushPendingCounted();
   void Fail(int osError) const;
   void Check(FileOp op) const;
 

@@ -95,6 +95,25 @@ bool StickyFolderRefusesRename(const std::string& folder, const struct stat& tar
   return (status.st_mode & S_ISVTX) != 0 && status.st_uid != user;
 }
 
+// The descriptor that /dev/stdout, /dev/stderr, /dev/fd/N or /proc/self/fd/N
+// stands for, or -1. Writing goes to that descriptor itself, as a shell's
+// redirection set it up (appending, or at its offset), whatever file it is.
+int InheritedDescriptor(const std::string& name) {
+  if (name == "/dev/stdout") return 1;
+  if (name == "/dev/stderr") return 2;
+  for (const char* prefix : {"/dev/fd/", "/proc/self/fd/"}) {
+    const std::string start(prefix);
+    if (name.size() <= start.size() || name.compare(0, start.size(), start) != 0) continue;
+    int fd = 0;
+    for (std::size_t i = start.size(); i < name.size(); ++i) {
+      if (name[i] < '0' || name[i] > '9' || fd > 100000) return -1;
+      fd = fd * 10 + (name[i] - '0');
+    }
+    return fd;
+  }
+  return -1;
+}
+
 }  // namespace
 
 CReplacingFile::CReplacingFile(std::string targetName) : m_targetName(std::move(targetName)) {}
@@ -116,6 +135,15 @@ int CReplacingFile::Plan() {
   // What the name reaches, through every link: a device, a FIFO or a
   // terminal (also behind a link such as /dev/stdout) is written into.
   struct stat reached {};
+  const int inherited = InheritedDescriptor(m_targetName);
+  if (inherited >= 0 && ::fstat(inherited, &reached) == 0 && !S_ISDIR(reached.st_mode)) {
+    const int flags = ::fcntl(inherited, F_GETFL);
+    if (flags < 0 || (flags & O_ACCMODE) == O_RDONLY) return EBADF;
+    m_method = Method::Direct;
+    m_resolvedName = m_targetName;
+    m_folder.clear();
+    return 0;
+  }
   if (::stat(m_targetName.c_str(), &reached) == 0) {
     if (S_ISDIR(reached.st_mode)) return EISDIR;
     if (!S_ISREG(reached.st_mode)) {
@@ -233,6 +261,13 @@ int CReplacingFile::OpenInPlace() {
 int CReplacingFile::OpenDirect() {
   if (int injected = CFileFaults::CountCall(FileOp::Open)) return injected;
   int fd = -1;
+  const int inherited = InheritedDescriptor(m_targetName);
+  if (inherited >= 0) {
+    fd = ::fcntl(inherited, F_DUPFD_CLOEXEC, 0);
+    if (fd < 0) return errno;
+    m_directFd = fd;
+    return OpenStaging();
+  }
   do {
     // Blocking, as a shell's redirection: a FIFO waits for its reader.
     fd = ::open(m_targetName.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);

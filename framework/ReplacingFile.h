@@ -12,9 +12,10 @@
 //   written. The bytes are staged outside the folder; Commit writes them over
 //   the target as a plain open-and-write would, keeping the old bytes in
 //   memory and putting them back when the write fails.
-// - Direct: the target is a device, a FIFO or a terminal. It is opened at
-//   Open and the bytes are written into it at Commit; it is never renamed
-//   over or removed.
+// - Direct: the target is a device, a FIFO or a terminal, or one of the
+//   program's own descriptors (/dev/stdout, /dev/fd/N). It is opened at Open
+//   and the bytes are written into it at Commit; it is never renamed over or
+//   removed.
 // Open refuses up front what could not be written: a folder, or an existing
 // file the user may not write (as the user, not as a program run with other
 // rights would judge). Until Commit, and whenever anything fails, the target

@@ -475,6 +475,35 @@ TEST_F(ReplacingOutputTest, OutputThatIsAnInputIsRefused) {
       RunCli({"convert", "-q", "--plane2", "/dev/null", "-o", "/dev/null"}, m_inputs.folder()).exitStatus, 0);
 }
 
+// /dev/stdout and /dev/fd/N are the program's own descriptors: the output
+// goes into them as the shell set them up (a pipe, a file appended to),
+// never onto a file renamed in their place.
+TEST_F(ReplacingOutputTest, OwnDescriptorsAreWrittenIntoAsTheyAre) {
+  ASSERT_TRUE(m_inputs.ready());
+  for (const Writer& writer : Writers()) {
+    if (!writer.companions.empty()) continue;  // split names its own files
+    SCOPED_TRACE(writer.name);
+    const CliResult piped = RunCli(writer.arguments(m_inputs, "/dev/stdout"), m_inputs.folder());
+    EXPECT_EQ(piped.exitStatus, 0) << piped.err;
+    // preview says "wrote NAME" on standard output after the picture.
+    const std::string out = piped.out.substr(0, piped.out.rfind("wrote /dev/stdout"));
+    EXPECT_TRUE(writer.complete(out)) << out.size() << " bytes";
+
+    const std::string log = m_inputs / (std::string("log-") + writer.name);
+    WriteText(log, "earlier line\n");
+    const CliResult appended =
+        RunCli(writer.arguments(m_inputs, "/dev/fd/5"), m_inputs.folder(), ErrorStream::Pipe, [&log] {
+          const int fd = ::open(log.c_str(), O_WRONLY | O_APPEND);
+          return fd >= 0 && ::dup2(fd, 5) == 5;
+        });
+    EXPECT_EQ(appended.exitStatus, 0) << appended.err;
+    const std::string bytes = ReadText(log);
+    ASSERT_EQ(bytes.rfind("earlier line\n", 0), 0u);
+    EXPECT_TRUE(writer.complete(bytes.substr(13))) << bytes.size() << " bytes";
+    EXPECT_FALSE(fs::is_symlink(log));
+  }
+}
+
 // Output names that are long or odd: a clear error or a file in the named
 // folder, never a crash or a file elsewhere.
 TEST_F(ReplacingOutputTest, LongAndOddOutputNames) {

@@ -136,7 +136,9 @@ int CReplacingFile::Plan() {
   // terminal (also behind a link such as /dev/stdout) is written into.
   struct stat reached {};
   const int inherited = InheritedDescriptor(m_targetName);
-  if (inherited >= 0 && ::fstat(inherited, &reached) == 0 && !S_ISDIR(reached.st_mode)) {
+  if (inherited >= 0) {
+    if (::fstat(inherited, &reached) != 0) return EBADF;  // not open: nothing to write into
+    if (S_ISDIR(reached.st_mode)) return EISDIR;
     const int flags = ::fcntl(inherited, F_GETFL);
     if (flags < 0 || (flags & O_ACCMODE) == O_RDONLY) return EBADF;
     m_method = Method::Direct;

@@ -11,4 +11,4 @@ struct VersionInfo {
 };
 
 inline constexpr VersionInfo PellorinVersionInfo = {
-    {1, 4, 0, 0}, PELLORIN_VERSION_TEXT, "Pellorin ver." PELLORIN_VERSION_TEXT};
+    {PELLORIN_VERSION_MAJOR, PELLORIN_VERSION_MINOR, 0, 0}, PELLORIN_VERSION_TEXT, "Pellorin ver." PELLORIN_VERSION_TEXT};

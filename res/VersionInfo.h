@@ -10,5 +10,6 @@ struct VersionInfo {
   const char* fileDescription;  // the main dialog's caption
 };
 
-inline constexpr VersionInfo PellorinVersionInfo = {
-    {PELLORIN_VERSION_MAJOR, PELLORIN_VERSION_MINOR, 0, 0}, PELLORIN_VERSION_TEXT, "Pellorin ver." PELLORIN_VERSION_TEXT};
+inline constexpr VersionInfo PellorinVersionInfo = {{PELLORIN_VERSION_MAJOR, PELLORIN_VERSION_MINOR, 0, 0},
+                                                    PELLORIN_VERSION_TEXT,
+                                                    "Pellorin ver." PELLORIN_VERSION_TEXT};

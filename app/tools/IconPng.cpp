@@ -40,7 +40,8 @@ int main(int argc, char** argv) {
     }
     // Kept at 16 colours: a palette image, as the icon resource holds it.
     QImage picture(image->xpm);
-    if (size != image->width) picture = picture.scaled(size, size, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+    if (size != image->width)
+      picture = picture.scaled(size, size, Qt::IgnoreAspectRatio, Qt::FastTransformation);
     QString path = QString("%1/pellorin-%2.png").arg(QString::fromLocal8Bit(argv[1])).arg(size);
     if (picture.isNull() || !picture.save(path, "PNG")) {
       std::fprintf(stderr, "%s: cannot write %s\n", argv[0], qPrintable(path));

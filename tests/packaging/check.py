@@ -78,25 +78,42 @@ def roff_words(page):
     return Path(page).read_text(encoding="utf-8").replace("\\-", "-")
 
 
+def option_sections(text):
+    """The page's option subsections: title to the options its items name."""
+    sections = {}
+    for title, body in re.findall(r"^\.SS (.*)\n((?:(?!^\.S[SH] ).*\n)*)", text, re.M):
+        items = re.findall(r"^\.(?:B|BI|BR) (.*)$", body, re.M)
+        sections[title] = set(re.findall(r"(?<![\w-])(--?[a-z][a-z0-9-]*)", " ".join(items)))
+    return sections
+
+
+def help_options(usage):
+    return set(re.findall(r"(?<![\w-])(--?[a-z][a-z0-9-]*)", usage))
+
+
 def check_man_options(cli, page):
-    """The man page names every command, option and exit status of --help."""
+    """The page has an entry for every command, option and exit status of --help."""
     text = roff_words(page)
+    sections = option_sections(text)
+    common = sections.get("Every command", set())
     overview = run(cli, "--help")
     commands = re.findall(r"^  ([a-z]+)  ", overview, re.M)
     if not commands:
         problem(f"{cli} --help names no command")
-    for option in set(re.findall(r"(?<![\w-])(--?[a-z][a-z0-9-]*)", overview)):
-        if not re.search(rf"(?<![\w-]){re.escape(option)}(?![\w-])", text):
-            problem(f"{page}: option {option} of '{cli} --help' is missing")
+    # The program's own options: the usage line that names no command.
+    own = help_options(" ".join(re.findall(r"pellorin-cli (-.*)$", overview, re.M)))
+    if not own:
+        problem(f"{cli} --help shows no option of its own")
+    for option in sorted(own - common):
+        problem(f"{page}: option {option} of '{cli} --help' has no entry under 'Every command'")
     for command in commands:
         if not re.search(rf"^\.TP\n\.B {command}$", text, re.M):
             problem(f"{page}: command {command} is not described")
-        if not re.search(rf"^\.SS {command}$", text, re.M):
+        if command not in sections:
             problem(f"{page}: command {command} has no options section")
         usage = run(cli, command, "--help")
-        for option in set(re.findall(r"(?<![\w-])(--?[a-z][a-z0-9-]*)", usage)):
-            if not re.search(rf"(?<![\w-]){re.escape(option)}(?![\w-])", text):
-                problem(f"{page}: option {option} of '{command}' is missing")
+        for option in sorted(help_options(usage) - sections.get(command, set()) - common):
+            problem(f"{page}: option {option} of '{command}' has no entry")
         # Every exit status that the command's help gives has its entry.
         statuses = re.search(r"Exit status:(.*)", usage, re.S)
         for status in re.findall(r"\b(\d+) ", statuses.group(1) if statuses else ""):

@@ -38,7 +38,7 @@ install: programs
 
 # The Debian package, built from a copy of the tree, left in $(BUILD).
 deb: deps-deb
-	./scripts/build-deb $(BUILD)
+	JOBS=$(JOBS) ./scripts/build-deb $(BUILD)
 
 test-release: build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)

@@ -43,8 +43,6 @@ foreach(size ${icon_sizes})
           RENAME pellorin.png)
 endforeach()
 install(FILES ${PROJECT_SOURCE_DIR}/res/icons/pellorin.svg DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
-# The software centre's entry, with the version and the desktop entry's id.
-configure_file(${PROJECT_SOURCE_DIR}/res/pellorin.metainfo.xml.in ${PROJECT_BINARY_DIR}/res/${PELLORIN_APP_ID}.metainfo.xml @ONLY)
 install(FILES ${PROJECT_BINARY_DIR}/res/${PELLORIN_APP_ID}.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 
 # A conversion through the dialog, offscreen, for scripts/bench-convert.

@@ -1,5 +1,6 @@
 // The version resource: what the desktop shows about the program (the Qt
-// application version, the desktop entry's comment).
+// application version, the main dialog's caption). Its numbers and text come
+// from the project's version (res/Version.h, made by CMake).
 #pragma once
 
 #include "Resource.h"

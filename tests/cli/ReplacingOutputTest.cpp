@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <random>
@@ -501,6 +502,64 @@ TEST_F(ReplacingOutputTest, OwnDescriptorsAreWrittenIntoAsTheyAre) {
     ASSERT_EQ(bytes.rfind("earlier line\n", 0), 0u);
     EXPECT_TRUE(writer.complete(bytes.substr(13))) << bytes.size() << " bytes";
     EXPECT_FALSE(fs::is_symlink(log));
+  }
+}
+
+// The whole program meets a failed rename, link or fsync at each point of
+// its commit in turn (through a preloaded library): every writer exits as
+// for a failed write, and its outputs are all old (split's three files
+// together), with nothing beside them; without a failure, all are new.
+TEST_F(ReplacingOutputTest, FailureAtEachPointOfTheCommitLeavesAllOld) {
+  ASSERT_TRUE(m_inputs.ready());
+  const std::string counts = m_inputs / "call-counts";
+  auto withCalls = [&counts](const std::string& plan) {
+    return [plan, counts] {
+      ::setenv("LD_PRELOAD", PELLORIN_FAIL_NTH_CALL, 1);
+      ::setenv("PELLORIN_FAIL_CALL", plan.c_str(), 1);
+      ::setenv("PELLORIN_CALL_COUNTS", counts.c_str(), 1);
+      // A sanitized program accepts a library loaded before its runtime.
+      const char* options = std::getenv("ASAN_OPTIONS");
+      const std::string asan = std::string(options ? options : "") + ":verify_asan_link_order=0";
+      ::setenv("ASAN_OPTIONS", asan.c_str(), 1);
+      return true;
+    };
+  };
+  auto countOf = [&counts](const std::string& call) {
+    const std::string text = ReadText(counts);
+    const std::size_t at = text.find(call + " ");
+    return at == std::string::npos ? 0u
+                                   : static_cast<unsigned>(std::stoul(text.substr(at + call.size() + 1)));
+  };
+  for (const Writer& writer : Writers()) {
+    const std::string folder = m_inputs / (std::string("commit-") + writer.name);
+    fs::create_directory(folder);
+    const std::string target = folder + "/" + writer.fileName;
+    std::set<std::string> names = WithCompanions(writer, {writer.fileName});
+    auto writeOld = [&] {
+      for (const std::string& name : names) WriteText(folder + "/" + name, "old " + name);
+    };
+    for (const std::string call : {"rename", "link", "fsync"}) {
+      writeOld();
+      ASSERT_EQ(RunCli(writer.arguments(m_inputs, target), m_inputs.folder(), ErrorStream::Pipe,
+                       withCalls("none:0"))
+                    .exitStatus,
+                0);
+      const unsigned calls = countOf(call);
+      EXPECT_GE(calls, names.size()) << writer.name << " " << call;
+      for (unsigned n = 1; n <= calls; ++n) {
+        SCOPED_TRACE(testing::Message() << writer.name << ", " << call << " " << n << " of " << calls);
+        writeOld();
+        const CliResult result = RunCli(writer.arguments(m_inputs, target), m_inputs.folder(),
+                                        ErrorStream::Pipe, withCalls(call + ":" + std::to_string(n)));
+        EXPECT_EQ(result.exitStatus, writer.failedStatus) << result.err;
+        EXPECT_NE(result.err.find(writer.writeFailedText(target)), std::string::npos) << result.err;
+        EXPECT_EQ(Entries(folder), names);
+        for (const std::string& name : names) EXPECT_EQ(ReadText(folder + "/" + name), "old " + name);
+      }
+    }
+    EXPECT_EQ(RunCli(writer.arguments(m_inputs, target), m_inputs.folder()).exitStatus, 0);
+    EXPECT_EQ(Entries(folder), names);
+    for (const std::string& name : names) EXPECT_NE(ReadText(folder + "/" + name), "old " + name);
   }
 }
 

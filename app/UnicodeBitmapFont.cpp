@@ -23,6 +23,31 @@ constexpr std::size_t ReadChunkBytes = 64 * 1024;
                          " MiB)");
 }
 
+// FreeType's own words for its error codes, from its error list; the
+// library keeps them only when built with FT_CONFIG_OPTION_ERROR_STRINGS.
+struct FreeTypeErrorText {
+  int code;
+  const char* text;
+};
+#undef FTERRORS_H_
+#define FT_ERRORDEF(e, v, s) {v, s},
+#define FT_ERROR_START_LIST {
+#define FT_ERROR_END_LIST \
+  { 0, nullptr }          \
+  }                       \
+  ;
+const FreeTypeErrorText FreeTypeErrorTexts[] =
+#include FT_ERRORS_H
+
+    std::string FreeTypeErrorMessage(FT_Error error) {
+  for (const FreeTypeErrorText& known : FreeTypeErrorTexts) {
+    if (known.text && known.code == error) return known.text;
+  }
+  char code[16];
+  std::snprintf(code, sizeof code, "error 0x%02X", static_cast<unsigned>(error));
+  return code;
+}
+
 bool SameLetters(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   auto upper = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; };
@@ -206,20 +231,30 @@ void CUnicodeBitmapFont::OpenFace() {
     if (error == FT_Err_Unknown_File_Format) error = opened;
   }
   if (error == FT_Err_Unknown_File_Format) Refuse("not a BDF or PCF font");
-  char code[8];
-  std::snprintf(code, sizeof code, "0x%02X", static_cast<unsigned>(error));
-  Refuse(std::string("a BDF or PCF font that FreeType cannot read (its error ") + code + ")");
+  Refuse("a broken BDF or PCF font (FreeType: " + FreeTypeErrorMessage(error) + ")");
 }
 
 void CUnicodeBitmapFont::CheckUnicode() const {
   const char* encoding = nullptr;
-  const char* registry = nullptr;
-  const std::string needed = "split needs a Unicode font (CHARSET_REGISTRY ISO10646)";
-  if (FT_Get_BDF_Charset_ID(m_face, &encoding, &registry) != 0 || !registry || !*registry) {
-    Refuse("font without CHARSET_REGISTRY; " + needed);
+  const char* charsetRegistry = nullptr;
+  std::string registry;
+  if (FT_Get_BDF_Charset_ID(m_face, &encoding, &charsetRegistry) == 0 && charsetRegistry) {
+    registry = charsetRegistry;
+  } else {
+    // FreeType's BDF driver gives the pair only when CHARSET_ENCODING is
+    // there too; the registry alone says as much about the codes.
+    registry = AtomProperty(m_face, "CHARSET_REGISTRY");
   }
-  if (!SameLetters(registry, "ISO10646")) Refuse(std::string(registry) + " font; " + needed);
-  if (FT_Select_Charmap(m_face, FT_ENCODING_UNICODE) != 0) Refuse("no Unicode character map; " + needed);
+  const std::string needed = "split needs a Unicode font (CHARSET_REGISTRY ISO10646)";
+  if (registry.empty()) Refuse("font without CHARSET_REGISTRY; " + needed);
+  if (!SameLetters(registry, "ISO10646")) Refuse(registry + " font; " + needed);
+  // Without CHARSET_ENCODING the driver's one character map is not marked
+  // as Unicode, but its codes are the file's ENCODING values, which the
+  // registry makes Unicode code points.
+  if (FT_Select_Charmap(m_face, FT_ENCODING_UNICODE) != 0 &&
+      (m_face->num_charmaps < 1 || FT_Set_Charmap(m_face, m_face->charmaps[0]) != 0)) {
+    Refuse("no character map; " + needed);
+  }
 }
 
 void CUnicodeBitmapFont::CheckPixelSize() const {
@@ -251,7 +286,10 @@ bool CUnicodeBitmapFont::LoadGlyph(char32_t unicode, SourceGlyphImage* image) {
   FT_UInt index = FT_Get_Char_Index(m_face, unicode);
   if (index == 0) return false;
   FT_Error error = FT_Load_Glyph(m_face, index, FT_LOAD_DEFAULT);
-  if (error != 0) Refuse("FreeType cannot load the glyph of " + CodePointName(unicode));
+  if (error != 0) {
+    Refuse("the glyph of " + CodePointName(unicode) +
+           " cannot be loaded (FreeType: " + FreeTypeErrorMessage(error) + ")");
+  }
   const FT_GlyphSlot slot = m_face->glyph;
   const FT_Bitmap& bitmap = slot->bitmap;
   if (bitmap.width != 0 && bitmap.rows != 0 && bitmap.pixel_mode != FT_PIXEL_MODE_MONO) {
@@ -261,8 +299,11 @@ bool CUnicodeBitmapFont::LoadGlyph(char32_t unicode, SourceGlyphImage* image) {
   image->advance = static_cast<int>(slot->advance.x >> 6);
   image->left = slot->bitmap_left;
   image->top = slot->bitmap_top;
-  image->width = bitmap.width;
-  image->rows = bitmap.rows;
+  // FreeType's BDF driver gives a glyph that has a BBX but no BITMAP its
+  // box's size and no pixels at all: a blank glyph.
+  const bool hasPixels = bitmap.buffer != nullptr && bitmap.pitch > 0;
+  image->width = hasPixels ? bitmap.width : 0;
+  image->rows = hasPixels ? bitmap.rows : 0;
   image->pitch = bitmap.pitch;
   image->buffer = bitmap.buffer;
   return true;

@@ -9,6 +9,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "bdf/GlyphStore.h"
+
 struct FT_LibraryRec_;
 struct FT_FaceRec_;
 
@@ -53,7 +55,8 @@ struct SourceGlyphImage {
 
 class CUnicodeBitmapFont {
  public:
-  static constexpr int RequiredPixelSize = 12;
+  // The converter's cells are as high as its glyphs.
+  static constexpr int RequiredPixelSize = GlyphRowCount;
 
   // Opens `bytes` (unpacked) as a BDF or PCF font and checks that it is
   // Unicode (CHARSET_REGISTRY ISO10646) and of 12 pixels (PIXEL_SIZE, or the

@@ -5,10 +5,10 @@
 
 namespace {
 
-// The cell's height is the converter's row count; its point size at 75 dpi
-// is the one the XLFDs of the classic 12-dot fonts give.
+// The cell's height is the converter's row count; the point size and
+// resolutions are those that the XLFDs of the classic 12-dot fonts give.
 constexpr unsigned CellHeight = GlyphRowCount;
-constexpr std::string_view SizeFields = "12-120-75-75";
+constexpr std::string_view PointSizeAndResolutions = "120-75-75";
 
 constexpr char HexDigits[] = "0123456789ABCDEF";
 
@@ -65,9 +65,10 @@ std::string BdfFileText(const BdfCellFont& font) {
   text.reserve(512 + font.glyphs.size() * (80 + box.size() + CellHeight * (rowDigits + 1)));
   text += "STARTFONT 2.1\n";
   if (!font.comment.empty()) text += "COMMENT " + CommentText(font.comment) + "\n";
-  text += "FONT -" + XlfdField(font.foundry) + "-" + family + "-Medium-R-Normal--" + std::string(SizeFields) +
-          "-C-" + std::to_string(font.cellWidth * 10) + "-" + registry + "-" + encoding + "\n";
-  text += "SIZE 12 75 75\n";
+  text += "FONT -" + XlfdField(font.foundry) + "-" + family + "-Medium-R-Normal--" +
+          std::to_string(CellHeight) + "-" + std::string(PointSizeAndResolutions) + "-C-" +
+          std::to_string(font.cellWidth * 10) + "-" + registry + "-" + encoding + "\n";
+  text += "SIZE " + std::to_string(CellHeight) + " 75 75\n";
   text += "FONTBOUNDINGBOX " + box + "\n";
   // Readers such as FreeType and fonttosfnt take the strike's size from
   // PIXEL_SIZE; without it they guess it from the point size and resolution.

@@ -554,6 +554,26 @@ TEST_F(SplitCommandTest, AFailedWriteLeavesTheEarlierFiles) {
   }
 }
 
+// A read of the source that fails, at its start or further in, stops the
+// command with the system's reason and the file's name, and the files of
+// an earlier split stay as they were.
+TEST_F(SplitCommandTest, AFailedReadLeavesTheEarlierFiles) {
+  const std::string source = std::string(PELLORIN_TEST_DATA) + "/split/mixed-12.pcf";
+  const std::vector<std::string> names = {"6x12rk.bdf", "k12-1.bdf", "k12-2.bdf"};
+  for (const std::string& name : names) m_dir.Write("out/" + name, "earlier " + name);
+  for (unsigned nthRead = 1; nthRead <= 2; ++nthRead) {
+    SCOPED_TRACE("read " + std::to_string(nthRead) + " fails");
+    CFileFaults::Reset();
+    CFileFaults::FailNth(FileOp::Read, nthRead, EIO);
+    std::string err;
+    EXPECT_EQ(RunSplitHere({"split", source, "--dir", m_dir / "out"}, &err), ExitInputFailed);
+    EXPECT_EQ(err, "pellorin-cli: " + source + ": Input/output error\n");
+    EXPECT_EQ(FolderEntries(m_dir / "out"), names);
+    for (const std::string& name : names)
+      EXPECT_EQ(ScratchDir::Read(m_dir / ("out/" + name)), "earlier " + name);
+  }
+}
+
 // A source font opened by FreeType on its own, with its Unicode map at its
 // one strike: the view of the font that split's cells must reproduce.
 class SourceFace {

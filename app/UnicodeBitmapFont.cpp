@@ -31,15 +31,13 @@ struct FreeTypeErrorText {
 };
 #undef FTERRORS_H_
 #define FT_ERRORDEF(e, v, s) {v, s},
-#define FT_ERROR_START_LIST {
-#define FT_ERROR_END_LIST \
-  { 0, nullptr }          \
-  }                       \
-  ;
-const FreeTypeErrorText FreeTypeErrorTexts[] =
+#define FT_ERROR_START_LIST
+#define FT_ERROR_END_LIST {0, nullptr},
+const FreeTypeErrorText FreeTypeErrorTexts[] = {
 #include FT_ERRORS_H
+};
 
-    std::string FreeTypeErrorMessage(FT_Error error) {
+std::string FreeTypeErrorMessage(FT_Error error) {
   for (const FreeTypeErrorText& known : FreeTypeErrorTexts) {
     if (known.text && known.code == error) return known.text;
   }
@@ -163,11 +161,12 @@ std::string UnpackedSourceFont(const std::string& name, std::string bytes) {
   StreamCloser closer{&unpacked};
 
   std::string text;
-  // The gzip trailer ends with the unpacked size modulo 2^32: a hint only.
+  // The gzip trailer ends with the unpacked size modulo 2^32: a hint only,
+  // held to what deflate can reach from these bytes (about 1032 to 1).
   const auto* end = reinterpret_cast<const unsigned char*>(bytes.data() + bytes.size());
   const std::size_t sizeHint = std::size_t{end[-1]} << 24 | std::size_t{end[-2]} << 16 |
                                std::size_t{end[-3]} << 8 | std::size_t{end[-4]};
-  text.reserve(std::min(sizeHint, MaxSourceFontBytes));
+  text.reserve(std::min({sizeHint, bytes.size() * 1032, MaxSourceFontBytes}));
   unsigned char chunk[ReadChunkBytes];
   for (;;) {
     unsigned long got = 0;

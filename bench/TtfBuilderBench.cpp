@@ -45,7 +45,8 @@ void BM_AddGlyphEveryCode(benchmark::State& state) {
 }
 BENCHMARK(BM_AddGlyphEveryCode);
 
-// Prepare runs before each write: WriteFile needs checkSumAdjustment 0.
+// One prepared font written again and again: writing leaves the builder as
+// it was, so every write gives the same file.
 void BM_WriteFile(benchmark::State& state) {
   std::string folder = (std::filesystem::temp_directory_path() / "pellorin-bench-XXXXXX").string();
   if (::mkdtemp(folder.data()) == nullptr) {
@@ -54,10 +55,8 @@ void BM_WriteFile(benchmark::State& state) {
   }
   const std::string path = folder + "/zelmio12.ttf";
   CTtfBuilder builder;
+  builder.Prepare();
   for (auto _ : state) {
-    state.PauseTiming();
-    builder.Prepare();
-    state.ResumeTiming();
     if (!builder.WriteFile(path)) {
       state.SkipWithError("WriteFile failed");
       break;

@@ -18,8 +18,6 @@
 #include "NameTable.h"
 #include "OpenType.h"
 
-class CFile;
-
 class CTtfBuilder {
  public:
   CTtfBuilder();
@@ -41,12 +39,14 @@ class CTtfBuilder {
   // Shift_JIS code to glyph id, 0 for a code without glyph. Valid after Prepare.
   std::uint16_t LookupGlyphId(std::uint16_t code) const;
 
-  static std::uint32_t FloorLog2(std::uint32_t value);
+  // The tables in file order, each as its tag and bytes; and the whole font
+  // file serialised from them. Neither changes the builder.
+  std::vector<FontTable> Tables() const;
+  std::vector<std::uint8_t> Serialise() const;
 
  private:
   // Prepare's steps, in their order; each lives in the file of its table.
-  void PrepareFontDirectory();  // FontDirectory.cpp
-  void PrepareHead();           // HeaderTables.cpp
+  void PrepareHead();  // HeaderTables.cpp
   void PrepareHhea();
   void PrepareVhea();
   void PrepareMaxp();
@@ -62,15 +62,7 @@ class CTtfBuilder {
   void PrepareEbsc();
   void PrepareEbdt();
 
-  // The writer's routines (TtfWriter.cpp).
-  void WriteTables(CFile& file);
-  void WriteChecksums(CFile& file);
-  static void PadFile(CFile& file);
-  static std::uint32_t FileChecksum(CFile& file, std::uint32_t offset, std::uint32_t length);
-  void StoreTableChecksum(CFile& file, unsigned recordIndex);
-
   // Length words.
-  std::uint32_t m_directoryLength = 0;
   std::uint32_t m_headLength = 0;
   std::uint32_t m_hheaLength = 0;
   std::uint32_t m_vheaLength = 0;
@@ -92,7 +84,6 @@ class CTtfBuilder {
   std::uint32_t m_ebdtHeaderLength = 0;
 
   // Fixed-capacity table buffers.
-  FontDirectory m_directory{};
   HeadTable m_head{};
   HheaTable m_hhea{};
   VheaTable m_vhea{};

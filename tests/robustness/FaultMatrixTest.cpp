@@ -42,17 +42,18 @@ CallCounts CurrentCallCounts() {
 struct FaultColumn {
   FileOp op;
   const char* name;
+  // How often writing the font calls it: the font goes out from one buffer
+  // in one write, one sync and one rename.
+  unsigned fontWriteCalls;
 };
 
 const FaultColumn FaultColumns[] = {
-    {FileOp::Read, "Read"},
-    {FileOp::Seek, "Seek"},
-    {FileOp::Write, "Write"},
-    {FileOp::Flush, "Flush"},
-    {FileOp::GetPosition, "GetPosition"},
-    {FileOp::Sync, "Sync"},
-    {FileOp::Rename, "Rename"},
+    {FileOp::Read, "Read", 0}, {FileOp::Seek, "Seek", 0},     {FileOp::Write, "Write", 1},
+    {FileOp::Sync, "Sync", 1}, {FileOp::Rename, "Rename", 1},
 };
+
+// Called nowhere in a conversion since the font is no longer read back.
+constexpr FileOp UncalledOps[] = {FileOp::Flush, FileOp::GetPosition};
 
 void PrintTo(const FaultColumn& column, std::ostream* out) {
   *out << column.name;
@@ -181,6 +182,10 @@ TEST_P(FaultMatrixTest, EveryCallFailsInTurn) {
   const unsigned writeStart = clean.countsAtStatus[clean.countsAtStatus.size() - 2][opIndex];
   const unsigned callCount = CFileFaults::CallCount(op);
   ASSERT_GT(callCount, 0u) << opName << " is never called in a conversion";
+  EXPECT_EQ(callCount - writeStart, GetParam().fontWriteCalls) << opName << " calls while writing the font";
+  for (FileOp uncalled : UncalledOps) {
+    EXPECT_EQ(CFileFaults::CallCount(uncalled), 0u) << "operation " << static_cast<int>(uncalled);
+  }
 
   for (unsigned n = 1; n <= callCount; ++n) {
     SCOPED_TRACE(std::string(opName) + " call " + std::to_string(n) + " of " + std::to_string(callCount));

@@ -1,5 +1,4 @@
-// Prepare as a whole: the offset table and directory tags, FloorLog2, and a
-// second Prepare that leaves nothing of an earlier conversion behind.
+// Prepare as a whole: FloorLog2, and a second Prepare that leaves nothing of an earlier conversion behind.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -22,27 +21,7 @@ TEST(FloorLog2Test, IndexOfTheHighestSetBit) {
       {128, 7}, {255, 7}, {256, 8}, {0x7FFFFFFF, 30}, {0x80000000, 31}, {0xFFFFFFFF, 31},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(CTtfBuilder::FloorLog2(c.value), c.expected) << "value " << c.value;
-  }
-}
-
-TEST(FontDirectoryTest, OffsetTableAndTagsInRecordOrder) {
-  CTtfBuilder builder;
-  builder.Prepare();
-  const FontDirectory& directory = Inspect::Directory(builder);
-  EXPECT_EQ(Hex(Bytes(directory.offsetTable)), "00 01 00 00 00 0D 00 80 00 03 00 50");
-  EXPECT_EQ(Inspect::DirectoryLength(builder), 220u);
-
-  const char* const tags[13] = {"EBDT", "EBLC", "EBSC", "OS/2", "cmap", "head", "hhea",
-                                "hmtx", "maxp", "name", "post", "vhea", "vmtx"};
-  for (unsigned record = 0; record < 13; ++record) {
-    SCOPED_TRACE(testing::Message() << "record " << record);
-    const TableRecord& entry = directory.tableRecords[record];
-    EXPECT_EQ(std::string(entry.tableTag.bytes, 4), tags[record]);
-    // The writer fills these once the tables are in the file.
-    EXPECT_EQ(entry.checksum, 0u);
-    EXPECT_EQ(entry.offset, 0u);
-    EXPECT_EQ(entry.length, 0u);
+    EXPECT_EQ(FloorLog2(c.value), c.expected) << "value " << c.value;
   }
 }
 
@@ -58,7 +37,6 @@ std::vector<std::uint8_t> WordBytes(std::uint32_t word) {
 Pieces AllPieces(const CTtfBuilder& b) {
   using I = Inspect;
   return {
-      {"directory", Bytes(I::Directory(b))},
       {"head", Bytes(I::Head(b))},
       {"hhea", Bytes(I::Hhea(b))},
       {"vhea", Bytes(I::Vhea(b))},
@@ -82,7 +60,6 @@ Pieces AllPieces(const CTtfBuilder& b) {
       {"hmtx", Bytes(I::Hmtx(b))},
       {"vmtx", Bytes(I::Vmtx(b))},
       {"image array", I::ImageArray(b)},
-      {"directory length", WordBytes(I::DirectoryLength(b))},
       {"head length", WordBytes(I::HeadLength(b))},
       {"hhea length", WordBytes(I::HheaLength(b))},
       {"vhea length", WordBytes(I::VheaLength(b))},
@@ -150,7 +127,6 @@ TEST_P(SecondPrepareTest, RoomBeyondEachLengthIsZero) {
     std::uint32_t expectedLength;
   };
   const RoomCase cases[] = {
-      {"directory", Bytes(Inspect::Directory(builder)), Inspect::DirectoryLength(builder), 220},
       {"name head", Bytes(Inspect::Name(builder)), Inspect::NameHeadLength(builder), 198},
       {"cmap head", Bytes(Inspect::Cmap(builder)), Inspect::CmapHeadLength(builder), 20},
       {"EBLC head", Bytes(Inspect::Eblc(builder)), Inspect::EblcHeadLength(builder), 104},

@@ -67,7 +67,6 @@ class CTtfBuilderInspector {
   using B = CTtfBuilder;
 
   // Length words.
-  static std::uint32_t DirectoryLength(const B& b) { return b.m_directoryLength; }
   static std::uint32_t HeadLength(const B& b) { return b.m_headLength; }
   static std::uint32_t HheaLength(const B& b) { return b.m_hheaLength; }
   static std::uint32_t VheaLength(const B& b) { return b.m_vheaLength; }
@@ -87,7 +86,6 @@ class CTtfBuilderInspector {
   static std::uint32_t EbdtHeaderLength(const B& b) { return b.m_ebdtHeaderLength; }
 
   // Fixed-capacity buffers.
-  static const FontDirectory& Directory(const B& b) { return b.m_directory; }
   static const HeadTable& Head(const B& b) { return b.m_head; }
   static const HheaTable& Hhea(const B& b) { return b.m_hhea; }
   static const VheaTable& Vhea(const B& b) { return b.m_vhea; }
@@ -122,15 +120,9 @@ class CTtfBuilderInspector {
   static std::uint32_t LastGlyphId(const B& b) { return b.m_lastGlyphId; }
   static std::uint32_t DoubleByteGlyphCount(const B& b) { return b.m_doubleByteGlyphCount; }
 
-  // The writer's whole-range sum over a file's bytes.
-  static std::uint32_t FileChecksum(CFile& file, std::uint32_t offset, std::uint32_t length) {
-    return B::FileChecksum(file, offset, length);
-  }
-
   // Lets a test leave traces of an earlier conversion in every piece, so that
   // it can show that Prepare clears them.
   static void Scribble(B& b, std::uint8_t value) {
-    Fill(b.m_directory, value);
     Fill(b.m_head, value);
     Fill(b.m_hhea, value);
     Fill(b.m_vhea, value);
@@ -154,8 +146,7 @@ class CTtfBuilderInspector {
     Grow(b.m_hmtx, value);
     Grow(b.m_vmtx, value);
     b.m_imageArray.assign(b.m_imageArray.size() + 5, value);
-    std::uint32_t* const words[] = {&b.m_directoryLength,
-                                    &b.m_headLength,
+    std::uint32_t* const words[] = {&b.m_headLength,
                                     &b.m_hheaLength,
                                     &b.m_vheaLength,
                                     &b.m_maxpLength,

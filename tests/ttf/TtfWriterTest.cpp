@@ -154,10 +154,49 @@ TEST_F(EmptyFontTest, ChecksumsMatchTheTablesInTheFile) {
 TEST_F(EmptyFontTest, WholeFileSumsToTheMagicValue) {
   ASSERT_EQ(m_file.size(), FontFileLength);
   EXPECT_EQ(TableChecksum(m_file), WholeFileSum);
-  // The builder keeps what it wrote until the next Prepare.
-  EXPECT_EQ(Hex(Bytes(Inspect::Head(m_builder))), Hex(TableBytes(m_file, RecordAt(m_file, 5))));
-  EXPECT_EQ(Hex(LeadingBytes(Inspect::Directory(m_builder), 220)),
-            Hex(std::vector<std::uint8_t>(m_file.begin(), m_file.begin() + 220)));
+}
+
+// The file holds the builder's serialisation, and writing it changed
+// nothing the next serialisation reads.
+TEST_F(EmptyFontTest, FileIsTheSerialisationAndWritingLeavesTheBuilderAsItWas) {
+  EXPECT_TRUE(m_builder.Serialise() == m_file);
+}
+
+// Three writes in a row, with and without glyphs placed in between, each give
+// the font a fresh builder with the same glyphs gives.
+TEST_F(TtfWriterTest, RepeatedWritesGiveTheRightFontEachTime) {
+  struct Step {
+    const char* name;
+    unsigned glyphSeed;  // 0: no glyphs placed before this write
+  };
+  const Step steps[] = {{"first write, no glyphs", 0},
+                        {"second write, unchanged", 0},
+                        {"third write, glyphs placed", 3},
+                        {"fourth write, unchanged", 0}};
+  m_builder.Prepare();
+  std::vector<unsigned> seedsSoFar;
+  std::vector<std::uint8_t> previous;
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.name);
+    if (step.glyphSeed != 0) {
+      AddSomeGlyphs(m_builder, step.glyphSeed);
+      seedsSoFar.push_back(step.glyphSeed);
+    }
+    ASSERT_TRUE(m_builder.WriteFile(m_folder.File("zelmio12.ttf")));
+    const std::vector<std::uint8_t> file = ReadWholeFile(m_folder.File("zelmio12.ttf"));
+
+    CTtfBuilder fresh;
+    fresh.Prepare();
+    for (unsigned seed : seedsSoFar) AddSomeGlyphs(fresh, seed);
+    ASSERT_TRUE(fresh.WriteFile(m_folder.File("fresh.ttf")));
+    EXPECT_EQ(file.size(), FontFileLength);
+    EXPECT_EQ(TableChecksum(file), WholeFileSum);
+    EXPECT_TRUE(file == ReadWholeFile(m_folder.File("fresh.ttf")));
+    if (!previous.empty()) {
+      EXPECT_EQ(file == previous, step.glyphSeed == 0);
+    }
+    previous = file;
+  }
 }
 
 TEST_F(TtfWriterTest, LayoutDoesNotDependOnTheGlyphs) {
@@ -307,6 +346,10 @@ const char* OpName(FileOp op) {
       return "Sync";
     case FileOp::Rename:
       return "Rename";
+    case FileOp::Open:
+      return "Open";
+    case FileOp::Remove:
+      return "Remove";
     default:
       return "other";
   }
@@ -374,15 +417,30 @@ TEST_P(WriteFailureTest, EveryCallFailingLeavesTheFolderAsItWas) {
 }
 
 INSTANTIATE_TEST_SUITE_P(FileOps, WriteFailureTest,
-                         ::testing::Values(FileOp::Write, FileOp::Read, FileOp::Seek, FileOp::Flush,
-                                           FileOp::GetPosition, FileOp::Sync, FileOp::Rename),
+                         ::testing::Values(FileOp::Write, FileOp::Sync, FileOp::Rename),
                          [](const testing::TestParamInfo<FileOp>& info) { return OpName(info.param); });
+
+// The whole font goes to the file in one write and one sync, is renamed into
+// place once, and nothing is read back or repositioned.
+TEST_F(TtfWriterTest, OneWriteOneSyncOneRenameAndNoReadBack) {
+  m_builder.Prepare();
+  CFileFaults::Reset();
+  ASSERT_TRUE(m_builder.WriteFile(m_folder.File("zelmio12.ttf")));
+  struct CallCase {
+    FileOp op;
+    unsigned calls;
+  };
+  const CallCase cases[] = {{FileOp::Open, 1},   {FileOp::Write, 1},       {FileOp::Sync, 1},
+                            {FileOp::Rename, 1}, {FileOp::Read, 0},        {FileOp::Seek, 0},
+                            {FileOp::Flush, 0},  {FileOp::GetPosition, 0}, {FileOp::Remove, 0}};
+  for (const CallCase& c : cases) {
+    EXPECT_EQ(CFileFaults::CallCount(c.op), c.calls) << OpName(c.op);
+  }
+}
 
 struct ChecksumCase {
   const char* name;
-  std::vector<std::uint8_t> file;
-  std::uint32_t offset;
-  std::uint32_t length;
+  std::vector<std::uint8_t> bytes;
   std::uint32_t expected;
 };
 
@@ -392,32 +450,19 @@ std::vector<std::uint8_t> Pattern(std::size_t size) {
   return bytes;
 }
 
-TEST_F(TtfWriterTest, FileChecksumSumsBigEndianWordsOfTheRange) {
-  const std::vector<std::uint8_t> long_ = Pattern(3001);
+TEST(OpenTypeChecksumTest, SumsBigEndianWordsCompletingTheLastWithZeros) {
+  const std::vector<std::uint8_t> long_ = Pattern(2995);
   const ChecksumCase cases[] = {
-      {"6 bytes, last word completed with zeros", {1, 2, 3, 4, 5, 6}, 0, 6, 0x06080304},
-      {"range after other bytes", {0xAA, 0xBB, 1, 2, 3, 4, 5, 6}, 2, 6, 0x06080304},
-      {"empty range", {1, 2, 3, 4}, 0, 0, 0},
-      {"sum wraps modulo 2^32", std::vector<std::uint8_t>(8, 0xFF), 0, 8, 0xFFFFFFFE},
-      {"range across several 1024-byte reads", long_, 5, 2995,
-       TableChecksum(std::vector<std::uint8_t>(long_.begin() + 5, long_.end() - 1))},
+      {"6 bytes, last word completed with zeros", {1, 2, 3, 4, 5, 6}, 0x06080304},
+      {"5 bytes", {1, 2, 3, 4, 5}, 0x06020304},
+      {"empty", {}, 0},
+      {"sum wraps modulo 2^32", std::vector<std::uint8_t>(8, 0xFF), 0xFFFFFFFE},
+      {"a long odd length against the test's own sum", long_, TableChecksum(long_)},
   };
   for (const ChecksumCase& c : cases) {
     SCOPED_TRACE(c.name);
-    const std::string path = m_folder.File("sum.bin");
-    WriteWholeFile(path, c.file);
-    CFile file;
-    ASSERT_TRUE(file.Open(path, CFile::modeRead));
-    EXPECT_EQ(Inspect::FileChecksum(file, c.offset, c.length), c.expected);
+    EXPECT_EQ(OpenTypeChecksum(c.bytes), c.expected);
   }
-}
-
-TEST_F(TtfWriterTest, FileChecksumOfARangePastTheEndFails) {
-  const std::string path = m_folder.File("short.bin");
-  WriteWholeFile(path, {1, 2, 3, 4, 5, 6});
-  CFile file;
-  ASSERT_TRUE(file.Open(path, CFile::modeRead));
-  EXPECT_THROW(Inspect::FileChecksum(file, 4, 8), CFileException);
 }
 
 }  // namespace

@@ -8,14 +8,14 @@
 #include <cerrno>
 #include <random>
 
+#include "BuiltTables.h"
 #include "FontFileTestSupport.h"
-#include "TtfBuilderInspector.h"
 #include "framework/File.h"
 #include "res/Resource.h"
 
 namespace {
 
-using Inspect = CTtfBuilderInspector;
+using Inspect = BuiltTables;
 
 constexpr std::uint32_t FontFileLength = 299124;
 constexpr std::uint32_t WholeFileSum = 0xB1B0AFBA;

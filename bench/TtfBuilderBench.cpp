@@ -62,7 +62,7 @@ void BM_WriteFile(benchmark::State& state) {
       break;
     }
   }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * 299124);
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * FontFileLength);
   std::filesystem::remove_all(folder);
 }
 BENCHMARK(BM_WriteFile)->Unit(benchmark::kMillisecond);

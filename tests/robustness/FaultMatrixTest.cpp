@@ -162,7 +162,7 @@ TEST_P(FaultMatrixTest, EveryCallFailsInTurn) {
   ASSERT_TRUE(clean.outcome.fontWritten);
   ASSERT_FALSE(clean.threw);
   const std::string cleanFont = ScratchDir::Read(m_files.ttfFile);
-  ASSERT_EQ(cleanFont.size(), 299124u);
+  ASSERT_EQ(cleanFont.size(), FontFileLength);
   ASSERT_NE(cleanFont, m_earlierFont) << "the earlier font must differ to show a replacement";
 
   // Where each pass's load began, and where the font's writing began: the

@@ -76,7 +76,7 @@ CScratchFolder* FreeTypeClientTest::s_folder = nullptr;
 std::map<std::uint16_t, Rows>* FreeTypeClientTest::s_glyphs = nullptr;
 
 TEST_F(FreeTypeClientTest, FaceHasTheGlyphsStrikesAndFamily) {
-  EXPECT_EQ(m_face->num_glyphs, 11440);
+  EXPECT_EQ(m_face->num_glyphs, FT_Long{FontGlyphCount});
   ASSERT_EQ(m_face->num_fixed_sizes, 2);
   EXPECT_EQ(m_face->available_sizes[0].y_ppem >> 6, 12);
   EXPECT_EQ(m_face->available_sizes[1].y_ppem >> 6, 13);

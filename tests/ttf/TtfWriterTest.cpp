@@ -12,12 +12,12 @@
 #include "FontFileTestSupport.h"
 #include "framework/File.h"
 #include "res/Resource.h"
+#include "tests/support/AsNobody.h"
 
 namespace {
 
 using Inspect = BuiltTables;
 
-constexpr std::uint32_t FontFileLength = 299124;
 constexpr std::uint32_t WholeFileSum = 0xB1B0AFBA;
 
 std::uint32_t Be32At(const std::vector<std::uint8_t>& bytes, std::size_t at) {
@@ -86,6 +86,7 @@ TEST_F(EmptyFontTest, SucceedsSilently) {
 }
 
 TEST_F(EmptyFontTest, OffsetTableAndLength) {
+  EXPECT_EQ(FontFileLength, 299124u);
   ASSERT_EQ(m_file.size(), FontFileLength);
   EXPECT_EQ(Hex(std::vector<std::uint8_t>(m_file.begin(), m_file.begin() + 12)),
             "00 01 00 00 00 0D 00 80 00 03 00 50");
@@ -311,15 +312,21 @@ TEST_F(TtfWriterTest, FileThatCannotBeCreatedGivesTheCreateMessage) {
   }
 }
 
+// Run as nobody, whom a folder of root's without write permission stops.
 TEST_F(TtfWriterTest, FolderWithoutWritePermissionGivesTheCreateMessage) {
-  if (::geteuid() == 0) GTEST_SKIP() << "permissions do not stop root";
   const std::filesystem::path locked = m_folder.Path() / "locked";
   std::filesystem::create_directory(locked);
+  ASSERT_EQ(::chmod(m_folder.Path().c_str(), 0755), 0);
   ASSERT_EQ(::chmod(locked.c_str(), 0555), 0);
-  EXPECT_FALSE(WriteEmptyFont((locked / "zelmio12.ttf").string()));
+  // The child's verdict: 0, or the number of the first check that failed.
+  const int verdict = RunAsNobody([&] {
+    if (WriteEmptyFont((locked / "zelmio12.ttf").string())) return 1;
+    if (m_builder.LastWriteFailure() != IDS_TTF_CREATE_FAILED) return 2;
+    if (m_messages.Texts() != std::vector<std::string>{AfxLoadString(IDS_TTF_CREATE_FAILED)}) return 3;
+    return 0;
+  });
   ::chmod(locked.c_str(), 0755);
-  EXPECT_EQ(m_builder.LastWriteFailure(), unsigned{IDS_TTF_CREATE_FAILED});
-  EXPECT_EQ(m_messages.Texts(), std::vector<std::string>{AfxLoadString(IDS_TTF_CREATE_FAILED)});
+  EXPECT_EQ(verdict, 0) << "1: written, 2: other failure id, 3: other messages, 125/126: no child as nobody";
   EXPECT_TRUE(std::filesystem::is_empty(locked));
 }
 

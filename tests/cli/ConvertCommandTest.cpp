@@ -33,14 +33,13 @@ const std::string ConvertUsageStart = "usage: pellorin-cli convert [--roman F]";
 class ConvertCommandTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(m_folder.ok());
     WriteText(m_folder / "6x12rk.bdf", BdfText({m_roman, m_katakana}));
     WriteText(m_folder / "k12-1.bdf", BdfText({m_plane1}));
     WriteText(m_folder / "k12-2.bdf", BdfText({m_plane2}));
   }
 
   CliResult Convert(const std::vector<std::string>& arguments, ErrorStream errorStream = ErrorStream::Pipe) {
-    return RunCli(arguments, m_folder.path(), errorStream);
+    return RunCli(arguments, m_folder.Path().string(), errorStream);
   }
 
   // Whether `font` holds the fixture's glyphs of the files named.

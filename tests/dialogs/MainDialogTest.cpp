@@ -30,7 +30,6 @@ namespace {
 
 using dialog_test::BdfGlyph;
 using dialog_test::FreeTypeFont;
-using dialog_test::MessageBoxRecorder;
 using dialog_test::PatternGlyph;
 using dialog_test::WriteBdf;
 

@@ -23,6 +23,7 @@
 #include "framework/AfxCore.h"
 #include "framework/File.h"
 #include "res/Resource.h"
+#include "tests/support/MessageBoxRecorder.h"
 #include "tests/support/ScratchDir.h"
 #include "ttf/TtfBuilder.h"
 
@@ -83,8 +84,6 @@ struct RunResult {
 class FaultMatrixTest : public ::testing::TestWithParam<FaultColumn> {
  protected:
   void SetUp() override {
-    m_previousPresenter = AfxSetMessageBoxPresenter(
-        [this](const std::string&, const std::string& text) { m_messages.push_back(text); });
     std::filesystem::create_directory(m_dir.Path() / "fonts");
     std::filesystem::create_directory(m_dir.Path() / "out");
     // Small real files keep the number of calls, and so of runs, small.
@@ -101,10 +100,7 @@ class FaultMatrixTest : public ::testing::TestWithParam<FaultColumn> {
     m_earlierFont = ScratchDir::Read(m_files.ttfFile);
   }
 
-  void TearDown() override {
-    CFileFaults::Reset();
-    AfxSetMessageBoxPresenter(m_previousPresenter);
-  }
+  void TearDown() override { CFileFaults::Reset(); }
 
   std::string CopySeed(const char* name) {
     std::string copy = m_dir / (std::string("fonts/") + name);
@@ -114,7 +110,7 @@ class FaultMatrixTest : public ::testing::TestWithParam<FaultColumn> {
 
   RunResult Run(const ConversionFiles& files) {
     RunResult result;
-    m_messages.clear();
+    m_messages.Clear();
     try {
       result.outcome = RunConversion(files, m_store, m_builder, [&](unsigned, const std::string& text) {
         result.countsAtStatus.push_back(CurrentCallCounts());
@@ -124,7 +120,7 @@ class FaultMatrixTest : public ::testing::TestWithParam<FaultColumn> {
       result.threw = true;
       result.exception = e;
     }
-    result.messages = m_messages;
+    result.messages = m_messages.Texts();
     if (!result.statuses.empty()) result.lastStatus = result.statuses.back();
     return result;
   }
@@ -144,10 +140,9 @@ class FaultMatrixTest : public ::testing::TestWithParam<FaultColumn> {
   // One store and one builder for every run, as the dialog has.
   CGlyphStore m_store;
   CTtfBuilder m_builder;
-  std::vector<std::string> m_messages;
+  MessageBoxRecorder m_messages;
 
  private:
-  MessageBoxPresenter m_previousPresenter;
 };
 
 TEST_P(FaultMatrixTest, EveryCallFailsInTurn) {

@@ -9,10 +9,11 @@
 #include <random>
 
 #include "BuiltTables.h"
-#include "FontFileTestSupport.h"
 #include "framework/File.h"
 #include "res/Resource.h"
 #include "tests/support/AsNobody.h"
+#include "tests/support/MessageBoxRecorder.h"
+#include "tests/support/ScratchDir.h"
 
 namespace {
 
@@ -64,8 +65,8 @@ class TtfWriterTest : public ::testing::Test {
     return m_builder.WriteFile(path);
   }
 
-  CScratchFolder m_folder;
-  CMessageRecorder m_messages;
+  ScratchDir m_folder;
+  MessageBoxRecorder m_messages;
   CTtfBuilder m_builder;
 };
 
@@ -286,17 +287,17 @@ TEST_F(TtfWriterTest, TakenTemporaryNameIsRetried) {
 
 struct CreateFailureCase {
   const char* name;
-  std::string (*path)(const CScratchFolder& folder);
+  std::string (*path)(const ScratchDir& folder);
 };
 
 const CreateFailureCase CreateFailureCases[] = {
-    {"folder that does not exist", [](const CScratchFolder& f) { return f.File("missing/zelmio12.ttf"); }},
+    {"folder that does not exist", [](const ScratchDir& f) { return f.File("missing/zelmio12.ttf"); }},
     {"parent is a regular file",
-     [](const CScratchFolder& f) {
+     [](const ScratchDir& f) {
        WriteWholeFile(f.File("plain"), {1, 2, 3});
        return f.File("plain/zelmio12.ttf");
      }},
-    {"path names a folder", [](const CScratchFolder& f) { return f.Path().string() + "/"; }},
+    {"path names a folder", [](const ScratchDir& f) { return f.Path().string() + "/"; }},
 };
 
 TEST_F(TtfWriterTest, FileThatCannotBeCreatedGivesTheCreateMessage) {

@@ -24,8 +24,9 @@
 
 #include "CommandLine.h"
 #include "Commands.h"
-#include "framework/ReplacingFile.h"
+#include "app/ConversionDriver.h"
 #include "framework/File.h"
+#include "framework/ReplacingFile.h"
 
 namespace {
 
@@ -35,11 +36,19 @@ constexpr int FullCellWidth = 12;  // JIS X0213
 // A bounding box beyond this is a broken file, not a 12-pixel font.
 constexpr int MaxGlyphSide = 1024;
 
+}  // namespace
+
 const char SplitUsage[] = "usage: pellorin-cli split UNICODE.bdf [--dir D]\n";
 
-const char SplitHelp[] =
+namespace {
+
+// The files are the converter's default inputs: one file serves both
+// JIS X0201 halves.
+const std::string SplitHelp =
     "\n"
-    "Makes 6x12rk.bdf, k12-1.bdf and k12-2.bdf in folder D (default: the current\n"
+    "Makes " +
+    ConversionFiles{}.romanBdf + ", " + ConversionFiles{}.plane1Bdf + " and " + ConversionFiles{}.plane2Bdf +
+    " in folder D (default: the current\n"
     "folder) from a Unicode BDF font of 12 pixels, ready for pellorin-cli convert.\n"
     "Each glyph is placed in its 6 x 12 or 12 x 12 cell from its bounding box and\n"
     "the font's ascent; what falls outside the cell is cut off and counted.\n"
@@ -521,10 +530,13 @@ int RunSplit(int argc, char** argv) {
       break;
   }
 
+  // The default input names of a conversion, so that `convert` run in the
+  // folder finds them; Roman and Katakana share one file.
+  const ConversionFiles defaults;
   std::vector<CellFont> cellFonts = {
-      {"6x12rk.bdf", HalfCellWidth, "JISX0201.1976", "0", {}},
-      {"k12-1.bdf", FullCellWidth, "JISX0213.2004", "1", {}},
-      {"k12-2.bdf", FullCellWidth, "JISX0213.2000", "2", {}},
+      {defaults.romanBdf, HalfCellWidth, "JISX0201.1976", "0", {}},
+      {defaults.plane1Bdf, FullCellWidth, "JISX0213.2004", "1", {}},
+      {defaults.plane2Bdf, FullCellWidth, "JISX0213.2000", "2", {}},
   };
   try {
     SourceFont source = LoadSourceFont(options.sourceFile);

@@ -62,29 +62,37 @@ std::vector<std::uint8_t> SerialiseFont(std::span<const FontTable> tablesInFileO
     fileLength += PaddedLength(length);
   }
 
-  // Zero-filled, so the padding after each table is in place already.
-  std::vector<std::uint8_t> file(fileLength, 0);
+  // Each byte is written once: the directory's room, then every table and
+  // the zeros up to the next multiple of 4.
+  std::vector<std::uint8_t> file;
+  file.reserve(fileLength);
+  file.resize(PaddedLength(directoryLength), 0);
   std::size_t headOffset = fileLength;
+  // Every table starts at a multiple of 4 and its padding is zeros, so the
+  // whole file sums to the directory's sum plus the tables' checksums.
+  std::uint32_t fileSum = 0;
   for (std::size_t table = 0; table < numTables; ++table) {
     TableRecord& record = records[table];
-    std::uint8_t* at = file.data() + std::uint32_t{record.offset};
     for (const std::span<const std::uint8_t> piece : tablesInFileOrder[table].pieces) {
-      at = std::copy(piece.begin(), piece.end(), at);
+      file.insert(file.end(), piece.begin(), piece.end());
     }
     // The padding belongs to no table, yet zeros add nothing to the sum.
     record.checksum = OpenTypeChecksum({file.data() + std::uint32_t{record.offset}, record.length});
+    fileSum += record.checksum;
+    file.resize(PaddedLength(file.size()), 0);
     if (record.tableTag == Tag{{'h', 'e', 'a', 'd'}}) headOffset = record.offset;
   }
+  assert(file.size() == fileLength);
 
   WriteOffsetTable(file.data(), static_cast<std::uint16_t>(numTables));
   std::sort(records.begin(), records.end(),
             [](const TableRecord& a, const TableRecord& b) { return a.tableTag < b.tableTag; });
   std::memcpy(file.data() + sizeof(OffsetTable), records.data(), sizeof(TableRecord) * numTables);
+  fileSum += OpenTypeChecksum({file.data(), PaddedLength(directoryLength)});
 
   // head's own record keeps the sum taken with checkSumAdjustment 0, as font
   // readers expect.
   assert(headOffset + sizeof(HeadTable) <= fileLength);
-  PutBe32(file.data() + headOffset + offsetof(HeadTable, checkSumAdjustment),
-          WholeFontChecksum - OpenTypeChecksum(file));
+  PutBe32(file.data() + headOffset + offsetof(HeadTable, checkSumAdjustment), WholeFontChecksum - fileSum);
   return file;
 }

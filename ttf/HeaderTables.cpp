@@ -12,7 +12,7 @@ void CTtfBuilder::PrepareHead() {
   m_head.majorVersion = 1;
   m_head.minorVersion = 0;
   m_head.fontRevision = 0x00010000;
-  m_head.checkSumAdjustment = 0;  // the writer sets it once the file is complete
+  m_head.checkSumAdjustment = 0;  // set in the serialised bytes, never here
   m_head.magicNumber = 0x5F0F3CF5;
   // Baseline at y = 0, left sidebearing point at x = 0, integer ppem only.
   m_head.flags = 0x000B;

@@ -39,8 +39,9 @@ class CTtfBuilder {
   // Shift_JIS code to glyph id, 0 for a code without glyph. Valid after Prepare.
   std::uint16_t LookupGlyphId(std::uint16_t code) const;
 
-  // The tables in file order, each as its tag and bytes; and the whole font
-  // file serialised from them. Neither changes the builder.
+  // The tables in file order, each as its tag and bytes (the builder's own,
+  // valid until it next changes); and the whole font file serialised from
+  // them. Neither changes the builder.
   std::vector<FontTable> Tables() const;
   std::vector<std::uint8_t> Serialise() const;
 

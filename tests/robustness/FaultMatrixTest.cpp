@@ -53,7 +53,8 @@ const FaultColumn FaultColumns[] = {
     {FileOp::Sync, "Sync", 1}, {FileOp::Rename, "Rename", 1},
 };
 
-// Called nowhere in a conversion since the font is no longer read back.
+// Called nowhere in a conversion: the font is written from one buffer and
+// never read back or repositioned.
 constexpr FileOp UncalledOps[] = {FileOp::Flush, FileOp::GetPosition};
 
 void PrintTo(const FaultColumn& column, std::ostream* out) {

@@ -446,6 +446,49 @@ TEST_F(TtfWriterTest, OneWriteOneSyncOneRenameAndNoReadBack) {
   }
 }
 
+// The serialisation takes any list of tables: the directory comes out in tag
+// order with the offset table's search fields for the count, each table at
+// the next multiple of 4 in the order given, and the whole file sums to the
+// magic value through head's checkSumAdjustment.
+TEST(SerialiseFontTest, LaysOutAnyListOfTables) {
+  HeadTable head{};
+  head.magicNumber = 0x5F0F3CF5;
+  const std::vector<std::uint8_t> last = {1, 2, 3, 4, 5};
+  const std::vector<std::uint8_t> first = {0xA0, 0xB0, 0xC0};
+  const FontTable tables[] = {
+      {{{'h', 'e', 'a', 'd'}}, {BytesOf(head)}},
+      {{{'z', 'z', 'z', 'z'}}, {std::span<const std::uint8_t>(last).first(2), std::span(last).subspan(2)}},
+      {{{'A', 'A', 'A', 'A'}}, {std::span<const std::uint8_t>(first)}},
+  };
+  const std::vector<std::uint8_t> file = SerialiseFont(tables);
+  ASSERT_EQ(file.size(), 128u);
+  EXPECT_EQ(Hex(std::vector<std::uint8_t>(file.begin(), file.begin() + 12)),
+            "00 01 00 00 00 03 00 20 00 01 00 10");
+
+  struct RecordCase {
+    const char* tag;
+    std::uint32_t offset;
+    std::uint32_t length;
+  };
+  const RecordCase cases[] = {{"AAAA", 124, 3}, {"head", 60, 54}, {"zzzz", 116, 5}};
+  const FontTables font(file);
+  ASSERT_EQ(font.Records().size(), 3u);
+  for (unsigned index = 0; index < 3; ++index) {
+    const RecordCase& c = cases[index];
+    SCOPED_TRACE(c.tag);
+    const FontTableRecord record = font.Records()[index];
+    EXPECT_EQ(record.tag, c.tag);
+    EXPECT_EQ(record.offset, c.offset);
+    EXPECT_EQ(record.length, c.length);
+    std::vector<std::uint8_t> table = font.Table(c.tag);
+    if (record.tag == "head") std::fill(table.begin() + 8, table.begin() + 12, 0);
+    EXPECT_EQ(record.checksum, TableChecksum(table));
+  }
+  EXPECT_EQ(Hex(font.Table("zzzz")), "01 02 03 04 05");
+  EXPECT_EQ(Hex(std::vector<std::uint8_t>(file.begin() + 121, file.begin() + 124)), "00 00 00");
+  EXPECT_EQ(TableChecksum(file), WholeFileSum);
+}
+
 struct ChecksumCase {
   const char* name;
   std::vector<std::uint8_t> bytes;

@@ -80,7 +80,7 @@ std::vector<std::uint8_t> SerialiseFont(std::span<const FontTable> tablesInFileO
     record.checksum = OpenTypeChecksum({file.data() + std::uint32_t{record.offset}, record.length});
     fileSum += record.checksum;
     file.resize(PaddedLength(file.size()), 0);
-    if (record.tableTag == Tag{{'h', 'e', 'a', 'd'}}) headOffset = record.offset;
+    if (record.tableTag == MakeTag("head")) headOffset = record.offset;
   }
   assert(file.size() == fileLength);
 

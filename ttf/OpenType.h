@@ -79,6 +79,10 @@ struct Tag {
   friend bool operator==(const Tag& a, const Tag& b) { return std::memcmp(a.bytes, b.bytes, 4) == 0; }
 };
 
+constexpr Tag MakeTag(const char (&text)[5]) {
+  return Tag{{text[0], text[1], text[2], text[3]}};
+}
+
 static_assert(sizeof(BeUint16) == 2 && alignof(BeUint16) == 1);
 static_assert(sizeof(BeInt16) == 2 && alignof(BeInt16) == 1);
 static_assert(sizeof(BeUint32) == 4 && alignof(BeUint32) == 1);

@@ -14,19 +14,19 @@
 // The directory lists the tables by tag; in the file they lie in this order.
 std::vector<FontTable> CTtfBuilder::Tables() const {
   return {
-      {{{'h', 'e', 'a', 'd'}}, {BytesOf(m_head)}},
-      {{{'h', 'h', 'e', 'a'}}, {BytesOf(m_hhea)}},
-      {{{'v', 'h', 'e', 'a'}}, {BytesOf(m_vhea)}},
-      {{{'m', 'a', 'x', 'p'}}, {BytesOf(m_maxp)}},
-      {{{'p', 'o', 's', 't'}}, {BytesOf(m_post)}},
-      {{{'O', 'S', '/', '2'}}, {BytesOf(m_os2)}},
-      {{{'n', 'a', 'm', 'e'}}, {BytesOf(m_nameHead), BytesOf(m_nameStorage)}},
-      {{{'c', 'm', 'a', 'p'}}, {BytesOf(m_cmap)}},
-      {{{'h', 'm', 't', 'x'}}, {BytesOf(m_hmtx)}},
-      {{{'v', 'm', 't', 'x'}}, {BytesOf(m_vmtx)}},
-      {{{'E', 'B', 'L', 'C'}}, {BytesOf(m_eblc)}},
-      {{{'E', 'B', 'S', 'C'}}, {BytesOf(m_ebsc)}},
-      {{{'E', 'B', 'D', 'T'}}, {BytesOf(m_ebdtHeader), BytesOf(m_imageArray)}},
+      {MakeTag("head"), {BytesOf(m_head)}},
+      {MakeTag("hhea"), {BytesOf(m_hhea)}},
+      {MakeTag("vhea"), {BytesOf(m_vhea)}},
+      {MakeTag("maxp"), {BytesOf(m_maxp)}},
+      {MakeTag("post"), {BytesOf(m_post)}},
+      {MakeTag("OS/2"), {BytesOf(m_os2)}},
+      {MakeTag("name"), {BytesOf(m_nameHead), BytesOf(m_nameStorage)}},
+      {MakeTag("cmap"), {BytesOf(m_cmap)}},
+      {MakeTag("hmtx"), {BytesOf(m_hmtx)}},
+      {MakeTag("vmtx"), {BytesOf(m_vmtx)}},
+      {MakeTag("EBLC"), {BytesOf(m_eblc)}},
+      {MakeTag("EBSC"), {BytesOf(m_ebsc)}},
+      {MakeTag("EBDT"), {BytesOf(m_ebdtHeader), BytesOf(m_imageArray)}},
   };
 }
 

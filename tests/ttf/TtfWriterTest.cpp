@@ -456,9 +456,9 @@ TEST(SerialiseFontTest, LaysOutAnyListOfTables) {
   const std::vector<std::uint8_t> last = {1, 2, 3, 4, 5};
   const std::vector<std::uint8_t> first = {0xA0, 0xB0, 0xC0};
   const FontTable tables[] = {
-      {{{'h', 'e', 'a', 'd'}}, {BytesOf(head)}},
-      {{{'z', 'z', 'z', 'z'}}, {std::span<const std::uint8_t>(last).first(2), std::span(last).subspan(2)}},
-      {{{'A', 'A', 'A', 'A'}}, {std::span<const std::uint8_t>(first)}},
+      {MakeTag("head"), {BytesOf(head)}},
+      {MakeTag("zzzz"), {std::span<const std::uint8_t>(last).first(2), std::span(last).subspan(2)}},
+      {MakeTag("AAAA"), {std::span<const std::uint8_t>(first)}},
   };
   const std::vector<std::uint8_t> file = SerialiseFont(tables);
   ASSERT_EQ(file.size(), 128u);

@@ -77,18 +77,28 @@ ParseResult ParseSplitOptions(int argc, char** argv, SplitOptions& options) {
   return ParseResult::Run;
 }
 
-// Puts the three files in place. Each is written whole before any is
-// renamed over its target, so a failed write leaves none of them half made.
+// Puts the three files in place, all or none: each is written whole before
+// any target changes, and when one cannot be put in place the others keep
+// (or get back) their old content.
 void ReplaceCellFontFiles(const std::vector<std::string>& targetNames,
                           const std::vector<std::string>& texts) {
   std::vector<std::unique_ptr<CReplacingFile>> outputs;
+  std::vector<CReplacingFile*> files;
   for (std::size_t i = 0; i < targetNames.size(); ++i) {
     outputs.push_back(std::make_unique<CReplacingFile>(targetNames[i]));
     std::string error;
     if (!outputs.back()->Open(&error)) throw std::runtime_error(error);
     outputs.back()->Write(texts[i].data(), static_cast<unsigned>(texts[i].size()));
+    files.push_back(outputs.back().get());
   }
-  for (auto& output : outputs) output->Commit();
+  CReplacingFile::CommitAll(files);
+}
+
+// The output files' names, known before the source is read: the converter's
+// default inputs in the output folder.
+std::vector<std::string> CellFontFileNames(const std::string& prefix) {
+  const ConversionFiles defaults;
+  return {prefix + defaults.romanBdf, prefix + defaults.plane1Bdf, prefix + defaults.plane2Bdf};
 }
 
 }  // namespace
@@ -105,13 +115,20 @@ int RunSplit(int argc, char** argv) {
       break;
   }
 
+  std::string prefix = options.folder == "." ? std::string() : options.folder;
+  if (!prefix.empty() && !prefix.ends_with('/')) prefix += '/';
+  // Splitting a font over itself would lose it: refused before it is read.
+  for (const std::string& target : CellFontFileNames(prefix)) {
+    if (!IsSameFile(target, options.sourceFile)) continue;
+    Fail("the output " + target + " is the same file as the font to split, " + options.sourceFile);
+    return ExitUsage;
+  }
+
   try {
     std::string bytes = ReadSourceFontFile(options.sourceFile);
     CUnicodeBitmapFont source(options.sourceFile, UnpackedSourceFont(options.sourceFile, std::move(bytes)));
     std::vector<CellFontFile> cellFonts = SplitIntoCellFonts(source);
 
-    std::string prefix = options.folder == "." ? std::string() : options.folder;
-    if (!prefix.empty() && !prefix.ends_with('/')) prefix += '/';
     std::vector<std::string> targetNames;
     std::vector<std::string> texts;
     for (const CellFontFile& file : cellFonts) {

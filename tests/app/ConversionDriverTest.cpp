@@ -442,7 +442,7 @@ TEST_F(ConversionDriverTest, OutputThatIsAnInputEndsTheRunBeforeReading) {
     EXPECT_FALSE(outcome.fontWritten);
     const std::string expected = AfxFormatString2(IDS_OUTPUT_IS_INPUT, c.output, c.input);
     EXPECT_NE(expected.find(c.output), std::string::npos);
-    EXPECT_EQ(messageBoxes.texts(), std::vector<std::string>{expected});
+    EXPECT_EQ(messageBoxes.Texts(), std::vector<std::string>{expected});
     ASSERT_EQ(m_statuses.size(), 1u);
     EXPECT_EQ(m_statuses.back().id, static_cast<unsigned>(IDS_OUTPUT_IS_INPUT));
     EXPECT_EQ(CFileFaults::CallCount(FileOp::Open), 0u) << "a file was opened";

@@ -112,15 +112,15 @@ bool IsCompleteBdf(const std::string& bytes) {
 class Inputs {
  public:
   Inputs() {
-    ::chmod(m_folder.path().c_str(), 0755);
+    ::chmod(m_folder.Path().string().c_str(), 0755);
     WriteText(m_folder / "6x12rk.bdf", BdfText({PatternGlyph(0x41, 2, 1), PatternGlyph(0xB1, 2, 2)}));
     WriteText(m_folder / "k12-1.bdf", BdfText({PatternGlyph(0x3021, 4, 3)}));
     WriteText(m_folder / "k12-2.bdf", BdfText({PatternGlyph(0x2121, 4, 4)}));
     WriteText(m_folder / "source.bdf", UnicodeSourceBdf);
-    m_ready = RunCli({"convert", "-q", "-o", "font.ttf"}, m_folder.path()).exitStatus == 0;
+    m_ready = RunCli({"convert", "-q", "-o", "font.ttf"}, m_folder.Path().string()).exitStatus == 0;
   }
-  bool ready() const { return m_ready && m_folder.ok(); }
-  const std::string& folder() const { return m_folder.path(); }
+  bool ready() const { return m_ready; }
+  std::string folder() const { return m_folder.Path().string(); }
   std::string operator/(const std::string& name) const { return m_folder / name; }
 
  private:
@@ -456,6 +456,7 @@ TEST_F(ReplacingOutputTest, OutputThatIsAnInputIsRefused) {
       {{"convert", "-q", "-o", m_inputs / "second-name"}, m_inputs / "second-name", "k12-2.bdf"},
       {{"convert", "-q", "--roman", "font.ttf", "-o", "./font.ttf"}, "./font.ttf", "font.ttf"},
       {{"preview", "font.ttf", "-o", "font.ttf"}, "font.ttf", "font.ttf"},
+      {{"split", "link-to-plane1", "--dir", "."}, "k12-1.bdf", "link-to-plane1"},
   };
   for (const SameFileCase& c : cases) {
     SCOPED_TRACE(c.arguments[0] + " -o " + c.output);

@@ -4,6 +4,7 @@
 // output is left exactly as it was, with nothing beside it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 #include <functional>
@@ -70,6 +71,9 @@ struct FaultWriter {
   int failedStatus;
   // What the failure message must hold.
   std::function<std::string(const std::string& out)> message;
+  // An operation the writer never calls: the font goes out in one write
+  // straight to the system, so nothing waits in a buffer for a flush.
+  std::vector<FileOp> uncalled = {};
 };
 
 const char* OpName(FileOp op) {
@@ -91,7 +95,6 @@ const char* OpName(FileOp op) {
 
 TEST(WriterFaultTest, EveryCallOfEveryWriterFailingKeepsTheOldOutputs) {
   ScratchFolder folder;
-  ASSERT_TRUE(folder.ok());
   const std::string inputs = folder / "in";
   fs::create_directory(inputs);
   WriteText(inputs + "/6x12rk.bdf", BdfText({PatternGlyph(0x41, 2, 1)}));
@@ -118,7 +121,8 @@ TEST(WriterFaultTest, EveryCallOfEveryWriterFailingKeepsTheOldOutputs) {
                                          "-o",         out + "/zelmio12.ttf"};
        },
        ExitOutputFailed,
-       [](const std::string&) { return std::string("TTFファイルの書き込みに失敗しました。"); }},
+       [](const std::string&) { return std::string("TTFファイルの書き込みに失敗しました。"); },
+       {FileOp::Flush}},
       {"preview",
        RunPreview,
        {"picture.png"},
@@ -149,7 +153,11 @@ TEST(WriterFaultTest, EveryCallOfEveryWriterFailingKeepsTheOldOutputs) {
       CFileFaults::Reset();
       ASSERT_EQ(RunHere(writer.command, writer.words(inputs, out), &err), 0) << writer.name << ": " << err;
       const unsigned calls = CFileFaults::CallCount(op);
-      EXPECT_GT(calls, 0u) << writer.name << " never calls " << OpName(op);
+      if (std::find(writer.uncalled.begin(), writer.uncalled.end(), op) != writer.uncalled.end()) {
+        EXPECT_EQ(calls, 0u) << writer.name << " calls " << OpName(op);
+      } else {
+        EXPECT_GT(calls, 0u) << writer.name << " never calls " << OpName(op);
+      }
       for (unsigned n = 1; n <= calls; ++n) {
         SCOPED_TRACE(testing::Message()
                      << writer.name << ", " << OpName(op) << " call " << n << " of " << calls);

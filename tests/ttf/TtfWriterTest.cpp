@@ -445,9 +445,12 @@ TEST_F(TtfWriterTest, OneWriteOneSyncOneRenameAndNoReadBack) {
     FileOp op;
     unsigned calls;
   };
-  const CallCase cases[] = {{FileOp::Open, 1},   {FileOp::Write, 1},       {FileOp::Sync, 1},
+  // Two syncs: the new file, then the folder that holds its new name. No
+  // old font, so nothing is kept under a second name (no link).
+  const CallCase cases[] = {{FileOp::Open, 1},   {FileOp::Write, 1},       {FileOp::Sync, 2},
                             {FileOp::Rename, 1}, {FileOp::Read, 0},        {FileOp::Seek, 0},
-                            {FileOp::Flush, 0},  {FileOp::GetPosition, 0}, {FileOp::Remove, 0}};
+                            {FileOp::Flush, 0},  {FileOp::GetPosition, 0}, {FileOp::Remove, 0},
+                            {FileOp::Link, 0}};
   for (const CallCase& c : cases) {
     EXPECT_EQ(CFileFaults::CallCount(c.op), c.calls) << OpName(c.op);
   }

@@ -689,6 +689,20 @@ TEST_F(TwoFonts, KilledConversionsLeaveTheOldOrTheNewFont) {
   EXPECT_EQ(ReadText(m_target), m_new);
   leftovers.insert("zelmio12.ttf");
   EXPECT_EQ(Entries(m_inputs / "target"), leftovers);
+
+  // fontconfig, scanning the folder as a font folder, finds the one font
+  // and none of the leftovers.
+  const std::string config = m_inputs / "fonts.conf";
+  WriteText(config, "<?xml version=\"1.0\"?>\n<fontconfig><dir>" + m_inputs / "target" + "</dir><cachedir>" +
+                        m_inputs / "fc-cache" + "</cachedir></fontconfig>\n");
+  const std::string command = "FONTCONFIG_FILE='" + config + "' fc-list --format '%{file}\\n'";
+  std::string listed;
+  if (FILE* pipe = ::popen(command.c_str(), "r")) {
+    char buffer[4096];
+    for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) listed.append(buffer, got);
+    ::pclose(pipe);
+  }
+  EXPECT_EQ(listed, m_target + "\n");
 }
 
 // Two conversions racing on one target, 50 times: both succeed, and the

@@ -564,6 +564,70 @@ TEST_F(ReplacingOutputTest, FailureAtEachPointOfTheCommitLeavesAllOld) {
   }
 }
 
+// A writable file in a read-only folder is rewritten in place; a write that
+// fails at any point of that rewrite (each pwrite in turn, through the
+// preloaded library) puts the old bytes back, for every writer.
+TEST_F(ReplacingOutputTest, InPlaceWriteFailureAtEachPointPutsTheOldBytesBack) {
+  ASSERT_TRUE(m_inputs.ready());
+  for (const Writer& writer : Writers()) {
+    SCOPED_TRACE(writer.name);
+    const std::string home =
+        child_test::FolderForNobody(m_inputs.folder(), std::string("home-") + writer.name);
+    const std::string folder = home + "/ro";
+    fs::create_directory(folder);
+    const std::set<std::string> names = WithCompanions(writer, {writer.fileName});
+    std::string oldBytes(100000, '\0');
+    for (std::size_t i = 0; i < oldBytes.size(); ++i) oldBytes[i] = static_cast<char>(i * 13 + 1);
+    auto writeOld = [&] {
+      for (const std::string& name : names) {
+        WriteText(folder + "/" + name, oldBytes);
+        ::chmod((folder + "/" + name).c_str(), 0666);
+      }
+    };
+    writeOld();
+    ::chmod(folder.c_str(), 0555);
+    if (child_test::RunningAsRoot()) {
+      ASSERT_EQ(::chown(folder.c_str(), 0, 0), 0);
+    }
+    const std::string counts = home + "/counts";
+    auto asNobodyFailing = [&counts](const std::string& plan) {
+      return [plan, counts] {
+        ::setenv("LD_PRELOAD", PELLORIN_FAIL_NTH_CALL, 1);
+        ::setenv("PELLORIN_FAIL_CALL", plan.c_str(), 1);
+        ::setenv("PELLORIN_CALL_COUNTS", counts.c_str(), 1);
+        const char* options = std::getenv("ASAN_OPTIONS");
+        const std::string asan = std::string(options ? options : "") + ":verify_asan_link_order=0";
+        ::setenv("ASAN_OPTIONS", asan.c_str(), 1);
+        return child_test::DropToNobody();
+      };
+    };
+    const std::string target = folder + "/" + writer.fileName;
+    struct stat before {};
+    ASSERT_EQ(::stat(target.c_str(), &before), 0);
+    const CliResult clean = RunCli(writer.arguments(m_inputs, target), m_inputs.folder(), ErrorStream::Pipe,
+                                   asNobodyFailing("none:0"));
+    ASSERT_EQ(clean.exitStatus, 0) << clean.err;
+    for (const std::string& name : names) ASSERT_TRUE(writer.complete(ReadText(folder + "/" + name))) << name;
+    struct stat after {};
+    ASSERT_EQ(::stat(target.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino) << "replaced, not rewritten in place";
+    const std::string text = ReadText(counts);
+    const unsigned calls = static_cast<unsigned>(std::stoul(text.substr(text.find("pwrite ") + 7)));
+    EXPECT_GE(calls, 2 * names.size()) << "the staged bytes and the rewrite";
+    for (unsigned n = 1; n <= calls; ++n) {
+      SCOPED_TRACE(testing::Message() << "pwrite " << n << " of " << calls);
+      writeOld();
+      const CliResult result = RunCli(writer.arguments(m_inputs, target), m_inputs.folder(),
+                                      ErrorStream::Pipe, asNobodyFailing("pwrite:" + std::to_string(n)));
+      EXPECT_EQ(result.exitStatus, writer.failedStatus) << result.err;
+      EXPECT_NE(result.err.find(writer.writeFailedText(target)), std::string::npos) << result.err;
+      EXPECT_EQ(Entries(folder), names);
+      for (const std::string& name : names) EXPECT_TRUE(ReadText(folder + "/" + name) == oldBytes) << name;
+    }
+    ::chmod(folder.c_str(), 0755);
+  }
+}
+
 // Output names that are long or odd: a clear error or a file in the named
 // folder, never a crash or a file elsewhere.
 TEST_F(ReplacingOutputTest, LongAndOddOutputNames) {

@@ -1,6 +1,6 @@
 // Loaded into pellorin-cli with LD_PRELOAD by the command-line tests: makes
-// the n-th call of rename, link or fsync fail with EIO, so that a whole
-// process meets a failure at an exact point of its commit.
+// the n-th call of rename, link, fsync or pwrite fail with EIO, so that a
+// whole process meets a failure at an exact point of its commit.
 //
 //   PELLORIN_FAIL_CALL=rename:2   the second rename fails
 //   PELLORIN_CALL_COUNTS=FILE     at exit, FILE receives "rename N" lines
@@ -15,8 +15,8 @@
 
 namespace {
 
-enum Call { Rename, Link, Fsync, CallCount };
-const char* const CallNames[CallCount] = {"rename", "link", "fsync"};
+enum Call { Rename, Link, Fsync, Pwrite, CallCount };
+const char* const CallNames[CallCount] = {"rename", "link", "fsync", "pwrite"};
 
 unsigned g_calls[CallCount];
 
@@ -68,4 +68,16 @@ extern "C" int fsync(int fd) {
     return -1;
   }
   return Next<int (*)(int)>("fsync")(fd);
+}
+
+extern "C" ssize_t pwrite(int fd, const void* buffer, size_t count, off_t offset) {
+  if (Fails(Pwrite)) {
+    errno = EIO;
+    return -1;
+  }
+  return Next<ssize_t (*)(int, const void*, size_t, off_t)>("pwrite")(fd, buffer, count, offset);
+}
+
+extern "C" ssize_t pwrite64(int fd, const void* buffer, size_t count, off_t offset) {
+  return pwrite(fd, buffer, count, offset);
 }

@@ -3,6 +3,7 @@
 #include <limits.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 
@@ -19,11 +20,21 @@ constexpr int SlotCount = 16;
 char s_paths[SlotCount][PATH_MAX];
 volatile sig_atomic_t s_used[SlotCount];
 
+// While a block is held, a signal that another thread receives (a Qt
+// program has several) is kept for the block's end instead of acting in the
+// middle of a commit.
+std::atomic<int> s_holding{0};
+std::atomic<int> s_pendingSignal{0};
+
 int s_writers = 0;
 struct sigaction s_previous[SignalCount];
 bool s_changed[SignalCount];
 
 extern "C" void RemoveTemporariesAndEnd(int signalNumber) {
+  if (s_holding.load() > 0) {
+    s_pendingSignal.store(signalNumber);
+    return;
+  }
   const int savedErrno = errno;
   for (int i = 0; i < SlotCount; ++i) {
     if (s_used[i]) ::unlink(s_paths[i]);
@@ -107,8 +118,13 @@ int CInterruptCleanup::RegisteredCount() {
 CInterruptBlock::CInterruptBlock() {
   const sigset_t set = TerminatingSet();
   ::pthread_sigmask(SIG_BLOCK, &set, &m_previous);
+  s_holding.fetch_add(1);
 }
 
 CInterruptBlock::~CInterruptBlock() {
+  const bool last = s_holding.fetch_sub(1) == 1;
+  const int pending = last ? s_pendingSignal.exchange(0) : 0;
   ::pthread_sigmask(SIG_SETMASK, &m_previous, nullptr);
+  // Delivered now, the kept signal finds no block and ends the program.
+  if (pending != 0) ::raise(pending);
 }

@@ -3,12 +3,14 @@
 // interrupted writes.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <pthread.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -615,6 +617,35 @@ TEST_F(ReplacingFileTest, InterruptDuringTheCommitWaitsForItsEnd) {
       EXPECT_EQ(ReadAll(At("a.bdf")) + ReadAll(At("b.bdf")) + ReadAll(At("c.bdf")), "1\n2\n3\n");
     }
   }
+}
+
+pthread_t g_otherThread;
+void InterruptTheOtherThread() {
+  ::pthread_kill(g_otherThread, SIGINT);
+  // Time for its handler to act, were it to act at once.
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+}
+
+// A program with several threads (the dialog's toolkit starts some): the
+// signal reaches a thread that does not hold it back, in the middle of the
+// commit. It still waits for the commit's end.
+TEST_F(ReplacingFileTest, InterruptInAnotherThreadWaitsForTheCommit) {
+  const FileSet set{{At("a.bdf"), At("b.bdf"), At("c.bdf")}};
+  for (const std::string& target : set.targets) WriteAll(target, "old\n");
+  const child_test::ChildEnd end = RunInChild(
+      [&] {
+        std::thread other([] {
+          for (;;) ::pause();
+        });
+        g_otherThread = other.native_handle();
+        other.detach();
+        CFileFaults::ActOnNth(FileOp::Rename, 2, InterruptTheOtherThread);
+        return "survived: " + set.Write({"1", "2", "3"});
+      },
+      false);
+  EXPECT_EQ(end.signal, SIGINT) << end.report;
+  EXPECT_EQ(Entries(Folder()), (std::set<std::string>{"a.bdf", "b.bdf", "c.bdf"}));
+  EXPECT_EQ(ReadAll(At("a.bdf")) + ReadAll(At("b.bdf")) + ReadAll(At("c.bdf")), "1\n2\n3\n");
 }
 
 // Past a file-size limit the write fails like a full disk instead of the

@@ -9,6 +9,10 @@
 #define IDS_ADDING_GLYPH 7
 #define IDS_PRESS_CONVERT 8
 #define IDS_CONVERSION_DONE 9
+// Shown by the font test above its frame when its face is not installed.
+#define IDS_FACE_NOT_INSTALLED 30
+// The framework's own: a file error that ended a command.
+#define AFX_IDP_FAILED_IO_ERROR_READ 0xF104
 
 // Dialog templates.
 #define IDD_MAIN 102

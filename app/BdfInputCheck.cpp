@@ -57,25 +57,6 @@ long NumberOrZero(std::string_view text) {
   return error == std::errc() && end == text.data() + text.size() ? value : 0;
 }
 
-// The XLFD name's fields: -FOUNDRY-FAMILY-WEIGHT-SLANT-SETWIDTH-ADD-PIXELS-
-// POINTS-RESX-RESY-SPACING-AVERAGE-REGISTRY-ENCODING. Used where the
-// properties leave a value out.
-void TakeFromFontName(std::string_view name, BdfHeader* header) {
-  std::vector<std::string_view> fields;
-  for (std::size_t at = 0; at <= name.size();) {
-    std::size_t dash = name.find('-', at);
-    if (dash == std::string_view::npos) dash = name.size();
-    fields.push_back(name.substr(at, dash - at));
-    at = dash + 1;
-  }
-  if (fields.size() != 15 || !fields[0].empty()) return;
-  if (header->charsetRegistry.empty()) {
-    header->charsetRegistry = fields[13];
-    header->charsetEncoding = fields[14];
-  }
-  if (header->pixelSize == 0) header->pixelSize = NumberOrZero(fields[7]);
-}
-
 }  // namespace
 
 bool ReadBdfHeader(const std::string& fileName, BdfHeader* header, int* osError) {
@@ -90,7 +71,6 @@ bool ReadBdfHeader(const std::string& fileName, BdfHeader* header, int* osError)
     return false;
   }
 
-  std::string fontName;
   bool firstLine = true;
   for (std::size_t at = 0; at < text.size();) {
     std::size_t end = text.find('\n', at);
@@ -107,11 +87,8 @@ bool ReadBdfHeader(const std::string& fileName, BdfHeader* header, int* osError)
       header->charsetEncoding = Unquoted(line.substr(16));
     } else if (StartsWithKeyword(line, "PIXEL_SIZE")) {
       header->pixelSize = NumberOrZero(line.substr(10));
-    } else if (StartsWithKeyword(line, "FONT")) {
-      fontName = Unquoted(line.substr(4));
     }
   }
-  TakeFromFontName(fontName, header);
   return true;
 }
 

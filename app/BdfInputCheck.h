@@ -8,7 +8,8 @@
 
 #include "ConversionDriver.h"
 
-// What the header of a BDF file says about the font.
+// What the header of a BDF file says about the font, from its properties
+// (the XLFD name is not looked at: many a hand-made file carries a made-up one).
 struct BdfHeader {
   bool startFont = false;       // the file begins with a STARTFONT line
   std::string charsetRegistry;  // "JISX0208.1990"; empty when not given

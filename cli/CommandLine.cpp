@@ -30,9 +30,8 @@ std::string EmptyValueProblem(int choice, const option* longOptions) {
   return std::string("option '-") + static_cast<char>(choice) + "' needs a file name, not an empty one";
 }
 
-int FailOnFile(const std::string& fileName, const std::string& what, int osError, int exitStatus) {
-  return Fail(AfxMessageLine(AfxMessage(what, fileName, osError ? AfxOsErrorText(osError) : std::string())),
-              exitStatus);
+int FailOnFile(const std::string& fileName, const std::string& what, const std::string& reason, int exitStatus) {
+  return Fail(AfxMessageLine(AfxMessage(what, fileName, reason)), exitStatus);
 }
 
 int Fail(const std::string& message, int exitStatus) {

@@ -24,8 +24,9 @@
 
 #include "CommandLine.h"
 #include "Commands.h"
-#include "framework/ReplacingFile.h"
+#include "framework/AfxCore.h"
 #include "framework/File.h"
+#include "framework/ReplacingFile.h"
 
 namespace {
 
@@ -502,6 +503,7 @@ ParseResult ParseSplitOptions(int argc, char** argv, SplitOptions& options) {
     }
   }
   if (optind >= argc) return BadCommandLine("the Unicode BDF font to split is missing");
+  if (*argv[optind] == '\0') return BadCommandLine("the name of the font to split is empty");
   options.sourceFile = argv[optind++];
   if (optind < argc) return BadCommandLine(std::string("unexpected argument '") + argv[optind] + "'");
   return ParseResult::Run;
@@ -538,21 +540,36 @@ int RunSplit(int argc, char** argv) {
     std::vector<std::unique_ptr<CReplacingFile>> outputs;
     std::string prefix = options.folder == "." ? std::string() : options.folder;
     if (!prefix.empty() && !prefix.ends_with('/')) prefix += '/';
+    // A failure names the file as the user will look for it, not the new
+    // file beside it that the failing call was made on.
     for (const CellFont& font : cellFonts) {
       outputs.push_back(std::make_unique<CReplacingFile>(prefix + font.fileName));
-      std::string error;
-      if (!outputs.back()->Open(&error)) return Fail(error);
+      CReplacingFile& output = *outputs.back();
+      int osError = 0;
+      if (!output.Open(&osError))
+        return FailOnFile(output.TargetName(), "the BDF file cannot be created", AfxOsErrorText(osError), ExitInputFailed);
       std::string text = CellFontText(font, source);
-      outputs.back()->Write(text.data(), static_cast<unsigned>(text.size()));
+      try {
+        output.Write(text.data(), static_cast<unsigned>(text.size()));
+      } catch (const CFileException& e) {
+        return FailOnFile(output.TargetName(), "the BDF file cannot be written", AfxOsErrorText(e.m_lOsError), ExitInputFailed);
+      }
     }
-    for (auto& output : outputs) output->Commit();
+    for (auto& output : outputs) {
+      try {
+        output->Commit();
+      } catch (const CFileException& e) {
+        return FailOnFile(output->TargetName(), "the BDF file cannot be written", AfxOsErrorText(e.m_lOsError),
+                          ExitInputFailed);
+      }
+    }
 
     for (std::size_t i = 0; i < cellFonts.size(); ++i) {
       std::cout << outputs[i]->TargetName() << ": " << cellFonts[i].glyphs.size() << " glyphs, "
                 << cellFonts[i].clippedPixels << " pixels clipped\n";
     }
   } catch (const CFileException& e) {
-    return Fail(e.GetErrorMessage());
+    return FailOnFile(e.m_strFileName, "the font cannot be read", AfxOsErrorText(e.m_lOsError), ExitInputFailed);
   } catch (const SplitError& e) {
     return Fail(e.what());
   }

@@ -43,6 +43,7 @@ struct AfxMessage {
 
   // A presenter that shows only the main text takes the message as that text.
   operator const std::string&() const { return text; }
+  bool operator==(const AfxMessage&) const = default;
 };
 
 // The message as one line: "FILE: TEXT (REASON)", each part only when it is

@@ -22,12 +22,25 @@ const std::string ReadingDefaults =
     "k12-2.bdf を読み込み中...\n";
 const std::string DoneDefault =
     "変換終了：「zelmio12.ttf」をコントロールパネルのフォントに追加して下さい。\n";
-const std::string OpenFailedLine = "pellorin-cli: BDFファイルのオープンに失敗しました。\n";
-const std::string CreateFailedLine = "pellorin-cli: TTFファイルの作成に失敗しました。\n";
+// The error lines of the cases below: file, string-table text, reason.
+std::string OpenFailedLine(const std::string& file) {
+  return "pellorin-cli: " + file + ": BDFファイルのオープンに失敗しました。 (No such file or directory)\n";
+}
+const std::string CreateFailedLine =
+    "pellorin-cli: no-such-folder/out.ttf: TTFファイルの作成に失敗しました。 (No such file or directory)\n";
 // Reading a process's own memory from address 0 fails with EIO after the
 // file has opened: a real read error inside a BDF load.
 const std::string UnreadableFile = "/proc/self/mem";
-const std::string UnreadableLine = "pellorin-cli: /proc/self/mem: Input/output error\n";
+const std::string UnreadableLine =
+    "pellorin-cli: /proc/self/mem: ファイルの読み込み中にエラーが発生しました。 (Input/output error)\n";
+// The summary on standard output after the fixture's files were converted
+// with the default names.
+const std::string SummaryDefault =
+    "JIS X0201 Roman: 6x12rk.bdf: 1 glyph\n"
+    "JIS X0201 Katakana: 6x12rk.bdf: 1 glyph\n"
+    "JIS X0213 plane 1: k12-1.bdf: 1 glyph\n"
+    "JIS X0213 plane 2: k12-2.bdf: 1 glyph\n"
+    "font: zelmio12.ttf: written, 299124 bytes\n";
 const std::string ConvertUsageStart = "usage: pellorin-cli convert [--roman F]";
 
 class ConvertCommandTest : public ::testing::Test {
@@ -67,22 +80,31 @@ struct ExitCase {
   int exitStatus;
   const char* font;       // the font that must have been written, or nullptr for none
   std::string errorText;  // a piece of what standard error must hold
+  // How standard output's summary ends; empty: nothing is written there.
+  std::string summaryEnd = "";
 };
 
 TEST_F(ConvertCommandTest, ExitStatusSaysWhatWentWrong) {
   const ExitCase cases[] = {
-      {"defaults, all inputs there", {"convert"}, 0, "zelmio12.ttf", DoneDefault},
+      {"defaults, all inputs there",
+       {"convert"},
+       0,
+       "zelmio12.ttf",
+       DoneDefault,
+       "font: zelmio12.ttf: written, 299124 bytes\n"},
       {"an input that cannot be opened",
        {"convert", "--plane2", "absent.bdf"},
        1,
        "zelmio12.ttf",
-       OpenFailedLine},
+       OpenFailedLine("absent.bdf"),
+       "JIS X0213 plane 2: absent.bdf: not opened\nfont: zelmio12.ttf: written, 299124 bytes\n"},
       {"an input that cannot be read", {"convert", "--plane1", UnreadableFile}, 1, nullptr, UnreadableLine},
       {"a font that cannot be created",
        {"convert", "-o", "no-such-folder/out.ttf"},
        2,
        nullptr,
-       CreateFailedLine},
+       CreateFailedLine,
+       "JIS X0213 plane 2: k12-2.bdf: 1 glyph\nfont: no-such-folder/out.ttf: not written\n"},
       {"an unknown option", {"convert", "--bogus"}, 64, nullptr, "unknown option '--bogus'"},
       {"an unknown short option", {"convert", "-x"}, 64, nullptr, "unknown option '-x'"},
       {"an option without its file",
@@ -100,7 +122,11 @@ TEST_F(ConvertCommandTest, ExitStatusSaysWhatWentWrong) {
     CliResult result = Convert(c.arguments);
     EXPECT_EQ(result.exitStatus, c.exitStatus) << result.err;
     EXPECT_NE(result.err.find(c.errorText), std::string::npos) << result.err;
-    EXPECT_EQ(result.out, "");
+    if (c.summaryEnd.empty()) {
+      EXPECT_EQ(result.out, "");
+    } else {
+      EXPECT_TRUE(result.out.ends_with(c.summaryEnd)) << result.out;
+    }
     if (c.exitStatus == 64) {
       EXPECT_NE(result.err.find("usage: pellorin-cli"), std::string::npos) << result.err;
     }
@@ -116,6 +142,7 @@ TEST_F(ConvertCommandTest, StatusLinesWithoutATerminal) {
   CliResult result = Convert({"convert"});
   EXPECT_EQ(result.exitStatus, 0);
   EXPECT_EQ(result.err, ReadingDefaults + DoneDefault);
+  EXPECT_EQ(result.out, SummaryDefault);
 }
 
 TEST_F(ConvertCommandTest, OptionsNameTheFiles) {
@@ -139,13 +166,17 @@ TEST_F(ConvertCommandTest, QuietLeavesOnlyErrorLines) {
   };
   const Case cases[] = {
       {"all well", {"convert", "-q"}, ""},
-      {"an input that cannot be opened", {"convert", "--quiet", "--katakana", "absent.bdf"}, OpenFailedLine},
+      {"an input that cannot be opened",
+       {"convert", "--quiet", "--katakana", "absent.bdf"},
+       OpenFailedLine("absent.bdf")},
       {"an input that cannot be read", {"convert", "-q", "--roman", UnreadableFile}, UnreadableLine},
       {"a font that cannot be created", {"convert", "-q", "-o", "no-such-folder/out.ttf"}, CreateFailedLine},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(Convert(c.arguments).err, c.err);
+    CliResult result = Convert(c.arguments);
+    EXPECT_EQ(result.err, c.err);
+    EXPECT_EQ(result.out, "") << "no summary";
   }
 }
 

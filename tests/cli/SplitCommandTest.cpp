@@ -414,13 +414,15 @@ TEST_F(SplitCommandTest, RefusesWithoutLeavingFiles) {
        "",
        {"split", "absent.bdf", "--dir", "out"},
        ExitInputFailed,
-       "pellorin-cli: absent.bdf: No such file or directory"},
+       "pellorin-cli: absent.bdf: the font cannot be read (No such file or directory)\n"},
       {"missing folder",
        CroppedFontBdf,
        {"split", "source.bdf", "--dir", "nowhere"},
        ExitInputFailed,
-       "pellorin-cli: cannot create nowhere/6x12rk.bdf"},
+       "pellorin-cli: nowhere/6x12rk.bdf: the BDF file cannot be created (No such file or directory)\n"},
       {"no source named", "", {"split", "--dir", "out"}, ExitUsage, "usage: pellorin-cli split"},
+      {"an empty source name", "", {"split", ""}, ExitUsage, "the name of the font to split is empty"},
+      {"an empty folder name", CroppedFontBdf, {"split", "source.bdf", "--dir="}, ExitUsage, "needs a folder"},
       {"two sources",
        CroppedFontBdf,
        {"split", "source.bdf", "source.bdf"},
@@ -457,7 +459,11 @@ TEST_F(SplitCommandTest, AFailedWriteLeavesTheEarlierFiles) {
     CFileFaults::FailNth(FileOp::Write, nthWrite, ENOSPC);
     std::string err;
     EXPECT_EQ(RunSplitHere({"split", m_source, "--dir", m_dir / "out"}, &err), ExitInputFailed);
-    EXPECT_NE(err.find("No space left on device"), std::string::npos) << err;
+    // The file named is the one the user looks for, not the new one beside it.
+    EXPECT_NE(err.find("pellorin-cli: " + (m_dir / ("out/" + names[nthWrite - 1])) +
+                       ": the BDF file cannot be written (No space left on device)\n"),
+              std::string::npos)
+        << err;
     EXPECT_EQ(FolderEntries(m_dir / "out"), names);
     for (const std::string& name : names)
       EXPECT_EQ(ScratchDir::Read(m_dir / ("out/" + name)), "earlier " + name);

@@ -61,6 +61,9 @@ TEST(FontTestFace, IsFoundThroughFontconfig) {
   EXPECT_EQ(FindInstalledFaceFile("Zelmio"), "") << "only the exact name will do";
   CFontTestDlg dlg;
   EXPECT_TRUE(dlg.DrawsWithTemplateFace());
+  ASSERT_TRUE(dlg.Create());
+  EXPECT_EQ(dlg.FaceNotInstalledLine(), nullptr) << "nothing says the face is missing";
+  EXPECT_EQ(dlg.GetSafeHwnd()->findChild<QWidget*>("faceNotInstalled"), nullptr);
 }
 
 TEST(FontTestFace, FrameShowsTheFontsGlyphsCellByCell) {

@@ -11,6 +11,9 @@
 #define IDS_CONVERSION_DONE 9
 // Shown by the font test above its frame when its face is not installed.
 #define IDS_FACE_NOT_INSTALLED 30
+// The kinds of file that the file chooser of a name field offers.
+#define IDS_BDF_FILE_FILTER 31
+#define IDS_TTF_FILE_FILTER 32
 // The framework's own: a file error that ended a command.
 #define AFX_IDP_FAILED_IO_ERROR_READ 0xF104
 

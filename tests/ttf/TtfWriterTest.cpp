@@ -272,12 +272,23 @@ TEST_F(TtfWriterTest, FileThatCannotBeCreatedGivesTheCreateMessage) {
   }
 }
 
+// Root passes every permission check, so as root the write is made as
+// nobody, whose effective ids are taken for the call and given back after.
 TEST_F(TtfWriterTest, FolderWithoutWritePermissionGivesTheCreateMessage) {
-  if (::geteuid() == 0) GTEST_SKIP() << "permissions do not stop root";
+  constexpr uid_t Nobody = 65534;
+  const bool asRoot = ::geteuid() == 0;
   const std::filesystem::path locked = m_folder.Path() / "locked";
   std::filesystem::create_directory(locked);
+  ASSERT_EQ(::chmod(m_folder.Path().c_str(), 0755), 0);  // nobody may reach it
   ASSERT_EQ(::chmod(locked.c_str(), 0555), 0);
-  EXPECT_FALSE(WriteEmptyFont((locked / "zelmio12.ttf").string()));
+  if (asRoot) {
+    ASSERT_TRUE(::setegid(Nobody) == 0 && ::seteuid(Nobody) == 0);
+  }
+  const bool written = WriteEmptyFont((locked / "zelmio12.ttf").string());
+  if (asRoot) {
+    ASSERT_TRUE(::seteuid(0) == 0 && ::setegid(0) == 0);
+  }
+  EXPECT_FALSE(written);
   ::chmod(locked.c_str(), 0755);
   EXPECT_EQ(m_builder.LastWriteFailure(), unsigned{IDS_TTF_CREATE_FAILED});
   EXPECT_EQ(m_messages.Texts(), std::vector<std::string>{AfxLoadString(IDS_TTF_CREATE_FAILED)});

@@ -34,7 +34,7 @@ constexpr unsigned InputRoleCount = 4;
 
 struct InputRoleInfo {
   const std::string ConversionFiles::*file;
-  const char* name;  // for the user: "JIS X0201 Roman", ...
+  const char* name;         // for the user: "JIS X0201 Roman", ...
   std::uint16_t firstCode;  // the codes the pass keeps, inclusive
   std::uint16_t lastCode;
 };

@@ -136,8 +136,9 @@ void CConverterDlg::ChooseFileFor(int nIDField) {
   const QFileInfo named(field->text());
   const QString folder = QFileInfo(named.absolutePath()).isDir() ? named.absolutePath() : QDir::currentPath();
 
-  QFileDialog chooser(GetSafeHwnd(), QString(), folder,
-                      QString::fromStdString(AfxLoadString(output ? IDS_TTF_FILE_FILTER : IDS_BDF_FILE_FILTER)));
+  QFileDialog chooser(
+      GetSafeHwnd(), QString(), folder,
+      QString::fromStdString(AfxLoadString(output ? IDS_TTF_FILE_FILTER : IDS_BDF_FILE_FILTER)));
   chooser.setAcceptMode(output ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
   chooser.setFileMode(output ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
   if (!named.fileName().isEmpty()) chooser.selectFile(named.fileName());

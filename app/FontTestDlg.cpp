@@ -84,11 +84,11 @@ void CFontTestDlg::ShowFaceNotInstalled() {
   // The first line's text ends where its wrapped lines end, often well above
   // the bottom of its control.
   const QRect captionText = caption->contentsRect();
-  const int captionBottom =
-      caption->y() + captionText.top() +
-      QFontMetrics(caption->font())
-          .boundingRect(captionText, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, caption->SubstituteText())
-          .height();
+  const int captionBottom = caption->y() + captionText.top() +
+                            QFontMetrics(caption->font())
+                                .boundingRect(captionText, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap,
+                                              caption->SubstituteText())
+                                .height();
   int top = frame->y() - NoticeGap - lineHeight;
   // Too little room: the frame and everything below it move down, and the
   // window grows by as much.

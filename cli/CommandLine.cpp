@@ -25,12 +25,14 @@ std::string OptionProblem(int choice, char** argv, const char* valueName) {
 
 std::string EmptyValueProblem(int choice, const option* longOptions) {
   for (const option* entry = longOptions; entry->name; ++entry) {
-    if (entry->val == choice) return std::string("option '--") + entry->name + "' needs a file name, not an empty one";
+    if (entry->val == choice)
+      return std::string("option '--") + entry->name + "' needs a file name, not an empty one";
   }
   return std::string("option '-") + static_cast<char>(choice) + "' needs a file name, not an empty one";
 }
 
-int FailOnFile(const std::string& fileName, const std::string& what, const std::string& reason, int exitStatus) {
+int FailOnFile(const std::string& fileName, const std::string& what, const std::string& reason,
+               int exitStatus) {
   return Fail(AfxMessageLine(AfxMessage(what, fileName, reason)), exitStatus);
 }
 

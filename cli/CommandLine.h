@@ -27,7 +27,8 @@ std::string EmptyValueProblem(int choice, const option* longOptions);
 // Prints "pellorin-cli: FILE: WHAT (REASON)", the form of every failure on a
 // file, and returns `exitStatus`.
 // `reason` is the system's (AfxOsErrorText) or what is wrong with the file.
-int FailOnFile(const std::string& fileName, const std::string& what, const std::string& reason, int exitStatus);
+int FailOnFile(const std::string& fileName, const std::string& what, const std::string& reason,
+               int exitStatus);
 
 // Prints "pellorin-cli: MESSAGE" and returns `exitStatus`.
 int Fail(const std::string& message, int exitStatus = ExitInputFailed);

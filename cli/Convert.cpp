@@ -5,9 +5,8 @@
 // terminal, as one line redrawn in place. Message boxes are error lines. A
 // summary of what each input gave goes to standard output.
 #include <getopt.h>
-#include <unistd.h>
-
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -230,9 +229,8 @@ class InputChecks {
     // reported once.
     if (!m_reported.insert(fileName + '\n' + problem.what).second) return;
     ++m_problems;
-    m_console.ShowMessageBox(AfxGetAppName(),
-                             AfxMessage((m_strict ? "error: " : "warning: ") + problem.what, fileName,
-                                        problem.reason));
+    m_console.ShowMessageBox(AfxGetAppName(), AfxMessage((m_strict ? "error: " : "warning: ") + problem.what,
+                                                         fileName, problem.reason));
   }
 
   const ConversionFiles& m_files;

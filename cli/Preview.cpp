@@ -5,6 +5,7 @@
 #include <png.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <iostream>
@@ -160,35 +161,26 @@ bool EncodePng(const std::vector<std::uint8_t>& grey, int width, int height, std
 std::string TextProblem(const std::string& utf8, std::string* sjis) {
   std::size_t stoppedAt = 0;
   if (CIconv("SHIFT_JISX0213", "UTF-8").Convert(utf8, sjis, &stoppedAt)) return "";
-  std::string_view rest = std::string_view(utf8).substr(stoppedAt);
-  std::size_t characterNumber = 1;
-  for (std::size_t i = 0; i < stoppedAt; ++i) characterNumber += (static_cast<unsigned char>(utf8[i]) & 0xC0) != 0x80;
-  // The character itself, when it is one, and its code point.
-  char32_t codePoint = 0;
-  std::size_t length = 0;
-  auto lead = rest.empty() ? 0u : static_cast<unsigned char>(rest[0]);
-  std::size_t expected = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC2 ? 2 : 0;
-  if (expected != 0 && rest.size() >= expected) {
-    codePoint = expected == 1 ? lead : lead & (0x7F >> expected);
-    length = expected;
-    for (std::size_t i = 1; i < expected; ++i) {
-      auto next = static_cast<unsigned char>(rest[i]);
-      if ((next & 0xC0) != 0x80) length = 0;
-      codePoint = codePoint << 6 | (next & 0x3F);
-    }
-  }
-  std::string character(rest.substr(0, length));
-  std::string check;
-  if (length == 0 || !CIconv("UTF-32BE", "UTF-8").Convert(character, &check)) {
+  const std::string_view rest = std::string_view(utf8).substr(stoppedAt);
+  const std::size_t length = AfxUtf8CharacterLength(rest);
+  std::string codePoint;
+  if (length == 0 || !CIconv("UTF-32BE", "UTF-8").Convert(rest.substr(0, length), &codePoint)) {
     char byte[8];
-    std::snprintf(byte, sizeof byte, "0x%02x", lead);
-    return "the text given by --text is not valid UTF-8 (byte " + std::to_string(stoppedAt + 1) + " is " + byte +
-           ")";
+    std::snprintf(byte, sizeof byte, "0x%02x", rest.empty() ? 0u : static_cast<unsigned char>(rest[0]));
+    return "the text given by --text is not valid UTF-8 (byte " + std::to_string(stoppedAt + 1) + " is " +
+           byte + ")";
   }
+  std::size_t characterNumber = 1;
+  for (std::size_t at = 0; at < stoppedAt;
+       at += std::max<std::size_t>(1, AfxUtf8CharacterLength(std::string_view(utf8).substr(at))))
+    ++characterNumber;
+  unsigned value = 0;
+  for (unsigned char byte : codePoint) value = value << 8 | byte;
   char code[16];
-  std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(codePoint));
+  std::snprintf(code, sizeof code, "U+%04X", value);
   return "the text given by --text has a character that Shift_JIS X0213 cannot hold: " +
-         AfxDisplayFileName(character) + " (" + code + ", character " + std::to_string(characterNumber) + ")";
+         AfxDisplayFileName(rest.substr(0, length)) + " (" + code + ", character " +
+         std::to_string(characterNumber) + ")";
 }
 
 // The whole picture to standard output; false with errno set.

@@ -547,20 +547,22 @@ int RunSplit(int argc, char** argv) {
       CReplacingFile& output = *outputs.back();
       int osError = 0;
       if (!output.Open(&osError))
-        return FailOnFile(output.TargetName(), "the BDF file cannot be created", AfxOsErrorText(osError), ExitInputFailed);
+        return FailOnFile(output.TargetName(), "the BDF file cannot be created", AfxOsErrorText(osError),
+                          ExitInputFailed);
       std::string text = CellFontText(font, source);
       try {
         output.Write(text.data(), static_cast<unsigned>(text.size()));
       } catch (const CFileException& e) {
-        return FailOnFile(output.TargetName(), "the BDF file cannot be written", AfxOsErrorText(e.m_lOsError), ExitInputFailed);
+        return FailOnFile(output.TargetName(), "the BDF file cannot be written", AfxOsErrorText(e.m_lOsError),
+                          ExitInputFailed);
       }
     }
     for (auto& output : outputs) {
       try {
         output->Commit();
       } catch (const CFileException& e) {
-        return FailOnFile(output->TargetName(), "the BDF file cannot be written", AfxOsErrorText(e.m_lOsError),
-                          ExitInputFailed);
+        return FailOnFile(output->TargetName(), "the BDF file cannot be written",
+                          AfxOsErrorText(e.m_lOsError), ExitInputFailed);
       }
     }
 
@@ -569,7 +571,8 @@ int RunSplit(int argc, char** argv) {
                 << cellFonts[i].clippedPixels << " pixels clipped\n";
     }
   } catch (const CFileException& e) {
-    return FailOnFile(e.m_strFileName, "the font cannot be read", AfxOsErrorText(e.m_lOsError), ExitInputFailed);
+    return FailOnFile(e.m_strFileName, "the font cannot be read", AfxOsErrorText(e.m_lOsError),
+                      ExitInputFailed);
   } catch (const SplitError& e) {
     return Fail(e.what());
   }

@@ -15,7 +15,7 @@ namespace {
 
 constexpr char Usage[] =
     "usage: pellorin-cli convert [--roman F] [--katakana F] [--plane1 F] [--plane2 F]\n"
-    "                            [-o|--output F] [-q|--quiet]\n"
+    "                            [-o|--output F] [-q|--quiet] [--strict]\n"
     "       pellorin-cli preview [FONT] [-o FILE.png] [--scale N] [--text TEXT]\n"
     "       pellorin-cli split UNICODE.bdf [--dir D]\n"
     "       pellorin-cli --help | --version\n";

@@ -69,14 +69,26 @@ constexpr std::size_t ShownHeadLength = 40;
 constexpr std::size_t ShownTailLength = 79;
 constexpr char ShownNameGap[] = "…";
 
-// The length of the well-formed UTF-8 sequence at the start of `text`, or 0.
-std::size_t Utf8SequenceLength(std::string_view text) {
+void AppendEscaped(std::string& out, std::string_view bytes) {
+  static constexpr char HexDigits[] = "0123456789abcdef";
+  for (unsigned char byte : bytes) {
+    out += "\\x";
+    out += HexDigits[byte >> 4];
+    out += HexDigits[byte & 0xF];
+  }
+}
+
+}  // namespace
+
+std::size_t AfxUtf8CharacterLength(std::string_view text) {
+  if (text.empty()) return 0;
   auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
   unsigned char lead = byte(0);
   if (lead < 0x80) return 1;
-  std::size_t length = lead >= 0xC2 && lead <= 0xDF ? 2 : lead >= 0xE0 && lead <= 0xEF ? 3
-                       : lead >= 0xF0 && lead <= 0xF4                                 ? 4
-                                                                                      : 0;
+  std::size_t length = lead >= 0xC2 && lead <= 0xDF   ? 2
+                       : lead >= 0xE0 && lead <= 0xEF ? 3
+                       : lead >= 0xF0 && lead <= 0xF4 ? 4
+                                                      : 0;
   if (length == 0 || text.size() < length) return 0;
   for (std::size_t i = 1; i < length; ++i) {
     if ((byte(i) & 0xC0) != 0x80) return 0;
@@ -89,23 +101,12 @@ std::size_t Utf8SequenceLength(std::string_view text) {
   return length;
 }
 
-void AppendEscaped(std::string& out, std::string_view bytes) {
-  static constexpr char HexDigits[] = "0123456789abcdef";
-  for (unsigned char byte : bytes) {
-    out += "\\x";
-    out += HexDigits[byte >> 4];
-    out += HexDigits[byte & 0xF];
-  }
-}
-
-}  // namespace
-
 std::string AfxDisplayFileName(std::string_view fileName) {
   // One entry per character as shown: a UTF-8 character, or the escapes of
   // a byte or of a control character.
   std::vector<std::string> shown;
   for (std::size_t at = 0; at < fileName.size();) {
-    std::size_t length = Utf8SequenceLength(fileName.substr(at));
+    std::size_t length = AfxUtf8CharacterLength(fileName.substr(at));
     std::string_view character = fileName.substr(at, length == 0 ? 1 : length);
     std::string piece;
     auto first = static_cast<unsigned char>(character[0]);

@@ -58,6 +58,10 @@ std::string AfxMessageDetail(const AfxMessage& message);
 // the file's own name at its end.
 std::string AfxDisplayFileName(std::string_view fileName);
 
+// The length of the well-formed UTF-8 character at the start of `text`; 0
+// when it does not start with one.
+std::size_t AfxUtf8CharacterLength(std::string_view text);
+
 // The system's text for an errno value.
 std::string AfxOsErrorText(int osError);
 

@@ -21,16 +21,20 @@ TEST(ReadBdfHeader, TakesTheValuesBeforeTheFirstGlyph) {
     std::string text;
     BdfHeader header;
   } cases[] = {
-      {"quoted properties", "STARTFONT 2.1\nSTARTPROPERTIES 3\nPIXEL_SIZE 12\nCHARSET_REGISTRY \"JISX0208.1983\"\n"
-                            "CHARSET_ENCODING \"0\"\nENDPROPERTIES\nCHARS 0\nENDFONT\n",
+      {"quoted properties",
+       "STARTFONT 2.1\nSTARTPROPERTIES 3\nPIXEL_SIZE 12\nCHARSET_REGISTRY \"JISX0208.1983\"\n"
+       "CHARSET_ENCODING \"0\"\nENDPROPERTIES\nCHARS 0\nENDFONT\n",
        {true, "JISX0208.1983", "0", 12}},
-      {"CR LF line ends, tabs, no quotes", "STARTFONT 2.1\r\nCHARSET_REGISTRY\tJISX0201.1976 \r\n"
-                                           "CHARSET_ENCODING 0\r\nPIXEL_SIZE\t16\r\nCHARS 0\r\n",
+      {"CR LF line ends, tabs, no quotes",
+       "STARTFONT 2.1\r\nCHARSET_REGISTRY\tJISX0201.1976 \r\n"
+       "CHARSET_ENCODING 0\r\nPIXEL_SIZE\t16\r\nCHARS 0\r\n",
        {true, "JISX0201.1976", "0", 16}},
-      {"no properties", "STARTFONT 2.1\nFONT -a-b-medium-r-normal--16-160-75-75-c-160-iso10646-1\nCHARS 0\n",
+      {"no properties",
+       "STARTFONT 2.1\nFONT -a-b-medium-r-normal--16-160-75-75-c-160-iso10646-1\nCHARS 0\n",
        {true, "", "", 0}},
       {"a value inside a glyph is not the font's",
-       "STARTFONT 2.1\nCHARS 1\nSTARTCHAR x\nCHARSET_REGISTRY \"ISO10646\"\nENDCHAR\n", {true, "", "", 0}},
+       "STARTFONT 2.1\nCHARS 1\nSTARTCHAR x\nCHARSET_REGISTRY \"ISO10646\"\nENDCHAR\n",
+       {true, "", "", 0}},
       {"a STARTFONT that is not the first line", "COMMENT x\nSTARTFONT 2.1\nCHARS 0\n", {false, "", "", 0}},
       {"a word that only begins with STARTFONT", "STARTFONTS\n", {false, "", "", 0}},
       {"a pixel size that is no number", "STARTFONT 2.1\nPIXEL_SIZE twelve\n", {true, "", "", 0}},

@@ -455,7 +455,10 @@ TEST_F(ConversionDriverTest, PassResultsAndTheLastWordBeforeWriting) {
     m_statuses.clear();
     ConversionOutcome outcome = RunConversion(
         m_files, m_store, m_builder,
-        [this](unsigned id, const std::string& text) { m_statuses.push_back({id, text}); }, {}, hooks);
+        [this](unsigned id, const std::string& text) {
+          m_statuses.push_back({id, text});
+        },
+        {}, hooks);
     EXPECT_EQ(asked, 1u);
     ASSERT_EQ(seen.size(), InputRoleCount);
     for (unsigned i = 0; i < InputRoleCount; ++i) {

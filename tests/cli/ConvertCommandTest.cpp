@@ -254,7 +254,8 @@ std::string WithProperties(const std::string& bdf, const std::string& properties
 
 std::vector<std::string> FolderEntries(const std::string& folder) {
   std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename());
+  for (const auto& entry : std::filesystem::directory_iterator(folder))
+    names.push_back(entry.path().filename());
   std::sort(names.begin(), names.end());
   return names;
 }
@@ -319,10 +320,12 @@ TEST_F(ConvertInputCheckTest, FittingHeadersGiveNoWarning) {
   WriteText(m_folder / "6x12rk.bdf",
             WithProperties(BdfText({m_roman, m_katakana}),
                            "PIXEL_SIZE 12\nCHARSET_REGISTRY \"JISX0201.1976\"\nCHARSET_ENCODING \"0\"\n"));
-  WriteText(m_folder / "k12-1.bdf", WithProperties(BdfText({m_plane1}),
-                                                   "CHARSET_REGISTRY \"jisx0208.1990\"\r\nCHARSET_ENCODING \"0\"\r\n"));
-  WriteText(m_folder / "k12-2.bdf", WithProperties(BdfText({m_plane2}),
-                                                   "CHARSET_REGISTRY \"JISX0213.2000\"\nCHARSET_ENCODING \"2\"\n"));
+  WriteText(m_folder / "k12-1.bdf",
+            WithProperties(BdfText({m_plane1}),
+                           "CHARSET_REGISTRY \"jisx0208.1990\"\r\nCHARSET_ENCODING \"0\"\r\n"));
+  WriteText(
+      m_folder / "k12-2.bdf",
+      WithProperties(BdfText({m_plane2}), "CHARSET_REGISTRY \"JISX0213.2000\"\nCHARSET_ENCODING \"2\"\n"));
   CliResult result = Convert({"convert", "-q", "--strict"});
   EXPECT_EQ(result.exitStatus, 0);
   EXPECT_EQ(result.err, "");
@@ -344,9 +347,10 @@ TEST_F(ConvertInputCheckTest, StrictLeavesAnExistingFontUntouched) {
 
     CliResult result = Convert({"convert", "--strict", c.option, "input.bdf"});
     EXPECT_EQ(result.exitStatus, 1);
-    std::string line = c.problem.empty()
-                           ? "pellorin-cli: input.bdf: BDFファイルのオープンに失敗しました。 (No such file or directory)\n"
-                           : "pellorin-cli: input.bdf: error: " + c.problem + "\n";
+    std::string line =
+        c.problem.empty()
+            ? "pellorin-cli: input.bdf: BDFファイルのオープンに失敗しました。 (No such file or directory)\n"
+            : "pellorin-cli: input.bdf: error: " + c.problem + "\n";
     EXPECT_NE(result.err.find(line), std::string::npos) << result.err;
     EXPECT_EQ(result.err.find("変換終了"), std::string::npos) << "no font is announced";
     EXPECT_TRUE(result.out.ends_with("font: zelmio12.ttf: not written (--strict)\n")) << result.out;

@@ -190,7 +190,10 @@ TEST_F(PreviewCommandTest, RefusesBadInputWithoutWritingAPicture) {
        ExitInputFailed,
        "pellorin-cli: the text given by --text is not valid UTF-8 (byte 3 is 0xff)\n"},
       {"an empty picture name", {"preview", m_fontFile, "-o", ""}, ExitUsage, "needs a file name"},
-      {"an empty picture name, long form", {"preview", m_fontFile, "--output="}, ExitUsage, "needs a file name"},
+      {"an empty picture name, long form",
+       {"preview", m_fontFile, "--output="},
+       ExitUsage,
+       "needs a file name"},
       {"an empty font name", {"preview", "", "-o", "out.png"}, ExitUsage, "the font's name is empty"},
       {"scale 0", {"preview", m_fontFile, "-o", "out.png", "--scale", "0"}, ExitUsage, "usage:"},
       {"scale 17", {"preview", m_fontFile, "-o", "out.png", "--scale", "17"}, ExitUsage, "usage:"},
@@ -244,7 +247,8 @@ TEST_F(PreviewCommandTest, AFailedWriteLeavesTheOldPicture) {
     std::string err = testing::internal::GetCapturedStderr();
     testing::internal::GetCapturedStdout();
     EXPECT_EQ(exitStatus, ExitOutputFailed);
-    EXPECT_EQ(err, "pellorin-cli: " + picture + ": the picture cannot be written (No space left on device)\n");
+    EXPECT_EQ(err,
+              "pellorin-cli: " + picture + ": the picture cannot be written (No space left on device)\n");
     EXPECT_EQ(ScratchDir::Read(picture), "old picture");
     EXPECT_EQ(FolderEntries(m_dir), before);
   }

@@ -10,9 +10,9 @@
 
 #include "DialogTestSupport.h"
 #include "app/FontTestDlg.h"
+#include "app/Iconv.h"
 #include "app/SampleText.h"
 #include "app/SjisTextControls.h"
-#include "app/Iconv.h"
 #include "app/SjisTextRenderer.h"
 #include "res/DialogTemplates.h"
 #include "res/Resource.h"
@@ -103,7 +103,8 @@ TEST(FontTestSubstitute, SaysAboveTheFrameThatTheFaceIsNotInstalled) {
   ASSERT_NE(caption, nullptr);
   const DialogTemplate* dialog = ResFindDialog(IDD_FONT_TEST);
   ASSERT_NE(dialog, nullptr);
-  EXPECT_EQ(caption->SubstituteText().toStdString(), dialog->controls[0].text) << "the first line is unchanged";
+  EXPECT_EQ(caption->SubstituteText().toStdString(), dialog->controls[0].text)
+      << "the first line is unchanged";
 
   QWidget* frame = dlg.GetDlgItem(IDC_MESSAGE);
   QWidget* ok = dlg.GetDlgItem(IDOK);

@@ -4,17 +4,17 @@
 // "pellorin-cli: FILE: TEXT (REASON)". One table, each case run through the
 // dialog's Convert button (with the real Qt message box) and through
 // `pellorin-cli convert` as a separate process.
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QTimer>
 #include <QtTest/QTest>
-#include <signal.h>
-#include <sys/resource.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -99,36 +99,85 @@ const std::string LongNameShown = std::string(40, 'n') + "…" + std::string(75,
 const std::vector<FailureCase>& Cases() {
   static const std::vector<FailureCase> cases = {
       {"open: a missing input",
-       "6x12rk.bdf", "6x12rk.bdf", "absent.bdf", "k12-2.bdf", "zelmio12.ttf", Circumstance::AsIs, 1,
+       "6x12rk.bdf",
+       "6x12rk.bdf",
+       "absent.bdf",
+       "k12-2.bdf",
+       "zelmio12.ttf",
+       Circumstance::AsIs,
+       1,
        "pellorin-cli: absent.bdf: BDFファイルのオープンに失敗しました。 (No such file or directory)\n",
        {"BDFファイルのオープンに失敗しました。", "absent.bdf: No such file or directory"}},
       {"open: a folder as input",
-       "6x12rk.bdf", "fonts", "k12-1.bdf", "k12-2.bdf", "zelmio12.ttf", Circumstance::AsIs, 1,
+       "6x12rk.bdf",
+       "fonts",
+       "k12-1.bdf",
+       "k12-2.bdf",
+       "zelmio12.ttf",
+       Circumstance::AsIs,
+       1,
        "pellorin-cli: fonts: BDFファイルのオープンに失敗しました。 (Is a directory)\n",
        {"BDFファイルのオープンに失敗しました。", "fonts: Is a directory"}},
       {"open: an input nobody may read",
-       "6x12rk.bdf", "6x12rk.bdf", "k12-1.bdf", "secret.bdf", "out/zelmio12.ttf", Circumstance::AsNobody, 1,
+       "6x12rk.bdf",
+       "6x12rk.bdf",
+       "k12-1.bdf",
+       "secret.bdf",
+       "out/zelmio12.ttf",
+       Circumstance::AsNobody,
+       1,
        "pellorin-cli: secret.bdf: BDFファイルのオープンに失敗しました。 (Permission denied)\n",
        {"BDFファイルのオープンに失敗しました。", "secret.bdf: Permission denied"}},
       {"open: a name of 10000 characters, shown shortened",
-       LongName, "6x12rk.bdf", "k12-1.bdf", "k12-2.bdf", "zelmio12.ttf", Circumstance::AsIs, 1,
+       LongName,
+       "6x12rk.bdf",
+       "k12-1.bdf",
+       "k12-2.bdf",
+       "zelmio12.ttf",
+       Circumstance::AsIs,
+       1,
        "pellorin-cli: " + LongNameShown + ": BDFファイルのオープンに失敗しました。 (File name too long)\n",
        {"BDFファイルのオープンに失敗しました。", LongNameShown + ": File name too long"}},
       // Reading a process's own memory from address 0 fails after the open.
       {"read: an input that fails while it is read",
-       "6x12rk.bdf", "6x12rk.bdf", "/proc/self/mem", "k12-2.bdf", "zelmio12.ttf", Circumstance::AsIs, 1,
+       "6x12rk.bdf",
+       "6x12rk.bdf",
+       "/proc/self/mem",
+       "k12-2.bdf",
+       "zelmio12.ttf",
+       Circumstance::AsIs,
+       1,
        "pellorin-cli: /proc/self/mem: ファイルの読み込み中にエラーが発生しました。 (Input/output error)\n",
        {"ファイルの読み込み中にエラーが発生しました。", "/proc/self/mem: Input/output error"}},
       {"create: the font's folder is missing",
-       "6x12rk.bdf", "6x12rk.bdf", "k12-1.bdf", "k12-2.bdf", "no-such-folder/zelmio12.ttf", Circumstance::AsIs, 2,
-       "pellorin-cli: no-such-folder/zelmio12.ttf: TTFファイルの作成に失敗しました。 (No such file or directory)\n",
+       "6x12rk.bdf",
+       "6x12rk.bdf",
+       "k12-1.bdf",
+       "k12-2.bdf",
+       "no-such-folder/zelmio12.ttf",
+       Circumstance::AsIs,
+       2,
+       "pellorin-cli: no-such-folder/zelmio12.ttf: TTFファイルの作成に失敗しました。 (No such file or "
+       "directory)\n",
        {"TTFファイルの作成に失敗しました。", "no-such-folder/zelmio12.ttf: No such file or directory"}},
       {"create: the font's folder may not be written",
-       "6x12rk.bdf", "6x12rk.bdf", "k12-1.bdf", "k12-2.bdf", "locked/zelmio12.ttf", Circumstance::AsNobody, 2,
+       "6x12rk.bdf",
+       "6x12rk.bdf",
+       "k12-1.bdf",
+       "k12-2.bdf",
+       "locked/zelmio12.ttf",
+       Circumstance::AsNobody,
+       2,
        "pellorin-cli: locked/zelmio12.ttf: TTFファイルの作成に失敗しました。 (Permission denied)\n",
        {"TTFファイルの作成に失敗しました。", "locked/zelmio12.ttf: Permission denied"}},
       {"write: the font grows beyond the file size limit",
-       "6x12rk.bdf", "6x12rk.bdf", "k12-1.bdf", "k12-2.bdf", "zelmio12.ttf", Circumstance::SmallFileSizeLimit, 2,
+       "6x12rk.bdf",
+       "6x12rk.bdf",
+       "k12-1.bdf",
+       "k12-2.bdf",
+       "zelmio12.ttf",
+       Circumstance::SmallFileSizeLimit,
+       2,
        "pellorin-cli: zelmio12.ttf: TTFファイルの書き込みに失敗しました。 (File too large)\n",
        {"TTFファイルの書き込みに失敗しました。", "zelmio12.ttf: File too large"}},
   };
@@ -198,10 +247,10 @@ TEST_F(MessageFormsTest, EachFailureNamesTheFileAndTheReasonInBothFrontEnds) {
     SCOPED_TRACE(c.name);
     std::filesystem::remove("zelmio12.ttf");
 
-    cli_test::CliResult cli = cli_test::RunCli(
-        {"convert", "-q", "--roman", c.roman, "--katakana", c.katakana, "--plane1", c.plane1, "--plane2",
-         c.plane2, "-o", c.ttf},
-        m_dir.Path().string(), cli_test::ErrorStream::Pipe, [&c] { Enter(c.circumstance, true); });
+    cli_test::CliResult cli = cli_test::RunCli({"convert", "-q", "--roman", c.roman, "--katakana", c.katakana,
+                                                "--plane1", c.plane1, "--plane2", c.plane2, "-o", c.ttf},
+                                               m_dir.Path().string(), cli_test::ErrorStream::Pipe,
+                                               [&c] { Enter(c.circumstance, true); });
     EXPECT_EQ(cli.exitStatus, c.exitStatus) << cli.err;
     EXPECT_EQ(cli.err, c.cliLine);
 

@@ -76,7 +76,8 @@ TEST_F(NameFieldTest, ADroppedFileFillsTheInputField) {
       {"a web address", IDC_PLANE2_BDF,
        [](QMimeData* data) { data->setUrls({QUrl("https://example.org/k12-1.bdf")}); }, false},
       {"on the read-only output field", IDC_TTF_FILE,
-       [&](QMimeData* data) { data->setUrls({QUrl::fromLocalFile(QString::fromStdString(dropped))}); }, false},
+       [&](QMimeData* data) { data->setUrls({QUrl::fromLocalFile(QString::fromStdString(dropped))}); },
+       false},
   };
   for (const DropCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -128,8 +129,8 @@ TEST_F(NameFieldTest, DoubleClickOpensAChooserInTheFieldsFolder) {
   struct ChooserCase {
     const char* name;
     int field;
-    std::string text;        // typed into the field first
-    std::string folder;      // where the chooser must start
+    std::string text;    // typed into the field first
+    std::string folder;  // where the chooser must start
     bool accept;
     QFileDialog::AcceptMode mode;
   };

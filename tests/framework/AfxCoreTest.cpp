@@ -152,7 +152,8 @@ TEST_F(MessageBoxTest, AFailureOnAFileCarriesTheFileAndTheReason) {
   EXPECT_EQ(m_shown[0].second, "BDFファイルのオープンに失敗しました。") << "presenters of the text alone";
 
   AfxMessage message(AfxLoadString(IDS_BDF_OPEN_FAILED), "k12-1.bdf", AfxOsErrorText(ENOENT));
-  EXPECT_EQ(AfxMessageLine(message), "k12-1.bdf: BDFファイルのオープンに失敗しました。 (No such file or directory)");
+  EXPECT_EQ(AfxMessageLine(message),
+            "k12-1.bdf: BDFファイルのオープンに失敗しました。 (No such file or directory)");
   EXPECT_EQ(AfxMessageDetail(message), "k12-1.bdf: No such file or directory");
 
   AfxSetMessageBoxPresenter(nullptr);
@@ -195,10 +196,16 @@ TEST(AfxDisplayFileName, EscapesWhatIsNotTextAndShortensWhatIsTooLong) {
       {"a byte that is not UTF-8", "bad\xFFname", "bad\\xffname"},
       {"Shift_JIS bytes: the trail bytes are ASCII here", "\x83\x74\x83\x48", "\\x83t\\x83H"},
       {"a cut-off sequence", "end\xE3\x81", "end\\xe3\\x81"},
-      {"an overlong slash", "a\xC0\xAF" "b", "a\\xc0\\xafb"},
+      {"an overlong slash",
+       "a\xC0\xAF"
+       "b",
+       "a\\xc0\\xafb"},
       {"a surrogate", "\xED\xA0\x80", "\\xed\\xa0\\x80"},
       {"escape and newline", "a\x1B[2J\nb", "a\\x1b[2J\\x0ab"},
-      {"a C1 control", "a\xC2\x9B" "b", "a\\xc2\\x9bb"},
+      {"a C1 control",
+       "a\xC2\x9B"
+       "b",
+       "a\\xc2\\x9bb"},
       {"120 characters stay whole", std::string(120, 'y'), std::string(120, 'y')},
       {"10000 characters: the start and the end", longName,
        "/home/user/" + std::string(29, 'x') + "…" + std::string(79, 'x')},

@@ -17,7 +17,7 @@ constexpr char Usage[] =
     "usage: pellorin-cli convert [--roman F] [--katakana F] [--plane1 F] [--plane2 F]\n"
     "                            [-o|--output F] [-q|--quiet] [--strict]\n"
     "       pellorin-cli preview [FONT] [-o FILE.png] [--scale N] [--text TEXT]\n"
-    "       pellorin-cli split UNICODE.bdf [--dir D]\n"
+    "       pellorin-cli split FONT [--dir D]\n"
     "       pellorin-cli --help | --version\n";
 
 constexpr char Help[] =
@@ -25,7 +25,7 @@ constexpr char Help[] =
     "  convert  builds a Shift_JIS X0213 bitmap TrueType font from four 12-dot\n"
     "           BDF files (JIS X0201 Roman and Katakana, JIS X0213 planes 1 and 2)\n"
     "  preview  draws the font's sample text into a PNG picture\n"
-    "  split    makes the four BDF files from one Unicode 12-pixel BDF font\n"
+    "  split    makes the four BDF files from one Unicode 12-pixel BDF or PCF font\n"
     "\n"
     "'pellorin-cli COMMAND --help' describes one command.\n";
 

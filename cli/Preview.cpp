@@ -255,6 +255,7 @@ int RunPreview(int argc, char** argv) {
     return FailOnFile(options.pictureFile, "the picture cannot be written", AfxOsErrorText(e.m_lOsError),
                       ExitOutputFailed);
   }
-  std::cout << "wrote " << options.pictureFile << " (" << width << " x " << height << " pixels)\n";
+  std::cout << "wrote " << AfxDisplayFileName(options.pictureFile) << " (" << width << " x " << height
+            << " pixels)\n";
   return ExitSuccess;
 }

@@ -138,8 +138,8 @@ int RunSplit(int argc, char** argv) {
     ReplaceCellFontFiles(targetNames, texts);
 
     for (std::size_t i = 0; i < cellFonts.size(); ++i) {
-      std::cout << targetNames[i] << ": " << cellFonts[i].font.glyphs.size() << " glyphs, "
-                << cellFonts[i].clippedPixels << " pixels clipped\n";
+      std::cout << AfxDisplayFileName(targetNames[i]) << ": " << cellFonts[i].font.glyphs.size()
+                << " glyphs, " << cellFonts[i].clippedPixels << " pixels clipped\n";
     }
   } catch (const OutputFailure& failure) {
     return FailOnFile(failure.fileName, failure.what, AfxOsErrorText(failure.osError), ExitInputFailed);

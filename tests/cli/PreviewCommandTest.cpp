@@ -270,4 +270,13 @@ TEST_F(PreviewCommandTest, DashWritesThePictureToStandardOutput) {
   EXPECT_EQ(FolderEntries(m_dir), before);
 }
 
+// A picture name that is not UTF-8 is written as given and shown escaped.
+TEST_F(PreviewCommandTest, ANameThatIsNotUtf8IsShownEscaped) {
+  CliResult result =
+      RunCli({"preview", m_fontFile, "-o", "bad\xFF\x1B.png", "--text", "A"}, m_dir.Path().string());
+  EXPECT_EQ(result.exitStatus, ExitSuccess) << result.err;
+  EXPECT_EQ(result.out, "wrote bad\\xff\\x1b.png (28 x 40 pixels)\n");
+  EXPECT_TRUE(std::filesystem::exists(m_dir / "bad\xFF\x1B.png"));
+}
+
 }  // namespace

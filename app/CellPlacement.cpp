@@ -3,6 +3,7 @@
 #include <stdexcept>
 #include <string_view>
 
+#include "ConversionDriver.h"
 #include "Iconv.h"
 
 namespace {
@@ -117,10 +118,13 @@ unsigned long PlaceInCell(const SourceGlyphImage& image, int ascent, unsigned ce
 std::vector<CellFontFile> SplitIntoCellFonts(CUnicodeBitmapFont& source) {
   CIconv converter("UTF-32BE", "EUC-JISX0213");
   if (!converter.IsOpen()) throw std::runtime_error("the system's converter does not know EUC-JISX0213");
+  // The default input names of a conversion, so that `convert` run in the
+  // folder finds them; Roman and Katakana share one file.
+  const ConversionFiles defaults;
   std::vector<CellFontFile> files(3);
-  files[0] = {"6x12rk.bdf", CellFontHeader(source, HalfCellWidth, "JISX0201.1976", "0"), 0};
-  files[1] = {"k12-1.bdf", CellFontHeader(source, FullCellWidth, "JISX0213.2004", "1"), 0};
-  files[2] = {"k12-2.bdf", CellFontHeader(source, FullCellWidth, "JISX0213.2000", "2"), 0};
+  files[0] = {defaults.romanBdf, CellFontHeader(source, HalfCellWidth, "JISX0201.1976", "0"), 0};
+  files[1] = {defaults.plane1Bdf, CellFontHeader(source, FullCellWidth, "JISX0213.2004", "1"), 0};
+  files[2] = {defaults.plane2Bdf, CellFontHeader(source, FullCellWidth, "JISX0213.2000", "2"), 0};
   CollectJisX0201(source, &files[0]);
   CollectJisX0213Plane(source, 1, converter, &files[1]);
   CollectJisX0213Plane(source, 2, converter, &files[2]);

@@ -13,19 +13,24 @@
 #include "CommandLine.h"
 #include "Commands.h"
 #include "app/CellPlacement.h"
+#include "app/ConversionDriver.h"
 #include "app/UnicodeBitmapFont.h"
 #include "bdf/BdfWriter.h"
 #include "framework/AfxCore.h"
 #include "framework/File.h"
 #include "framework/ReplacingFile.h"
 
-namespace {
-
 const char SplitUsage[] = "usage: pellorin-cli split FONT [--dir D]\n";
 
-const char SplitHelp[] =
+namespace {
+
+// The files are the converter's default inputs: one file serves both
+// JIS X0201 halves.
+const std::string SplitHelp =
     "\n"
-    "Makes 6x12rk.bdf, k12-1.bdf and k12-2.bdf in folder D (default: the current\n"
+    "Makes " +
+    ConversionFiles{}.romanBdf + ", " + ConversionFiles{}.plane1Bdf + " and " + ConversionFiles{}.plane2Bdf +
+    " in folder D (default: the current\n"
     "folder) from a Unicode bitmap font of 12 pixels (BDF or PCF, also gzip-\n"
     "compressed, such as /usr/share/fonts/X11/misc/b12.pcf.gz), ready for\n"
     "pellorin-cli convert. Each glyph is placed in its 6 x 12 or 12 x 12 cell from\n"

@@ -5,8 +5,6 @@
 #include <utility>
 #include <vector>
 
-#include "res/Resource.h"
-
 namespace {
 
 std::string& AppName() {

@@ -12,7 +12,6 @@
 #include <limits>
 
 #include "AfxCore.h"
-#include "res/Resource.h"
 
 namespace {
 

@@ -1,4 +1,5 @@
-// Resource ids of Pellorin, and the lookup of the string table.
+// Resource ids of Pellorin. The string table's lookup, ResFindString, is
+// declared by the framework (framework/AfxCore.h) and defined here in res/.
 #pragma once
 
 // String table.
@@ -14,8 +15,6 @@
 // The kinds of file that the file chooser of a name field offers.
 #define IDS_BDF_FILE_FILTER 31
 #define IDS_TTF_FILE_FILTER 32
-// The framework's own: a file error that ended a command.
-#define AFX_IDP_FAILED_IO_ERROR_READ 0xF104
 
 // Dialog templates.
 #define IDD_MAIN 102
@@ -37,6 +36,3 @@
 
 // Version resource: PELLORIN_VERSION_TEXT and its numbers.
 #include "res/Version.h"
-
-// The UTF-8 text of string `id`, or nullptr when the table has none.
-const char* ResFindString(unsigned id);

@@ -15,7 +15,6 @@ using namespace conversion_test;
 
 TEST(ReadBdfHeader, TakesTheValuesBeforeTheFirstGlyph) {
   ScratchFolder folder;
-  ASSERT_TRUE(folder.ok());
   const struct {
     const char* name;
     std::string text;

@@ -50,7 +50,7 @@ class NameFieldTest : public ::testing::Test {
 
   ScratchDir m_dir;
   std::filesystem::path m_previousDir;
-  dialog_test::MessageBoxRecorder m_messages;
+  MessageBoxRecorder m_messages;
 };
 
 TEST_F(NameFieldTest, ADroppedFileFillsTheInputField) {

@@ -212,23 +212,21 @@ class InputChecks {
   InputChecks(const ConversionFiles& files, ConsoleStatus& console, bool strict)
       : m_files(files), m_console(console), m_strict(strict) {}
 
+  // A file that could not be opened has had its message already.
   void PassDone(const PassResult& result) {
+    if (!result.opened) return;
     const std::string& fileName = m_files.*RoleInfo(result.role).file;
-    if (result.opened) {
-      BdfHeader header;
-      int osError = 0;
-      // A file that the reader could read but this cannot is reported by
-      // the reader; there is nothing to check then.
-      if (ReadBdfHeader(fileName, &header, &osError)) {
-        std::vector<InputProblem> problems = CheckBdfHeader(result.role, header);
-        bool notBdf = !header.startFont;
-        // A file that is no BDF font gives no glyph: saying so once is enough.
-        if (!notBdf) {
-          for (InputProblem& problem : CheckPassResult(result)) problems.push_back(std::move(problem));
-        }
-        for (const InputProblem& problem : problems) Report(fileName, problem);
-      }
+    BdfHeader header;
+    int osError = 0;
+    // A file that the reader could read but this cannot (it changed in
+    // between) gives nothing to check.
+    if (!ReadBdfHeader(fileName, &header, &osError)) return;
+    std::vector<InputProblem> problems = CheckBdfHeader(result.role, header);
+    // A file that is no BDF font gives no glyph: saying so once is enough.
+    if (header.startFont) {
+      for (InputProblem& problem : CheckPassResult(result)) problems.push_back(std::move(problem));
     }
+    for (const InputProblem& problem : problems) Report(fileName, problem);
   }
 
   // With --strict, an input that could not be opened counts as a problem too.

@@ -77,6 +77,15 @@ ENDCHAR
 ENDFONT
 )";
 
+// Runs pellorin-cli with `setUp` done in its process first; a set-up that
+// fails ends that process with 125 before the program starts.
+CliResult RunCliSetUp(const std::vector<std::string>& arguments, const std::string& workingFolder,
+                      const std::function<bool()>& setUp) {
+  return RunCli(arguments, workingFolder, ErrorStream::Pipe, [setUp] {
+    if (!setUp()) ::_exit(125);
+  });
+}
+
 std::set<std::string> Entries(const std::string& folder) {
   std::set<std::string> names;
   for (const auto& entry : fs::directory_iterator(folder)) names.insert(entry.path().filename().string());
@@ -384,7 +393,7 @@ TEST_F(ReplacingOutputTest, EveryWriterOnEveryKindOfTarget) {
       const bool asNobody = c.asNobody;
       const std::function<bool()> limit = c.inChild;
       const CliResult result =
-          RunCli(writer.arguments(m_inputs, target), m_inputs.folder(), ErrorStream::Pipe, [asNobody, limit] {
+          RunCliSetUp(writer.arguments(m_inputs, target), m_inputs.folder(), [asNobody, limit] {
             if (limit && !limit()) return false;
             return !asNobody || child_test::DropToNobody();
           });
@@ -494,7 +503,7 @@ TEST_F(ReplacingOutputTest, OwnDescriptorsAreWrittenIntoAsTheyAre) {
     const std::string log = m_inputs / (std::string("log-") + writer.name);
     WriteText(log, "earlier line\n");
     const CliResult appended =
-        RunCli(writer.arguments(m_inputs, "/dev/fd/5"), m_inputs.folder(), ErrorStream::Pipe, [&log] {
+        RunCliSetUp(writer.arguments(m_inputs, "/dev/fd/5"), m_inputs.folder(), [&log] {
           const int fd = ::open(log.c_str(), O_WRONLY | O_APPEND);
           return fd >= 0 && ::dup2(fd, 5) == 5;
         });
@@ -541,17 +550,16 @@ TEST_F(ReplacingOutputTest, FailureAtEachPointOfTheCommitLeavesAllOld) {
     };
     for (const std::string call : {"rename", "link", "fsync"}) {
       writeOld();
-      ASSERT_EQ(RunCli(writer.arguments(m_inputs, target), m_inputs.folder(), ErrorStream::Pipe,
-                       withCalls("none:0"))
-                    .exitStatus,
-                0);
+      ASSERT_EQ(
+          RunCliSetUp(writer.arguments(m_inputs, target), m_inputs.folder(), withCalls("none:0")).exitStatus,
+          0);
       const unsigned calls = countOf(call);
       EXPECT_GE(calls, names.size()) << writer.name << " " << call;
       for (unsigned n = 1; n <= calls; ++n) {
         SCOPED_TRACE(testing::Message() << writer.name << ", " << call << " " << n << " of " << calls);
         writeOld();
-        const CliResult result = RunCli(writer.arguments(m_inputs, target), m_inputs.folder(),
-                                        ErrorStream::Pipe, withCalls(call + ":" + std::to_string(n)));
+        const CliResult result = RunCliSetUp(writer.arguments(m_inputs, target), m_inputs.folder(),
+                                             withCalls(call + ":" + std::to_string(n)));
         EXPECT_EQ(result.exitStatus, writer.failedStatus) << result.err;
         EXPECT_NE(result.err.find(writer.writeFailedText(target)), std::string::npos) << result.err;
         EXPECT_EQ(Entries(folder), names);
@@ -604,8 +612,8 @@ TEST_F(ReplacingOutputTest, InPlaceWriteFailureAtEachPointPutsTheOldBytesBack) {
     const std::string target = folder + "/" + writer.fileName;
     struct stat before {};
     ASSERT_EQ(::stat(target.c_str(), &before), 0);
-    const CliResult clean = RunCli(writer.arguments(m_inputs, target), m_inputs.folder(), ErrorStream::Pipe,
-                                   asNobodyFailing("none:0"));
+    const CliResult clean =
+        RunCliSetUp(writer.arguments(m_inputs, target), m_inputs.folder(), asNobodyFailing("none:0"));
     ASSERT_EQ(clean.exitStatus, 0) << clean.err;
     for (const std::string& name : names) ASSERT_TRUE(writer.complete(ReadText(folder + "/" + name))) << name;
     struct stat after {};
@@ -617,8 +625,8 @@ TEST_F(ReplacingOutputTest, InPlaceWriteFailureAtEachPointPutsTheOldBytesBack) {
     for (unsigned n = 1; n <= calls; ++n) {
       SCOPED_TRACE(testing::Message() << "pwrite " << n << " of " << calls);
       writeOld();
-      const CliResult result = RunCli(writer.arguments(m_inputs, target), m_inputs.folder(),
-                                      ErrorStream::Pipe, asNobodyFailing("pwrite:" + std::to_string(n)));
+      const CliResult result = RunCliSetUp(writer.arguments(m_inputs, target), m_inputs.folder(),
+                                           asNobodyFailing("pwrite:" + std::to_string(n)));
       EXPECT_EQ(result.exitStatus, writer.failedStatus) << result.err;
       EXPECT_NE(result.err.find(writer.writeFailedText(target)), std::string::npos) << result.err;
       EXPECT_EQ(Entries(folder), names);

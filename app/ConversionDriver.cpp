@@ -42,7 +42,7 @@ ConversionOutcome RunConversion(const ConversionFiles& files, CGlyphStore& store
   };
   ConversionOutcome outcome;
   for (const ConversionPass& pass : ConversionPasses) {
-    const std::string& input = files.*pass.file;
+    const std::string& input = files.*pass.role.file;
     if (!IsSameFile(files.ttfFile, input)) continue;
     const std::string text =
         AfxFormatString2(IDS_OUTPUT_IS_INPUT, AfxDisplayFileName(files.ttfFile), AfxDisplayFileName(input));

@@ -21,6 +21,7 @@
 
 #include "../app/ConversionFixtures.h"
 #include "CliProcess.h"
+#include "framework/AfxCore.h"
 #include "tests/support/ChildProcess.h"
 
 namespace {
@@ -174,7 +175,9 @@ const std::vector<Writer>& Writers() {
          return std::vector<std::string>{"preview", inputs / "font.ttf", "-o", target, "--text", "A"};
        },
        2,
-       [](const std::string& target) { return "cannot create " + target + ":"; },
+       [](const std::string& target) {
+         return AfxDisplayFileName(target) + ": the picture cannot be created";
+       },
        [](const std::string& target) { return target + ":"; },
        IsCompletePng,
        {}},
@@ -185,7 +188,9 @@ const std::vector<Writer>& Writers() {
        },
        // The failure names whichever of the three files it met.
        1,
-       [](const std::string& target) { return "cannot create " + target + ":"; },
+       [](const std::string& target) {
+         return AfxDisplayFileName(target) + ": the BDF file cannot be created";
+       },
        [](const std::string& target) { return FolderOf(target) + "/"; },
        IsCompleteBdf,
        {"6x12rk.bdf", "k12-2.bdf"}},

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cstring>
+#include <memory>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -14,8 +16,8 @@
 
 namespace {
 
-// A line is read 255 bytes at a time; the 256th byte holds the NUL that ends
-// the line when no CR or LF came within the bytes read.
+// A line is at most 255 bytes; the 256th, when no CR or LF came before it, is
+// passed over.
 constexpr unsigned LineReadSize = 255;
 
 bool IsCSpace(char c) {
@@ -75,44 +77,85 @@ std::uint32_t ParseUnsigned32(const char* text) {
   return negative ? static_cast<std::uint32_t>(0u - result) : result;
 }
 
-// The bytes before the first CR or LF among the `got` bytes of `line`.
-unsigned LineLength(const char (&line)[LineReadSize + 1], unsigned got) {
-#if defined(__SSE2__)
-  // Sixteen bytes at a time: the buffer's 256 bytes are a whole number of
-  // blocks, and bytes beyond `got` (left from earlier lines) can only yield a
-  // position past `got`, which is clipped.
-  static_assert(sizeof line % 16 == 0);
-  const __m128i lf = _mm_set1_epi8('\n');
-  const __m128i cr = _mm_set1_epi8('\r');
-  for (unsigned at = 0; at < got; at += 16) {
-    __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line + at));
-    auto ends = static_cast<unsigned>(
-        _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(bytes, lf), _mm_cmpeq_epi8(bytes, cr))));
-    if (ends != 0) return std::min(got, at + static_cast<unsigned>(__builtin_ctz(ends)));
+// The reader's unit is still the line as a 255-byte read would give it: the
+// bytes up to the first CR or LF within the next 255, or all 255 when none
+// comes, the byte after a line's last byte passed over either way. The file
+// is read in large chunks instead, and each line is found and parsed where it
+// lies in the chunk; the byte that is passed over receives the NUL that ends
+// the line.
+class CBdfLineReader {
+ public:
+  explicit CBdfLineReader(CFile& file) : m_file(file), m_buffer(new char[BufferSize]()) {
+    m_at = m_end = m_buffer.get();
   }
-  return got;
-#else
-  unsigned length = got;
-  if (const void* lf = std::memchr(line, '\n', got))
-    length = static_cast<unsigned>(static_cast<const char*>(lf) - line);
-  if (const void* cr = std::memchr(line, '\r', length))
-    length = static_cast<unsigned>(static_cast<const char*>(cr) - line);
-  return length;
-#endif
-}
 
-// Reads the next line into `line` as a NUL-terminated string and leaves the
-// file just past the CR or LF that ended it. False at the end of the file.
-bool ReadLine(CFile& file, char (&line)[LineReadSize + 1]) {
-  unsigned got = file.Read(line, LineReadSize);
-  if (got == 0) return false;
-  unsigned length = LineLength(line, got);
-  line[length] = '\0';
-  // Past the line end, or, for a line cut at 255 bytes, past the byte after
-  // the cut: that byte is passed over.
-  file.Seek(static_cast<std::int64_t>(length) + 1 - got, CFile::current);
-  return true;
-}
+  // The next line as a NUL-terminated string inside the buffer, valid until
+  // the next call; nullptr at the end of the file.
+  char* NextLine() {
+    if (m_end - m_at <= static_cast<std::ptrdiff_t>(LineReadSize) && !m_atFileEnd) Refill();
+    // Past the end by one after a last line without a line end.
+    if (m_at >= m_end) return nullptr;
+    unsigned got = static_cast<unsigned>(std::min<std::ptrdiff_t>(m_end - m_at, LineReadSize));
+    char* line = m_at;
+    unsigned length = LineLength(line, got);
+    line[length] = '\0';
+    m_at += length + 1;
+    return line;
+  }
+
+ private:
+  // A chunk as large as CFile's own buffer goes straight from the system into
+  // this one. Before it stand the bytes of a line begun in the chunk before;
+  // behind it, the NUL of a last line without a line end and the slack of the
+  // sixteen-byte scan.
+  static constexpr unsigned ChunkSize = 64 * 1024;
+  static constexpr unsigned CarrySize = LineReadSize + 1;
+  static constexpr unsigned BufferSize = CarrySize + ChunkSize + 1 + 16;
+
+  // Keeps what is left of the chunk and reads the next one behind it. A read
+  // gives fewer bytes than asked only at the end of the file.
+  void Refill() {
+    std::size_t kept = static_cast<std::size_t>(m_end - m_at);
+    std::memmove(m_buffer.get(), m_at, kept);
+    m_at = m_buffer.get();
+    unsigned got = m_file.Read(m_at + kept, ChunkSize);
+    m_end = m_at + kept + got;
+    m_atFileEnd = got < ChunkSize;
+    m_bytesRead += got;
+    if (m_bytesRead > MaxBdfInputBytes) throw CFileException(EFBIG, m_file.GetFilePath());
+  }
+
+  // The bytes before the first CR or LF among the `got` bytes at `line`.
+  static unsigned LineLength(const char* line, unsigned got) {
+#if defined(__SSE2__)
+    // Sixteen bytes at a time: bytes beyond `got`, within the buffer's slack,
+    // can only yield a position past `got`, which is clipped.
+    const __m128i lf = _mm_set1_epi8('\n');
+    const __m128i cr = _mm_set1_epi8('\r');
+    for (unsigned at = 0; at < got; at += 16) {
+      __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line + at));
+      auto ends = static_cast<unsigned>(
+          _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(bytes, lf), _mm_cmpeq_epi8(bytes, cr))));
+      if (ends != 0) return std::min(got, at + static_cast<unsigned>(__builtin_ctz(ends)));
+    }
+    return got;
+#else
+    unsigned length = got;
+    if (const void* lf = std::memchr(line, '\n', got))
+      length = static_cast<unsigned>(static_cast<const char*>(lf) - line);
+    if (const void* cr = std::memchr(line, '\r', length))
+      length = static_cast<unsigned>(static_cast<const char*>(cr) - line);
+    return length;
+#endif
+  }
+
+  CFile& m_file;
+  std::unique_ptr<char[]> m_buffer;
+  char* m_at;   // the start of the next line
+  char* m_end;  // behind the last byte read
+  bool m_atFileEnd = false;
+  std::uint64_t m_bytesRead = 0;
+};
 
 }  // namespace
 
@@ -120,23 +163,53 @@ CGlyphStore::CGlyphStore() = default;
 
 CGlyphStore::~CGlyphStore() = default;
 
+unsigned CGlyphStore::NextPresent(const Table* table, unsigned from) {
+  if (!table) return CodeCount;
+  for (unsigned word = from / WordBits; word < CodeCount / WordBits; ++word) {
+    std::uint64_t bits = table->present[word];
+    if (word == from / WordBits) bits &= ~std::uint64_t{0} << (from % WordBits);
+    if (bits != 0) return word * WordBits + static_cast<unsigned>(__builtin_ctzll(bits));
+  }
+  return CodeCount;
+}
+
+unsigned CGlyphStore::PreviousPresent(const Table* table, unsigned before) {
+  if (!table) return CodeCount;
+  for (unsigned word = before / WordBits + 1; word-- > 0;) {
+    std::uint64_t bits = word < CodeCount / WordBits ? table->present[word] : 0;
+    if (word == before / WordBits) bits &= (std::uint64_t{1} << (before % WordBits)) - 1;
+    if (bits != 0) return word * WordBits + (WordBits - 1) - static_cast<unsigned>(__builtin_clzll(bits));
+  }
+  return CodeCount;  // before the first glyph: as undefined as a map's begin() - 1
+}
+
 const std::uint8_t* CGlyphStore::Find(std::uint16_t code) const {
-  auto at = m_glyphs.find(code);
-  return at == m_glyphs.end() ? nullptr : at->second.rows;
+  if (!m_table || !(m_table->present[code / WordBits] >> (code % WordBits) & 1)) return nullptr;
+  return m_table->glyphs[code].rows;
+}
+
+void CGlyphStore::Clear() {
+  if (m_table) std::memset(m_table->present, 0, sizeof m_table->present);
+  m_count = 0;
 }
 
 void CGlyphStore::StoreGlyph(std::uint16_t code, const std::uint8_t* rows) {
   // A repeated code overwrites the rows in place: the last glyph wins.
-  // Files list their glyphs in ascending order, so the new entry's place is
-  // usually the end and the hint saves the search.
-  GlyphBitmap& glyph = m_glyphs.try_emplace(m_glyphs.end(), code)->second;
+  if (!m_table) {
+    m_table.reset(new Table);  // not value-initialised: see m_table
+    std::memset(m_table->present, 0, sizeof m_table->present);
+  }
+  std::uint64_t& word = m_table->present[code / WordBits];
+  const std::uint64_t bit = std::uint64_t{1} << (code % WordBits);
+  m_count += (word & bit) == 0;
+  word |= bit;
+  GlyphBitmap& glyph = m_table->glyphs[code];
   glyph.code = code;
   std::memcpy(glyph.rows, rows, GlyphRowBytes);
 }
 
 bool CGlyphStore::LoadBdf(const std::string& fileName) {
-  m_glyphs.clear();
-  m_nodeArena.release();
+  Clear();
 
   CFile file;
   if (!file.Open(fileName, CFile::modeRead | CFile::shareDenyWrite)) {
@@ -148,9 +221,9 @@ bool CGlyphStore::LoadBdf(const std::string& fileName) {
   unsigned rowByteIndex = 0;
   std::uint32_t currentCode = 0;  // set by ENCODING, kept from glyph to glyph
   std::uint8_t rows[GlyphRowBytes] = {};
-  char line[LineReadSize + 1] = {};
+  CBdfLineReader reader(file);
 
-  while (ReadLine(file, line)) {
+  while (char* line = reader.NextLine()) {
     if (line[0] == '\0') continue;
     if (inBitmap) {
       std::uint32_t value = ParseUnsigned32<16>(line);

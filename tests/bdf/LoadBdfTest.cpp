@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <map>
 #include <random>
 #include <sstream>
@@ -316,25 +317,43 @@ TEST_F(LoadBdfTest, InjectedOpenFailureShowsString3) {
   EXPECT_EQ(m_messages, std::vector<std::string>{"BDFファイルのオープンに失敗しました。"});
 }
 
-TEST_F(LoadBdfTest, ReadOrSeekFailureThrowsAndClosesTheFile) {
+// A file of several of the reader's reads: glyphs behind a comment block of
+// `commentBytes`, so that the failing read can lie before, among or after them.
+std::string ManyReadsFont(std::size_t commentBytes) {
+  std::string text = Header;
+  for (std::size_t lines = 0; lines * 64 < commentBytes; ++lines) text += "COMMENT " + std::string(55, '.') + "\n";
+  for (int code = 1; code <= 20; ++code)
+    text += GlyphRecord("ENCODING " + std::to_string(code), RowLines(Filled));
+  return text + "ENDFONT\n";
+}
+
+TEST_F(LoadBdfTest, ReadFailureThrowsAndClosesTheFile) {
+  std::string name = m_dir.Write("font.bdf", ManyReadsFont(300000));
+  // A clean load counts the reads, and shows that lines are found without
+  // moving the file position back.
+  CFileFaults::Reset();
+  {
+    CGlyphStore store;
+    ASSERT_TRUE(store.LoadBdf(name));
+    ASSERT_EQ(store.size(), 20u);
+  }
+  const unsigned reads = CFileFaults::CallCount(FileOp::Read);
+  ASSERT_GE(reads, 3u) << "the file should take several reads";
+  EXPECT_EQ(CFileFaults::CallCount(FileOp::Seek), 0u);
+
   const struct {
     const char* name;
-    FileOp op;
     unsigned nth;
     int osError;
   } cases[] = {
-      {"first read", FileOp::Read, 1, EIO},
-      {"a later read", FileOp::Read, 40, EIO},
-      {"a seek", FileOp::Seek, 25, EINVAL},
+      {"first read", 1, EIO},
+      {"a later read", 2, EIO},
+      {"the read that finds the end", reads, EINTR},
   };
-  std::string text;
-  for (int code = 1; code <= 20; ++code)
-    text += GlyphRecord("ENCODING " + std::to_string(code), RowLines(Filled));
-  std::string name = m_dir.Write("font.bdf", text);
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     CFileFaults::Reset();
-    CFileFaults::FailNth(c.op, c.nth, c.osError);
+    CFileFaults::FailNth(FileOp::Read, c.nth, c.osError);
     CGlyphStore store;
     int before = OpenDescriptorCount();
     try {
@@ -347,6 +366,49 @@ TEST_F(LoadBdfTest, ReadOrSeekFailureThrowsAndClosesTheFile) {
     EXPECT_EQ(OpenDescriptorCount(), before);
     EXPECT_TRUE(m_messages.empty()) << "the exception is left to the framework";
   }
+}
+
+// No font comes near MaxBdfInputBytes; a longer input, or a device that never
+// ends, stops the load with the file's exception once that much has been read.
+TEST_F(LoadBdfTest, InputBeyondTheSizeLimitThrowsFileTooLarge) {
+  // The files are a glyph and then zeros up to their size, sparse: to the
+  // reader, NUL lines of 255 bytes and the one passed over.
+  const struct {
+    const char* name;
+    const char* file;    // a scratch file's name, or a device
+    std::uint64_t size;  // of the scratch file
+    bool tooLarge;
+  } cases[] = {
+      {"/dev/zero", nullptr, 0, true},
+      {"exactly the limit", "limit.bdf", MaxBdfInputBytes, false},
+      {"one byte more", "beyond.bdf", MaxBdfInputBytes + 1, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string fileName = "/dev/zero";
+    if (c.file) {
+      fileName = m_dir.Write(c.file, GlyphRecord("ENCODING 65", RowLines(Diagonal)));
+      std::filesystem::resize_file(fileName, c.size);
+    }
+    CGlyphStore store;
+    int before = OpenDescriptorCount();
+    if (!c.tooLarge) {
+      EXPECT_TRUE(store.LoadBdf(fileName));
+      EXPECT_EQ(Walk(store), (std::vector<Glyph>{{65, Diagonal}}));
+    } else {
+      try {
+        store.LoadBdf(fileName);
+        ADD_FAILURE() << "LoadBdf did not throw";
+      } catch (const CFileException& e) {
+        EXPECT_EQ(e.m_lOsError, EFBIG);
+        EXPECT_EQ(e.m_strFileName, fileName);
+        EXPECT_NE(e.GetErrorMessage().find("too large"), std::string::npos) << e.GetErrorMessage();
+      }
+    }
+    EXPECT_EQ(OpenDescriptorCount(), before);
+    if (c.file) std::filesystem::remove(fileName);
+  }
+  EXPECT_TRUE(m_messages.empty());
 }
 
 // ---------------------------------------------------------------------------

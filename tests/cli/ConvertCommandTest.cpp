@@ -78,6 +78,7 @@ TEST_F(ConvertCommandTest, ExitStatusSaysWhatWentWrong) {
        "zelmio12.ttf",
        OpenFailedLine},
       {"an input that cannot be read", {"convert", "--plane1", UnreadableFile}, 1, nullptr, UnreadableLine},
+      {"an input that never ends", {"convert", "--roman", "/dev/zero"}, 1, nullptr, "/dev/zero: File too large"},
       {"a font that cannot be created",
        {"convert", "-o", "no-such-folder/out.ttf"},
        2,

@@ -24,16 +24,36 @@ bool IsCSpace(char c) {
   return c == ' ' || (c >= '\t' && c <= '\r');
 }
 
-char AsciiUpper(char c) {
-  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+// Eight bytes of a line, as one number. Lines are read from a buffer with
+// room behind its last byte, so eight bytes are there at every line start.
+std::uint64_t EightBytes(const char* text) {
+  std::uint64_t bytes;
+  std::memcpy(&bytes, text, sizeof bytes);
+  return bytes;
 }
 
-// Whether `line` starts with `word` (upper case), ignoring ASCII case.
-bool StartsWithWord(const char* line, const char* word) {
-  for (; *word; ++line, ++word) {
-    if (AsciiUpper(*line) != *word) return false;
+// A record's word, lower case, and which of the eight bytes it takes.
+struct RecordWord {
+  std::uint64_t letters;
+  std::uint64_t mask;
+};
+
+RecordWord MakeRecordWord(const char* lowerCase) {
+  char letters[8] = {};
+  char mask[8] = {};
+  for (unsigned i = 0; i < 8 && lowerCase[i]; ++i) {
+    letters[i] = lowerCase[i];
+    mask[i] = '\xFF';
   }
-  return true;
+  return {EightBytes(letters), EightBytes(mask)};
+}
+
+// Whether `line` starts with `word`, ignoring ASCII case. Setting bit 5 of a
+// byte makes an upper-case letter lower case, and the only bytes that then
+// equal a lower-case letter are that letter in its two cases: the words are
+// letters only. A NUL before the word's end turns into a blank and differs.
+bool StartsWithWord(const char* line, const RecordWord& word) {
+  return ((EightBytes(line) | 0x2020202020202020u) & word.mask) == word.letters;
 }
 
 // The value of every byte as a digit of base up to 36, -1 for a non-digit.
@@ -77,84 +97,137 @@ std::uint32_t ParseUnsigned32(const char* text) {
   return negative ? static_cast<std::uint32_t>(0u - result) : result;
 }
 
-// The reader's unit is still the line as a 255-byte read would give it: the
-// bytes up to the first CR or LF within the next 255, or all 255 when none
-// comes, the byte after a line's last byte passed over either way. The file
-// is read in large chunks instead, and each line is found and parsed where it
-// lies in the chunk; the byte that is passed over receives the NUL that ends
-// the line.
+// A row line of one to eight hexadecimal digits and nothing else, as nearly
+// every font writes them, spells its value directly: strtoul's other rules
+// (blanks, sign, prefix, saturation) cannot apply to it. Any other line is
+// ended with its NUL and takes the full rules.
+std::uint32_t ParseRow(char* line, unsigned length) {
+  if (length <= 8) {
+    std::uint32_t value = 0;
+    int digits = 0;  // negative once a byte is no hex digit
+    for (unsigned i = 0; i < length; ++i) {
+      int digit = DigitValues[static_cast<unsigned char>(line[i])];
+      digits |= digit | (15 - digit);
+      value = value << 4 | static_cast<unsigned>(digit & 0xF);
+    }
+    if (digits >= 0) return value;
+  }
+  line[length] = '\0';
+  return ParseUnsigned32<16>(line);
+}
+
+// The reader's unit is still the line as a 255-byte read and a seek back
+// would give it: the bytes up to the first CR or LF within the next 255, or
+// all 255 when none comes, and the byte behind them passed over either way.
+// The file is read in large chunks instead, and every line is found and
+// parsed where it lies in the chunk.
+//
+// Where the lines end is worked out for a whole chunk at once, as one bit per
+// byte (set for CR and LF), so that finding the next line's end is taking the
+// next set bit: no line waits for the scan of the one before it.
 class CBdfLineReader {
  public:
-  explicit CBdfLineReader(CFile& file) : m_file(file), m_buffer(new char[BufferSize]()) {
-    m_at = m_end = m_buffer.get();
-  }
+  explicit CBdfLineReader(CFile& file)
+      : m_file(file), m_buffer(new char[BufferSize]()), m_lineEnds(new std::uint64_t[EndWordCount]()) {}
 
-  // The next line as a NUL-terminated string inside the buffer, valid until
-  // the next call; nullptr at the end of the file.
-  char* NextLine() {
-    if (m_end - m_at <= static_cast<std::ptrdiff_t>(LineReadSize) && !m_atFileEnd) Refill();
+  struct Line {
+    char* text;       // in the buffer; its bytes may be changed until the next line
+    unsigned length;  // up to its CR or LF; a NUL inside ends it earlier
+  };
+
+  // The next line, or a null text at the end of the file.
+  Line NextLine() {
+    if (m_size - m_at <= LineReadSize && !m_atFileEnd) Refill();
     // Past the end by one after a last line without a line end.
-    if (m_at >= m_end) return nullptr;
-    unsigned got = static_cast<unsigned>(std::min<std::ptrdiff_t>(m_end - m_at, LineReadSize));
-    char* line = m_at;
-    unsigned length = LineLength(line, got);
-    line[length] = '\0';
+    if (m_at >= m_size) return {nullptr, 0};
+    // The line lies within [m_at, last): a line end is looked for no further.
+    const std::size_t last = std::min(m_at + LineReadSize, m_size);
+    while (m_endBits == 0 && m_endWord < last / 64) m_endBits = m_lineEnds[++m_endWord];
+    std::size_t end =
+        m_endBits ? m_endWord * 64 + static_cast<std::size_t>(__builtin_ctzll(m_endBits)) : last;
+    auto length = static_cast<unsigned>(std::min(end, last) - m_at);
+    Line line{m_buffer.get() + m_at, length};
     m_at += length + 1;
+    if (m_at == end + 1) {
+      m_endBits &= m_endBits - 1;
+    } else {
+      // Cut at 255 bytes: the line ends lie from the byte after the one
+      // passed over.
+      SeekEnds(m_at);
+    }
     return line;
   }
 
  private:
   // A chunk as large as CFile's own buffer goes straight from the system into
   // this one. Before it stand the bytes of a line begun in the chunk before;
-  // behind it, the NUL of a last line without a line end and the slack of the
-  // sixteen-byte scan.
-  static constexpr unsigned ChunkSize = 64 * 1024;
-  static constexpr unsigned CarrySize = LineReadSize + 1;
-  static constexpr unsigned BufferSize = CarrySize + ChunkSize + 1 + 16;
+  // behind it, room for the NUL of a last line without a line end and for
+  // eight-byte loads at any line start.
+  static constexpr std::size_t ChunkSize = 64 * 1024;
+  static constexpr std::size_t CarrySize = LineReadSize + 1;
+  static constexpr std::size_t BufferSize = CarrySize + ChunkSize + 64;
+  static constexpr std::size_t EndWordCount = BufferSize / 64;
 
   // Keeps what is left of the chunk and reads the next one behind it. A read
   // gives fewer bytes than asked only at the end of the file.
   void Refill() {
-    std::size_t kept = static_cast<std::size_t>(m_end - m_at);
-    std::memmove(m_buffer.get(), m_at, kept);
-    m_at = m_buffer.get();
-    unsigned got = m_file.Read(m_at + kept, ChunkSize);
-    m_end = m_at + kept + got;
-    m_atFileEnd = got < ChunkSize;
+    std::size_t kept = m_size - m_at;
+    std::memmove(m_buffer.get(), m_buffer.get() + m_at, kept);
+    unsigned got = m_file.Read(m_buffer.get() + kept, ChunkSize);
     m_bytesRead += got;
     if (m_bytesRead > MaxBdfInputBytes) throw CFileException(EFBIG, m_file.GetFilePath());
+    m_at = 0;
+    m_size = kept + got;
+    m_atFileEnd = got < ChunkSize;
+    FindLineEnds();
+    SeekEnds(0);
   }
 
-  // The bytes before the first CR or LF among the `got` bytes at `line`.
-  static unsigned LineLength(const char* line, unsigned got) {
+  // One bit per byte of the buffer, set for CR and LF; none past m_size.
+  void FindLineEnds() {
+    const char* bytes = m_buffer.get();
+    std::size_t words = (m_size + 63) / 64;
+    for (std::size_t word = 0; word < words; ++word) m_lineEnds[word] = LineEndBits(bytes + word * 64);
+    if (m_size % 64 != 0) m_lineEnds[words - 1] &= ~std::uint64_t{0} >> (64 - m_size % 64);
+    std::fill(m_lineEnds.get() + words, m_lineEnds.get() + EndWordCount, 0);
+  }
+
+  static std::uint64_t LineEndBits(const char* block) {
 #if defined(__SSE2__)
-    // Sixteen bytes at a time: bytes beyond `got`, within the buffer's slack,
-    // can only yield a position past `got`, which is clipped.
     const __m128i lf = _mm_set1_epi8('\n');
     const __m128i cr = _mm_set1_epi8('\r');
-    for (unsigned at = 0; at < got; at += 16) {
-      __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line + at));
+    std::uint64_t bits = 0;
+    for (unsigned at = 0; at < 64; at += 16) {
+      __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + at));
       auto ends = static_cast<unsigned>(
           _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(bytes, lf), _mm_cmpeq_epi8(bytes, cr))));
-      if (ends != 0) return std::min(got, at + static_cast<unsigned>(__builtin_ctz(ends)));
+      bits |= std::uint64_t{ends} << at;
     }
-    return got;
+    return bits;
 #else
-    unsigned length = got;
-    if (const void* lf = std::memchr(line, '\n', got))
-      length = static_cast<unsigned>(static_cast<const char*>(lf) - line);
-    if (const void* cr = std::memchr(line, '\r', length))
-      length = static_cast<unsigned>(static_cast<const char*>(cr) - line);
-    return length;
+    std::uint64_t bits = 0;
+    for (unsigned at = 0; at < 64; ++at) bits |= std::uint64_t{block[at] == '\n' || block[at] == '\r'} << at;
+    return bits;
 #endif
+  }
+
+  // Makes the line ends from byte `at` on the next ones to be taken.
+  void SeekEnds(std::size_t at) {
+    m_endWord = std::min(at / 64, EndWordCount - 1);
+    m_endBits = at / 64 < EndWordCount ? m_lineEnds[m_endWord] & (~std::uint64_t{0} << (at % 64)) : 0;
   }
 
   CFile& m_file;
   std::unique_ptr<char[]> m_buffer;
-  char* m_at;   // the start of the next line
-  char* m_end;  // behind the last byte read
+  std::unique_ptr<std::uint64_t[]> m_lineEnds;
+  std::size_t m_at = 0;    // the start of the next line
+  std::size_t m_size = 0;  // the bytes in the buffer
   bool m_atFileEnd = false;
   std::uint64_t m_bytesRead = 0;
+  // The word of m_lineEnds that holds the next line end, and its bits from
+  // the next line's start on.
+  std::size_t m_endWord = 0;
+  std::uint64_t m_endBits = 0;
 };
 
 }  // namespace
@@ -222,11 +295,16 @@ bool CGlyphStore::LoadBdf(const std::string& fileName) {
   std::uint32_t currentCode = 0;  // set by ENCODING, kept from glyph to glyph
   std::uint8_t rows[GlyphRowBytes] = {};
   CBdfLineReader reader(file);
+  static const RecordWord Bitmap = MakeRecordWord("bitmap");
+  static const RecordWord Encoding = MakeRecordWord("encoding");
 
-  while (char* line = reader.NextLine()) {
-    if (line[0] == '\0') continue;
+  for (CBdfLineReader::Line line; (line = reader.NextLine()).text;) {
+    char* text = line.text;
+    // The checks below go by the line's length where a NUL would have ended
+    // the line: a NUL is no hex digit and no letter of a record's word.
+    if (line.length == 0 || text[0] == '\0') continue;
     if (inBitmap) {
-      std::uint32_t value = ParseUnsigned32<16>(line);
+      std::uint32_t value = ParseRow(text, line.length);
       rows[rowByteIndex] = static_cast<std::uint8_t>(value >> 8);
       rows[rowByteIndex + 1] = static_cast<std::uint8_t>(value);
       rowByteIndex += 2;
@@ -234,11 +312,12 @@ bool CGlyphStore::LoadBdf(const std::string& fileName) {
         StoreGlyph(static_cast<std::uint16_t>(currentCode), rows);
         inBitmap = false;
       }
-    } else if (StartsWithWord(line, "BITMAP") && line[6] == '\0') {
+    } else if (line.length >= 6 && StartsWithWord(text, Bitmap) && (line.length == 6 || text[6] == '\0')) {
       inBitmap = true;
       rowByteIndex = 0;
-    } else if (StartsWithWord(line, "ENCODING ")) {
-      currentCode = ParseUnsigned32<10>(line + 9);
+    } else if (line.length >= 9 && StartsWithWord(text, Encoding) && text[8] == ' ') {
+      text[line.length] = '\0';
+      currentCode = ParseUnsigned32<10>(text + 9);
     }
   }
   file.Close();

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <iterator>
 #include <map>
 #include <random>
 #include <sstream>
@@ -23,6 +24,7 @@
 #include "framework/File.h"
 #include "res/Resource.h"
 #include "tests/support/ScratchDir.h"
+#include "tests/support/SeekBackBdfReader.h"
 
 namespace {
 
@@ -321,7 +323,8 @@ TEST_F(LoadBdfTest, InjectedOpenFailureShowsString3) {
 // `commentBytes`, so that the failing read can lie before, among or after them.
 std::string ManyReadsFont(std::size_t commentBytes) {
   std::string text = Header;
-  for (std::size_t lines = 0; lines * 64 < commentBytes; ++lines) text += "COMMENT " + std::string(55, '.') + "\n";
+  for (std::size_t lines = 0; lines * 64 < commentBytes; ++lines)
+    text += "COMMENT " + std::string(55, '.') + "\n";
   for (int code = 1; code <= 20; ++code)
     text += GlyphRecord("ENCODING " + std::to_string(code), RowLines(Filled));
   return text + "ENDFONT\n";
@@ -559,6 +562,115 @@ TEST_F(LoadBdfTest, RandomBytesMatchTheModel) {
     EXPECT_GT(expected.size(), 50u) << "the generator should make glyphs";
     EXPECT_EQ(Load(bytes), expected);
   }
+}
+
+// ---------------------------------------------------------------------------
+// The reader that takes each line with a 255-byte read and a seek back, held
+// against LoadBdf where LoadBdf's own reads of the file end: inside a row, a
+// record, a CR LF pair, a line cut at 255 bytes and its passed-over byte.
+
+std::vector<Glyph> FromSeekBack(const seek_back::Walked& walked) {
+  std::vector<Glyph> glyphs;
+  for (const auto& [code, bytes] : walked) {
+    Glyph glyph{code, {}};
+    for (unsigned row = 0; row < GlyphRowCount; ++row)
+      glyph.rows[row] = static_cast<std::uint16_t>(bytes[2 * row] << 8 | bytes[2 * row + 1]);
+    glyphs.push_back(glyph);
+  }
+  return glyphs;
+}
+
+std::vector<Glyph> LoadBySeekingBack(const std::string& fileName) {
+  seek_back::Glyphs glyphs;
+  EXPECT_TRUE(seek_back::LoadBdf(fileName, glyphs));
+  return FromSeekBack(seek_back::InCodeOrder(glyphs));
+}
+
+TEST_F(LoadBdfTest, LinesAcrossTheReadsMatchTheSeekBackReader) {
+  // Lines of every kind, CR LF and NUL among them, and a 300-byte row line.
+  const std::string piece = "ENCODING 4660\r\nBITMAP\r\n" + std::string(254, ' ') + "1F" +
+                            std::string(44, '0') + "\n" + RowLines(Diagonal, 5) +
+                            std::string(
+                                "1\0"
+                                "2\r",
+                                4) +
+                            "+0x7f\r\n" + RowLines(Filled, 4) + "encoding 65601\nbitmap\n" +
+                            RowLines(Diagonal);
+  std::string name = m_dir / "font.bdf";
+  unsigned compared = 0;
+  for (std::size_t boundary : {std::size_t{1} << 16, std::size_t{2} << 16}) {
+    // A filler of glyphs, then the piece from every offset to the boundary.
+    std::string filler = Header;
+    while (filler.size() + piece.size() < boundary)
+      filler += GlyphRecord("ENCODING " + std::to_string(filler.size() % 60000), RowLines(Filled));
+    filler.resize(boundary - piece.size() - 1, '\n');
+    for (std::size_t shift = 0; shift <= piece.size() + 1; ++shift) {
+      std::string text = filler + std::string(shift, '\n') + piece + "ENDFONT\n";
+      m_dir.Write("font.bdf", text);
+      std::vector<Glyph> expected = LoadBySeekingBack(name);
+      ASSERT_FALSE(expected.empty());
+      CGlyphStore store;
+      ASSERT_TRUE(store.LoadBdf(name));
+      ASSERT_EQ(Walk(store), expected) << "the piece " << shift << " bytes later, boundary " << boundary;
+      ++compared;
+    }
+  }
+  EXPECT_GT(compared, 2 * piece.size());
+}
+
+TEST_F(LoadBdfTest, RandomBytesMatchTheSeekBackReader) {
+  for (unsigned seed : {11u, 12u, 13u}) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    std::mt19937 random(seed);
+    std::string name = m_dir.Write("font.bdf", RandomBdfBytes(random, 200000 + random() % 100000));
+    std::vector<Glyph> expected = LoadBySeekingBack(name);
+    EXPECT_GT(expected.size(), 50u) << "the generator should make glyphs";
+    CGlyphStore store;
+    ASSERT_TRUE(store.LoadBdf(name));
+    EXPECT_EQ(Walk(store), expected);
+  }
+}
+
+// ---------------------------------------------------------------------------
+// The store: walked both ways in code order, found by code, and holding only
+// the last file's glyphs.
+
+TEST_F(LoadBdfTest, StoreWalksBothWaysAndHoldsOnlyTheLastFile) {
+  CGlyphStore store;
+  EXPECT_TRUE(store.empty());
+  EXPECT_EQ(store.begin(), store.end());
+  EXPECT_EQ(store.Find(0), nullptr);
+
+  const std::uint16_t firstCodes[] = {0xFFFF, 0x0000, 0x0040, 0x003F, 0x0041, 0x7FFF, 0x8000, 0x2121};
+  std::string first;
+  for (std::uint16_t code : firstCodes)
+    first += GlyphRecord("ENCODING " + std::to_string(code), RowLines(With(Filled, 0, code)));
+  ASSERT_TRUE(store.LoadBdf(m_dir.Write("first.bdf", first)));
+
+  std::vector<std::uint16_t> ascending(std::begin(firstCodes), std::end(firstCodes));
+  std::sort(ascending.begin(), ascending.end());
+  std::vector<std::uint16_t> forward, backward;
+  for (const GlyphBitmap& glyph : store) forward.push_back(glyph.code);
+  for (auto at = store.end(); at != store.begin();) backward.insert(backward.begin(), (--at)->code);
+  EXPECT_EQ(forward, ascending);
+  EXPECT_EQ(backward, ascending);
+  EXPECT_EQ(store.size(), ascending.size());
+  for (std::uint16_t code : ascending) {
+    SCOPED_TRACE(code);
+    const std::uint8_t* rows = store.Find(code);
+    ASSERT_NE(rows, nullptr);
+    EXPECT_EQ(rows[0] << 8 | rows[1], code);
+  }
+  for (std::uint16_t code : {0x0001, 0x003E, 0x0042, 0x7FFE, 0x8001, 0xFFFE})
+    EXPECT_EQ(store.Find(code), nullptr);
+
+  // A second file in the same store: nothing of the first is left.
+  ASSERT_TRUE(store.LoadBdf(m_dir.Write("second.bdf", GlyphRecord("ENCODING 64", RowLines(Diagonal)))));
+  EXPECT_EQ(Walk(store), (std::vector<Glyph>{{0x0040, Diagonal}}));
+  EXPECT_EQ(store.Find(0xFFFF), nullptr);
+  EXPECT_EQ(store.Find(0x0000), nullptr);
+  EXPECT_EQ(std::prev(store.end())->code, 0x0040);
+  EXPECT_EQ(std::next(store.begin()), store.end());
 }
 
 }  // namespace

@@ -97,20 +97,40 @@ std::uint32_t ParseUnsigned32(const char* text) {
   return negative ? static_cast<std::uint32_t>(0u - result) : result;
 }
 
+// The value of every byte as a hexadecimal digit; 0xF0 for a non-digit, so
+// that an OR of digits shows one in its high bits.
+constexpr std::array<std::uint8_t, 256> HexNibbles = [] {
+  std::array<std::uint8_t, 256> nibbles{};
+  for (unsigned c = 0; c < 256; ++c) {
+    int digit = DigitValues[c];
+    nibbles[c] = static_cast<std::uint8_t>(digit >= 0 && digit < 16 ? digit : 0xF0);
+  }
+  return nibbles;
+}();
+
 // A row line of one to eight hexadecimal digits and nothing else, as nearly
 // every font writes them, spells its value directly: strtoul's other rules
 // (blanks, sign, prefix, saturation) cannot apply to it. Any other line is
-// ended with its NUL and takes the full rules.
+// ended with its NUL and takes the full rules. Four digits (12-dot rows) and
+// two (6-dot rows) are spelled out, so that their digits are looked up side
+// by side.
 std::uint32_t ParseRow(char* line, unsigned length) {
-  if (length <= 8) {
+  const auto* bytes = reinterpret_cast<const unsigned char*>(line);
+  auto nibble = [bytes](unsigned at) -> std::uint32_t { return HexNibbles[bytes[at]]; };
+  if (length == 4) {
+    std::uint32_t n0 = nibble(0), n1 = nibble(1), n2 = nibble(2), n3 = nibble(3);
+    if (((n0 | n1 | n2 | n3) & 0xF0) == 0) return n0 << 12 | n1 << 8 | n2 << 4 | n3;
+  } else if (length == 2) {
+    std::uint32_t n0 = nibble(0), n1 = nibble(1);
+    if (((n0 | n1) & 0xF0) == 0) return n0 << 4 | n1;
+  } else if (length <= 8) {
     std::uint32_t value = 0;
-    int digits = 0;  // negative once a byte is no hex digit
-    for (unsigned i = 0; i < length; ++i) {
-      int digit = DigitValues[static_cast<unsigned char>(line[i])];
-      digits |= digit | (15 - digit);
-      value = value << 4 | static_cast<unsigned>(digit & 0xF);
+    std::uint32_t nibbles = 0;
+    for (unsigned at = 0; at < length; ++at) {
+      nibbles |= nibble(at);
+      value = value << 4 | (nibble(at) & 0xF);
     }
-    if (digits >= 0) return value;
+    if ((nibbles & 0xF0) == 0) return value;
   }
   line[length] = '\0';
   return ParseUnsigned32<16>(line);
@@ -137,28 +157,49 @@ class CBdfLineReader {
 
   // The next line, or a null text at the end of the file.
   Line NextLine() {
-    if (m_size - m_at <= LineReadSize && !m_atFileEnd) Refill();
-    // Past the end by one after a last line without a line end.
-    if (m_at >= m_size) return {nullptr, 0};
-    // The line lies within [m_at, last): a line end is looked for no further.
-    const std::size_t last = std::min(m_at + LineReadSize, m_size);
-    while (m_endBits == 0 && m_endWord < last / 64) m_endBits = m_lineEnds[++m_endWord];
-    std::size_t end =
-        m_endBits ? m_endWord * 64 + static_cast<std::size_t>(__builtin_ctzll(m_endBits)) : last;
-    auto length = static_cast<unsigned>(std::min(end, last) - m_at);
-    Line line{m_buffer.get() + m_at, length};
-    m_at += length + 1;
-    if (m_at == end + 1) {
-      m_endBits &= m_endBits - 1;
-    } else {
-      // Cut at 255 bytes: the line ends lie from the byte after the one
-      // passed over.
-      SeekEnds(m_at);
+    // Most lines end within the bits at hand, well before 255 bytes.
+    if (m_endBits != 0) {
+      std::size_t end = m_endWord * 64 + static_cast<std::size_t>(__builtin_ctzll(m_endBits));
+      if (end - m_at < LineReadSize) return TakeLineTo(end);
     }
-    return line;
+    return NextLineFurther();
   }
 
  private:
+  Line TakeLineTo(std::size_t end) {
+    Line line{m_buffer.get() + m_at, static_cast<unsigned>(end - m_at)};
+    m_at = end + 1;
+    m_endBits &= m_endBits - 1;
+    return line;
+  }
+
+  // A line whose end lies in a later word of bits, in the next chunk, or
+  // beyond 255 bytes, or no line at all.
+  Line NextLineFurther() {
+    for (;;) {
+      // The line lies within [m_at, last): a line end is looked for no further.
+      const std::size_t last = std::min(m_at + LineReadSize, m_size);
+      while (m_endBits == 0 && m_endWord < last / 64) m_endBits = m_lineEnds[++m_endWord];
+      if (m_endBits != 0) {
+        std::size_t end = m_endWord * 64 + static_cast<std::size_t>(__builtin_ctzll(m_endBits));
+        if (end < last) return TakeLineTo(end);
+      }
+      // No line end within 255 bytes of the bytes at hand: more may follow.
+      if (!m_atFileEnd && m_at + LineReadSize >= m_size) {
+        Refill();
+        continue;
+      }
+      // Past the end by one after a last line without a line end.
+      if (m_at >= m_size) return {nullptr, 0};
+      // A line cut at 255 bytes, or the file's last line without a line end;
+      // the line ends lie from the byte after the one passed over.
+      Line line{m_buffer.get() + m_at, static_cast<unsigned>(last - m_at)};
+      m_at = last + 1;
+      SeekEnds(m_at);
+      return line;
+    }
+  }
+
   // A chunk as large as CFile's own buffer goes straight from the system into
   // this one. Before it stand the bytes of a line begun in the chunk before;
   // behind it, room for the NUL of a last line without a line end and for
@@ -194,16 +235,13 @@ class CBdfLineReader {
 
   static std::uint64_t LineEndBits(const char* block) {
 #if defined(__SSE2__)
-    const __m128i lf = _mm_set1_epi8('\n');
-    const __m128i cr = _mm_set1_epi8('\r');
-    std::uint64_t bits = 0;
-    for (unsigned at = 0; at < 64; at += 16) {
-      __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + at));
-      auto ends = static_cast<unsigned>(
-          _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(bytes, lf), _mm_cmpeq_epi8(bytes, cr))));
-      bits |= std::uint64_t{ends} << at;
-    }
-    return bits;
+    auto sixteen = [block](unsigned at) -> std::uint64_t {
+      const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + at));
+      const __m128i ends = _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('\n')),
+                                        _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\r')));
+      return static_cast<unsigned>(_mm_movemask_epi8(ends));
+    };
+    return sixteen(0) | sixteen(16) << 16 | sixteen(32) << 32 | sixteen(48) << 48;
 #else
     std::uint64_t bits = 0;
     for (unsigned at = 0; at < 64; ++at) bits |= std::uint64_t{block[at] == '\n' || block[at] == '\r'} << at;
@@ -262,16 +300,13 @@ const std::uint8_t* CGlyphStore::Find(std::uint16_t code) const {
 }
 
 void CGlyphStore::Clear() {
-  if (m_table) std::memset(m_table->present, 0, sizeof m_table->present);
+  if (!m_table) m_table.reset(new Table);  // not value-initialised: see m_table
+  std::memset(m_table->present, 0, sizeof m_table->present);
   m_count = 0;
 }
 
-void CGlyphStore::StoreGlyph(std::uint16_t code, const std::uint8_t* rows) {
+inline void CGlyphStore::StoreGlyph(std::uint16_t code, const std::uint8_t* rows) {
   // A repeated code overwrites the rows in place: the last glyph wins.
-  if (!m_table) {
-    m_table.reset(new Table);  // not value-initialised: see m_table
-    std::memset(m_table->present, 0, sizeof m_table->present);
-  }
   std::uint64_t& word = m_table->present[code / WordBits];
   const std::uint64_t bit = std::uint64_t{1} << (code % WordBits);
   m_count += (word & bit) == 0;

@@ -101,7 +101,7 @@ class CGlyphStore {
   // The last code before `before` that holds a glyph.
   static unsigned PreviousPresent(const Table* table, unsigned before);
 
-  // Made at the first glyph and kept: emptying the store clears the bits
+  // Made at the first LoadBdf and kept: emptying the store clears the bits
   // only. The glyphs' places are not cleared, so the pages of codes that no
   // file uses are never touched.
   std::unique_ptr<Table> m_table;

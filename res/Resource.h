@@ -28,8 +28,8 @@
 #define IDC_TTF_FILE 1007
 #define IDC_FONT_TEST 1008
 
-// Version resource.
-#define PELLORIN_VERSION_TEXT "1.04"
+// Version resource: PELLORIN_VERSION_TEXT and its numbers.
+#include "res/Version.h"
 
 // The UTF-8 text of string `id`, or nullptr when the table has none.
 const char* ResFindString(unsigned id);

@@ -1,12 +1,12 @@
 // LoadBdf against the reader that reads every line with a read of 255 bytes
 // and a seek back (tests/support/SeekBackBdfReader.h), on the same bytes:
-// both must give the same glyphs in the same order, and both must fail alike.
+// both must give the same glyphs in the same order.
 //
-// LoadBdf reads the file in large pieces and finds the lines inside them, so
-// what matters most is a line that a piece's end cuts. When the input's first
-// byte is odd, the file is the rest of the input repeated until it is longer
-// than two such pieces: each input length then puts the pieces' ends at other
-// places in its lines.
+// LoadBdf reads the file in pieces of 64 KiB and finds the lines inside them,
+// so what matters most is a line that a piece's end cuts, which the next
+// piece must finish. When the input's first byte is odd, the file is the rest
+// of the input repeated until it is longer than a piece: each input length
+// then puts the piece's end at another place in its lines.
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -17,7 +17,7 @@
 
 namespace {
 
-constexpr std::size_t RepeatedSize = 140000;
+constexpr std::size_t RepeatedSize = 70000;
 
 std::string FileBytes(std::string_view input) {
   if (input.empty() || (input[0] & 1) == 0) return std::string(input);

@@ -136,6 +136,15 @@ std::uint32_t ParseRow(char* line, unsigned length) {
   return ParseUnsigned32<16>(line);
 }
 
+// Bit n set where byte n of twelve row lines of `digits` digits each ends a
+// line.
+constexpr std::uint64_t RowLineEnds(unsigned digits) {
+  std::uint64_t ends = 0;
+  for (unsigned row = 0; row < GlyphRowCount; ++row)
+    ends |= std::uint64_t{1} << (row * (digits + 1) + digits);
+  return ends;
+}
+
 // The reader's unit is still the line as a 255-byte read and a seek back
 // would give it: the bytes up to the first CR or LF within the next 255, or
 // all 255 when none comes, and the byte behind them passed over either way.
@@ -163,6 +172,40 @@ class CBdfLineReader {
       if (end - m_at < LineReadSize) return TakeLineTo(end);
     }
     return NextLineFurther();
+  }
+
+  // A glyph's twelve rows as fonts write them, each `digits` hexadecimal
+  // digits (4 for 12 dots, 2 for 6 dots) and its line end, read in one step
+  // into `rows`; false, having read nothing, for any other lines. Such rows
+  // are twelve lines of their digits alone, which NextLine and ParseRow would
+  // give one by one.
+  template <unsigned digits>
+  bool TakeTwelveRows(std::uint8_t* rows) {
+    constexpr std::size_t lineBytes = digits + 1;
+    constexpr std::size_t blockBytes = GlyphRowCount * lineBytes;
+    if (m_at + blockBytes > m_size) return false;
+    // The line ends of the block's bytes: one at the end of each row.
+    const std::size_t word = m_at / 64;
+    const unsigned shift = m_at % 64;
+    std::uint64_t ends = m_lineEnds[word] >> shift;
+    if (shift != 0) ends |= m_lineEnds[word + 1] << (64 - shift);
+    constexpr std::uint64_t blockMask = ~std::uint64_t{0} >> (64 - blockBytes);
+    if ((ends & blockMask) != RowLineEnds(digits)) return false;
+    const auto* bytes = reinterpret_cast<const unsigned char*>(m_buffer.get() + m_at);
+    std::uint32_t nibbles = 0;
+    for (unsigned row = 0; row < GlyphRowCount; ++row, bytes += lineBytes) {
+      std::uint32_t value = 0;
+      for (unsigned at = 0; at < digits; ++at) {
+        nibbles |= HexNibbles[bytes[at]];
+        value = value << 4 | (HexNibbles[bytes[at]] & 0xF);
+      }
+      rows[2 * row] = static_cast<std::uint8_t>(value >> 8);
+      rows[2 * row + 1] = static_cast<std::uint8_t>(value);
+    }
+    if (nibbles & 0xF0) return false;
+    m_at += blockBytes;
+    SeekEnds(m_at);
+    return true;
   }
 
  private:
@@ -348,8 +391,12 @@ bool CGlyphStore::LoadBdf(const std::string& fileName) {
         inBitmap = false;
       }
     } else if (line.length >= 6 && StartsWithWord(text, Bitmap) && (line.length == 6 || text[6] == '\0')) {
-      inBitmap = true;
-      rowByteIndex = 0;
+      if (reader.TakeTwelveRows<4>(rows) || reader.TakeTwelveRows<2>(rows)) {
+        StoreGlyph(static_cast<std::uint16_t>(currentCode), rows);
+      } else {
+        inBitmap = true;
+        rowByteIndex = 0;
+      }
     } else if (line.length >= 9 && StartsWithWord(text, Encoding) && text[8] == ' ') {
       text[line.length] = '\0';
       currentCode = ParseUnsigned32<10>(text + 9);

@@ -618,6 +618,63 @@ TEST_F(LoadBdfTest, LinesAcrossTheReadsMatchTheSeekBackReader) {
   EXPECT_GT(compared, 2 * piece.size());
 }
 
+// Real 6-dot and 12-dot fonts, whose glyphs are twelve rows of two or four
+// digits, and the same with each glyph's rows disturbed in one of the ways a
+// font may write them.
+TEST_F(LoadBdfTest, RealFontsMatchTheSeekBackReader) {
+  const struct {
+    const char* name;
+    const char* pcf;
+  } fonts[] = {
+      {"6-dot Shinonome", "/usr/share/fonts/X11/misc/shnm6x12r.pcf.gz"},
+      {"12-dot Shinonome", "/usr/share/fonts/X11/misc/shnmk12.pcf.gz"},
+  };
+  // Each turns the first row line of every glyph into another spelling.
+  const struct {
+    const char* name;
+    std::string (*respell)(const std::string& row);
+  } respellings[] = {
+      {"as written", [](const std::string& row) { return row; }},
+      {"CR LF", [](const std::string& row) { return row + "\r"; }},
+      {"lower case",
+       [](const std::string& row) {
+         std::string lower = row;
+         for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+         return lower;
+       }},
+      {"one digit more", [](const std::string& row) { return "1" + row; }},
+      {"one digit less", [](const std::string& row) { return row.substr(1); }},
+      {"a blank line before", [](const std::string& row) { return "\n" + row; }},
+      {"a NUL in place of a digit",
+       [](const std::string& row) { return row.substr(0, 1) + std::string(1, '\0') + row.substr(2); }},
+      {"a letter past F in place of the last digit",
+       [](const std::string& row) { return row.substr(0, row.size() - 1) + "g"; }},
+      {"a prefix", [](const std::string& row) { return "0x" + row; }},
+  };
+  for (const auto& font : fonts) {
+    std::string bdfName = m_dir / "font.bdf";
+    std::string command = std::string("pcf2bdf -o '") + bdfName + "' " + font.pcf;
+    ASSERT_EQ(std::system(command.c_str()), 0) << command << " (scripts/install-deps installs both)";
+    const std::string text = ScratchDir::Read(bdfName);
+    for (const auto& respelling : respellings) {
+      SCOPED_TRACE(std::string(font.name) + ", first rows " + respelling.name);
+      std::string changed;
+      std::istringstream in(text);
+      bool firstRow = false;
+      for (std::string line; std::getline(in, line);) {
+        changed += (firstRow ? respelling.respell(line) : line) + "\n";
+        firstRow = line == "BITMAP";
+      }
+      std::string name = m_dir.Write("changed.bdf", changed);
+      std::vector<Glyph> expected = LoadBySeekingBack(name);
+      ASSERT_GT(expected.size(), 90u);
+      CGlyphStore store;
+      ASSERT_TRUE(store.LoadBdf(name));
+      EXPECT_EQ(Walk(store), expected);
+    }
+  }
+}
+
 TEST_F(LoadBdfTest, RandomBytesMatchTheSeekBackReader) {
   for (unsigned seed : {11u, 12u, 13u}) {
     SCOPED_TRACE("seed " + std::to_string(seed));

@@ -404,7 +404,7 @@ TEST_F(LoadBdfTest, InputBeyondTheSizeLimitThrowsFileTooLarge) {
     EXPECT_EQ(OpenDescriptorCount(), before);
     if (c.file) std::filesystem::remove(fileName);
   }
-  EXPECT_TRUE(m_messages.empty());
+  EXPECT_TRUE(m_messages.Texts().empty());
 }
 
 // ---------------------------------------------------------------------------

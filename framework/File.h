@@ -3,9 +3,9 @@
 // The buffer exists for callers that read a few bytes at a time and seek back,
 // as the first BDF reader did for every line (the tests keep it): with it, such
 // a line costs a copy and a pointer move, not two system calls. A read of the
-// buffer's size or more goes straight to the system. Every result (bytes read, positions, the file's final content) is
-// exactly what an unbuffered file would give; Flush hands pending bytes to the
-// system.
+// buffer's size or more goes straight to the system. Every result (bytes read,
+// positions, the file's final content) is exactly what an unbuffered file would
+// give; Flush hands pending bytes to the system.
 //
 // Open reports failure by its result. Every failure after Open throws
 // CFileException with the system's reason and the file's name.

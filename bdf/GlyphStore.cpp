@@ -195,6 +195,7 @@ class CBdfLineReader {
     std::uint32_t nibbles = 0;
     for (unsigned row = 0; row < GlyphRowCount; ++row, bytes += lineBytes) {
       std::uint32_t value = 0;
+#pragma GCC unroll 4
       for (unsigned at = 0; at < digits; ++at) {
         nibbles |= HexNibbles[bytes[at]];
         value = value << 4 | (HexNibbles[bytes[at]] & 0xF);

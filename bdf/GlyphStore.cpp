@@ -364,8 +364,9 @@ bool CGlyphStore::LoadBdf(const std::string& fileName) {
   Clear();
 
   CFile file;
-  if (!file.Open(fileName, CFile::modeRead | CFile::shareDenyWrite)) {
-    AfxMessageBox(IDS_BDF_OPEN_FAILED, MB_OK);
+  int osError = 0;
+  if (!file.Open(fileName, CFile::modeRead | CFile::shareDenyWrite, &osError)) {
+    AfxMessageBox(IDS_BDF_OPEN_FAILED, fileName, osError, MB_OK);
     return false;
   }
 

@@ -11,6 +11,8 @@
 #include <cstring>
 #include <limits>
 
+#include "AfxCore.h"
+
 namespace {
 
 // Large enough that a line reader's 255-byte look-ahead and seek back stay
@@ -18,22 +20,19 @@ namespace {
 // BDF reader's chunks are this size, so that they bypass the buffer.
 constexpr std::size_t BufferSize = 64 * 1024;
 
-std::string ReasonText(int osError) {
-  char text[256];
-  // GNU strerror_r returns the text, which may or may not live in `text`.
-  const char* reason = strerror_r(osError, text, sizeof text);
-  return reason ? std::string(reason) : std::string("error ") + std::to_string(osError);
-}
-
 }  // namespace
 
 CFileException::CFileException(int osError, std::string fileName)
-    : std::runtime_error(fileName + ": " + ReasonText(osError)),
+    : std::runtime_error(fileName + ": " + AfxOsErrorText(osError)),
       m_lOsError(osError),
       m_strFileName(std::move(fileName)) {}
 
 std::string CFileException::GetErrorMessage() const {
   return what();
+}
+
+void CFileException::ReportError() const {
+  AfxMessageBox(AFX_IDP_FAILED_IO_ERROR_READ, m_strFileName, m_lOsError);
 }
 
 void CFileFaults::FailNth(FileOp op, unsigned n, int osError) {

@@ -104,7 +104,7 @@ TEST_F(ConvertCommandTest, ExitStatusSaysWhatWentWrong) {
        {"convert", "--roman", "/dev/zero"},
        1,
        nullptr,
-       "/dev/zero: File too large"},
+       "pellorin-cli: /dev/zero: ファイルの読み込み中にエラーが発生しました。 (File too large)\n"},
       {"a font that cannot be created",
        {"convert", "-o", "no-such-folder/out.ttf"},
        2,

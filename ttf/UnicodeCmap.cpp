@@ -1,0 +1,249 @@
+// cmap of the Unicode edition. The Shift_JIS subtables travel unchanged, so
+// a program that read the default font's map reads the same glyph ids here.
+#include "UnicodeCmap.h"
+
+#include <stdexcept>
+
+#include "TtfBuilder.h"
+
+namespace {
+
+// A format-4 segment either maps its codes through idDelta alone (a run of
+// consecutive code points with consecutive glyph ids) or reads them from the
+// glyph id array. JIS orders its kanji by reading, Unicode by radical, so
+// most runs are a code point or two long, with short holes between them.
+struct Format4Segment {
+  std::uint16_t startCode;
+  std::uint16_t endCode;
+  std::uint16_t idDelta;
+  bool viaGlyphIdArray;
+  std::size_t arrayStart;  // index into the glyph id array
+};
+
+// A segment costs 8 bytes in the four arrays; a code point in the glyph id
+// array costs 2. A run longer than 4 code points gets a segment of its own;
+// a shorter one, with the hole before it, joins the array of the segment
+// before it when that costs no more than a segment of its own.
+constexpr std::uint32_t SegmentBytes = 8;
+constexpr std::uint32_t ArrayEntryBytes = 2;
+
+std::uint16_t DeltaOf(const CodePointGlyph& entry) {
+  return static_cast<std::uint16_t>(entry.glyphId - entry.codePoint);  // modulo 2^16
+}
+
+struct DeltaRun {
+  std::size_t first;  // indices into the mapping, inclusive
+  std::size_t last;
+};
+
+std::vector<DeltaRun> DeltaRuns(std::span<const CodePointGlyph> bmp) {
+  std::vector<DeltaRun> runs;
+  for (std::size_t first = 0; first < bmp.size();) {
+    std::size_t last = first;
+    while (last + 1 < bmp.size() && bmp[last + 1].codePoint == bmp[last].codePoint + 1 &&
+           DeltaOf(bmp[last + 1]) == DeltaOf(bmp[first])) {
+      ++last;
+    }
+    runs.push_back({first, last});
+    first = last + 1;
+  }
+  return runs;
+}
+
+class Format4Layout {
+ public:
+  explicit Format4Layout(std::span<const CodePointGlyph> bmp) : m_bmp(bmp) {
+    for (const DeltaRun& run : DeltaRuns(bmp)) Add(run);
+    Close();
+    // The closing segment maps 0xFFFF to (0xFFFF + 1) mod 2^16, glyph 0.
+    m_segments.push_back({0xFFFF, 0xFFFF, 1, false, 0});
+  }
+
+  const std::vector<Format4Segment>& Segments() const { return m_segments; }
+  const std::vector<std::uint16_t>& GlyphIdArray() const { return m_glyphIdArray; }
+
+ private:
+  std::uint32_t CodePoint(std::size_t index) const { return m_bmp[index].codePoint; }
+
+  void Add(const DeltaRun& run) {
+    const std::uint32_t runLength = static_cast<std::uint32_t>(run.last - run.first + 1);
+    if (ArrayEntryBytes * runLength > SegmentBytes) {
+      // Cheaper as a segment of its own than as entries of the array.
+      Close();
+      m_segments.push_back({static_cast<std::uint16_t>(CodePoint(run.first)),
+                            static_cast<std::uint16_t>(CodePoint(run.last)), DeltaOf(m_bmp[run.first]), false, 0});
+      return;
+    }
+    if (m_open) {
+      const std::uint32_t hole = CodePoint(run.first) - CodePoint(m_openLast) - 1;
+      if (ArrayEntryBytes * (hole + runLength) <= SegmentBytes) {
+        m_openLast = run.last;
+        ++m_openRuns;
+        return;
+      }
+      Close();
+    }
+    m_open = true;
+    m_openFirst = run.first;
+    m_openLast = run.last;
+    m_openRuns = 1;
+  }
+
+  void Close() {
+    if (!m_open) return;
+    m_open = false;
+    const auto startCode = static_cast<std::uint16_t>(CodePoint(m_openFirst));
+    const auto endCode = static_cast<std::uint16_t>(CodePoint(m_openLast));
+    if (m_openRuns == 1) {
+      m_segments.push_back({startCode, endCode, DeltaOf(m_bmp[m_openFirst]), false, 0});
+      return;
+    }
+    m_segments.push_back({startCode, endCode, 0, true, m_glyphIdArray.size()});
+    std::uint32_t next = startCode;
+    for (std::size_t index = m_openFirst; index <= m_openLast; ++index) {
+      for (; next < CodePoint(index); ++next) m_glyphIdArray.push_back(0);  // a hole: no glyph
+      m_glyphIdArray.push_back(m_bmp[index].glyphId);
+      ++next;
+    }
+  }
+
+  std::span<const CodePointGlyph> m_bmp;
+  std::vector<Format4Segment> m_segments;
+  std::vector<std::uint16_t> m_glyphIdArray;
+  bool m_open = false;
+  std::size_t m_openFirst = 0;
+  std::size_t m_openLast = 0;
+  unsigned m_openRuns = 0;
+};
+
+constexpr std::uint32_t MaxFormat4Length = 0xFFFF;  // its length field has 16 bits
+
+void CheckMapping(std::span<const CodePointGlyph> mapping) {
+  for (std::size_t index = 0; index < mapping.size(); ++index) {
+    if (mapping[index].glyphId == 0) throw std::invalid_argument("cmap: a code point maps to glyph 0");
+    if (index > 0 && mapping[index].codePoint <= mapping[index - 1].codePoint) {
+      throw std::invalid_argument("cmap: code points not ascending and distinct");
+    }
+  }
+}
+
+}  // namespace
+
+TableBuffer SerializeCmapFormat4(std::span<const CodePointGlyph> mapping) {
+  CheckMapping(mapping);
+  std::size_t bmpCount = 0;
+  while (bmpCount < mapping.size() && mapping[bmpCount].codePoint < 0xFFFF) ++bmpCount;
+  const Format4Layout layout(mapping.first(bmpCount));
+  const std::vector<Format4Segment>& segments = layout.Segments();
+  const std::uint32_t segCount = static_cast<std::uint32_t>(segments.size());
+  const std::uint32_t length = static_cast<std::uint32_t>(
+      sizeof(CmapFormat4Head) + ArrayEntryBytes * (4 * segCount + 1 + layout.GlyphIdArray().size()));
+  if (length > MaxFormat4Length) throw std::length_error("cmap: the format-4 subtable exceeds 64 KiB");
+
+  CmapFormat4Head head{};
+  head.format = 4;
+  head.length = static_cast<std::uint16_t>(length);
+  head.language = 0;
+  head.segCountX2 = static_cast<std::uint16_t>(2 * segCount);
+  head.entrySelector = static_cast<std::uint16_t>(CTtfBuilder::FloorLog2(segCount));
+  head.searchRange = static_cast<std::uint16_t>(2u << head.entrySelector);
+  head.rangeShift = static_cast<std::uint16_t>(head.segCountX2 - head.searchRange);
+
+  TableBuffer subtable;
+  subtable.reserve(length);
+  AppendLayout(subtable, head);
+  for (const Format4Segment& segment : segments) AppendBe16(subtable, segment.endCode);
+  AppendBe16(subtable, 0);  // reservedPad
+  for (const Format4Segment& segment : segments) AppendBe16(subtable, segment.startCode);
+  for (const Format4Segment& segment : segments) AppendBe16(subtable, segment.idDelta);
+  for (std::uint32_t index = 0; index < segCount; ++index) {
+    const Format4Segment& segment = segments[index];
+    // From this idRangeOffset element to the segment's first glyph id array
+    // entry: the rest of the idRangeOffset array, then the entries before it.
+    const std::size_t offset =
+        segment.viaGlyphIdArray ? ArrayEntryBytes * (segCount - index + segment.arrayStart) : 0;
+    AppendBe16(subtable, static_cast<std::uint16_t>(offset));
+  }
+  for (std::uint16_t glyphId : layout.GlyphIdArray()) AppendBe16(subtable, glyphId);
+  return subtable;
+}
+
+TableBuffer SerializeCmapFormat12(std::span<const CodePointGlyph> mapping) {
+  CheckMapping(mapping);
+  std::vector<SequentialMapGroup> groups;
+  for (std::size_t first = 0; first < mapping.size();) {
+    std::size_t last = first;
+    while (last + 1 < mapping.size() && mapping[last + 1].codePoint == mapping[last].codePoint + 1 &&
+           mapping[last + 1].glyphId == mapping[last].glyphId + 1) {
+      ++last;
+    }
+    SequentialMapGroup& group = groups.emplace_back();
+    group.startCharCode = mapping[first].codePoint;
+    group.endCharCode = mapping[last].codePoint;
+    group.startGlyphID = mapping[first].glyphId;
+    first = last + 1;
+  }
+
+  CmapFormat12Header header{};
+  header.format = 12;
+  header.reserved = 0;
+  header.length = static_cast<std::uint32_t>(sizeof(CmapFormat12Header) + sizeof(SequentialMapGroup) * groups.size());
+  header.language = 0;
+  header.numGroups = static_cast<std::uint32_t>(groups.size());
+
+  TableBuffer subtable;
+  subtable.reserve(header.length);
+  AppendLayout(subtable, header);
+  for (const SequentialMapGroup& group : groups) AppendLayout(subtable, group);
+  return subtable;
+}
+
+TableBuffer SerializeUnicodeCmap(std::span<const std::uint8_t> format0Subtable,
+                                 std::span<const std::uint8_t> sjisFormat4Subtable,
+                                 std::span<const CodePointGlyph> mapping) {
+  const TableBuffer unicodeFormat4 = SerializeCmapFormat4(mapping);
+  const TableBuffer unicodeFormat12 = SerializeCmapFormat12(mapping);
+
+  enum Subtable { Format0, SjisFormat4, UnicodeFormat4, UnicodeFormat12, SubtableCount };
+  const std::span<const std::uint8_t> subtables[SubtableCount] = {
+      format0Subtable, sjisFormat4Subtable, unicodeFormat4, unicodeFormat12};
+  struct Encoding {
+    std::uint16_t platformID;
+    std::uint16_t encodingID;
+    Subtable subtable;
+  };
+  // Ascending by platform, then encoding, as readers that search the records
+  // expect.
+  constexpr Encoding Encodings[] = {
+      {0, 3, UnicodeFormat4},   // Unicode, BMP
+      {0, 4, UnicodeFormat12},  // Unicode, full repertoire
+      {1, 0, Format0},          // Macintosh, Roman
+      {3, 1, UnicodeFormat4},   // Windows, Unicode BMP
+      {3, 2, SjisFormat4},      // Windows, ShiftJIS
+      {3, 10, UnicodeFormat12}, // Windows, Unicode full repertoire
+  };
+  constexpr std::uint32_t EncodingCount = std::size(Encodings);
+
+  std::uint32_t subtableOffsets[SubtableCount];
+  std::uint32_t offset = sizeof(CmapHeader) + sizeof(EncodingRecord) * EncodingCount;
+  for (unsigned subtable = 0; subtable < SubtableCount; ++subtable) {
+    subtableOffsets[subtable] = offset;
+    offset += static_cast<std::uint32_t>(subtables[subtable].size());
+  }
+
+  TableBuffer table;
+  table.reserve(offset);
+  CmapHeader header{};
+  header.version = 0;
+  header.numTables = EncodingCount;
+  AppendLayout(table, header);
+  for (const Encoding& encoding : Encodings) {
+    EncodingRecord record{};
+    record.platformID = encoding.platformID;
+    record.encodingID = encoding.encodingID;
+    record.subtableOffset = subtableOffsets[encoding.subtable];
+    AppendLayout(table, record);
+  }
+  for (std::span<const std::uint8_t> subtable : subtables) table.insert(table.end(), subtable.begin(), subtable.end());
+  return table;
+}

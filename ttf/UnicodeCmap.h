@@ -1,0 +1,46 @@
+// cmap of the Unicode edition: the font's two Shift_JIS subtables unchanged,
+// beside a format-4 subtable for the Basic Multilingual Plane and a format-12
+// subtable for every code point, each reached from both the Unicode and the
+// Windows platform.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "CmapTable.h"
+#include "OpenType.h"
+#include "TableBytes.h"
+
+struct CodePointGlyph {
+  char32_t codePoint;
+  std::uint16_t glyphId;
+};
+
+// Both take the mapping in ascending, distinct code points with glyph ids
+// other than 0. Format 4 keeps the code points below 0xFFFF.
+TableBuffer SerializeCmapFormat4(std::span<const CodePointGlyph> mapping);
+TableBuffer SerializeCmapFormat12(std::span<const CodePointGlyph> mapping);
+
+// The whole cmap table: the (1,0) and (3,2) subtables as the default font has
+// them, then the two Unicode subtables, the encoding records in the standard
+// order (platform, then encoding).
+TableBuffer SerializeUnicodeCmap(std::span<const std::uint8_t> format0Subtable,
+                                 std::span<const std::uint8_t> sjisFormat4Subtable,
+                                 std::span<const CodePointGlyph> mapping);
+
+struct CmapFormat12Header {
+  BeUint16 format;
+  BeUint16 reserved;
+  BeUint32 length;
+  BeUint32 language;
+  BeUint32 numGroups;
+};
+static_assert(sizeof(CmapFormat12Header) == 16);
+
+struct SequentialMapGroup {
+  BeUint32 startCharCode;
+  BeUint32 endCharCode;
+  BeUint32 startGlyphID;
+};
+static_assert(sizeof(SequentialMapGroup) == 12);

@@ -51,7 +51,8 @@ const UnicodeCharacters& SjisX0213UnicodeCharacters() {
   return characters;
 }
 
-UnicodeCharacters CharactersWithGlyphs(const UnicodeCharacters& all, const std::bitset<0x10000>& codeHasGlyph) {
+UnicodeCharacters CharactersWithGlyphs(const UnicodeCharacters& all,
+                                       const std::bitset<0x10000>& codeHasGlyph) {
   UnicodeCharacters characters;
   characters.reserve(all.size());
   for (const UnicodeCharacter& character : all) {

@@ -16,4 +16,5 @@
 const UnicodeCharacters& SjisX0213UnicodeCharacters();
 
 // The characters of `all` whose code received a glyph, in the same order.
-UnicodeCharacters CharactersWithGlyphs(const UnicodeCharacters& all, const std::bitset<0x10000>& codeHasGlyph);
+UnicodeCharacters CharactersWithGlyphs(const UnicodeCharacters& all,
+                                       const std::bitset<0x10000>& codeHasGlyph);

@@ -71,7 +71,8 @@ class Format4Layout {
       // Cheaper as a segment of its own than as entries of the array.
       Close();
       m_segments.push_back({static_cast<std::uint16_t>(CodePoint(run.first)),
-                            static_cast<std::uint16_t>(CodePoint(run.last)), DeltaOf(m_bmp[run.first]), false, 0});
+                            static_cast<std::uint16_t>(CodePoint(run.last)), DeltaOf(m_bmp[run.first]), false,
+                            0});
       return;
     }
     if (m_open) {
@@ -187,7 +188,8 @@ TableBuffer SerializeCmapFormat12(std::span<const CodePointGlyph> mapping) {
   CmapFormat12Header header{};
   header.format = 12;
   header.reserved = 0;
-  header.length = static_cast<std::uint32_t>(sizeof(CmapFormat12Header) + sizeof(SequentialMapGroup) * groups.size());
+  header.length =
+      static_cast<std::uint32_t>(sizeof(CmapFormat12Header) + sizeof(SequentialMapGroup) * groups.size());
   header.language = 0;
   header.numGroups = static_cast<std::uint32_t>(groups.size());
 
@@ -205,8 +207,8 @@ TableBuffer SerializeUnicodeCmap(std::span<const std::uint8_t> format0Subtable,
   const TableBuffer unicodeFormat12 = SerializeCmapFormat12(mapping);
 
   enum Subtable { Format0, SjisFormat4, UnicodeFormat4, UnicodeFormat12, SubtableCount };
-  const std::span<const std::uint8_t> subtables[SubtableCount] = {
-      format0Subtable, sjisFormat4Subtable, unicodeFormat4, unicodeFormat12};
+  const std::span<const std::uint8_t> subtables[SubtableCount] = {format0Subtable, sjisFormat4Subtable,
+                                                                  unicodeFormat4, unicodeFormat12};
   struct Encoding {
     std::uint16_t platformID;
     std::uint16_t encodingID;
@@ -215,12 +217,12 @@ TableBuffer SerializeUnicodeCmap(std::span<const std::uint8_t> format0Subtable,
   // Ascending by platform, then encoding, as readers that search the records
   // expect.
   constexpr Encoding Encodings[] = {
-      {0, 3, UnicodeFormat4},   // Unicode, BMP
-      {0, 4, UnicodeFormat12},  // Unicode, full repertoire
-      {1, 0, Format0},          // Macintosh, Roman
-      {3, 1, UnicodeFormat4},   // Windows, Unicode BMP
-      {3, 2, SjisFormat4},      // Windows, ShiftJIS
-      {3, 10, UnicodeFormat12}, // Windows, Unicode full repertoire
+      {0, 3, UnicodeFormat4},    // Unicode, BMP
+      {0, 4, UnicodeFormat12},   // Unicode, full repertoire
+      {1, 0, Format0},           // Macintosh, Roman
+      {3, 1, UnicodeFormat4},    // Windows, Unicode BMP
+      {3, 2, SjisFormat4},       // Windows, ShiftJIS
+      {3, 10, UnicodeFormat12},  // Windows, Unicode full repertoire
   };
   constexpr std::uint32_t EncodingCount = std::size(Encodings);
 
@@ -244,6 +246,7 @@ TableBuffer SerializeUnicodeCmap(std::span<const std::uint8_t> format0Subtable,
     record.subtableOffset = subtableOffsets[encoding.subtable];
     AppendLayout(table, record);
   }
-  for (std::span<const std::uint8_t> subtable : subtables) table.insert(table.end(), subtable.begin(), subtable.end());
+  for (std::span<const std::uint8_t> subtable : subtables)
+    table.insert(table.end(), subtable.begin(), subtable.end());
   return table;
 }

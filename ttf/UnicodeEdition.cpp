@@ -36,7 +36,8 @@ UnicodeGlyphMap ResolveUnicodeCharacters(const UnicodeCharacters& characters,
   return glyphs;
 }
 
-UnicodeEditionTables MakeUnicodeEditionTables(const DefaultCharacterTables& defaults, const UnicodeGlyphMap& glyphs) {
+UnicodeEditionTables MakeUnicodeEditionTables(const DefaultCharacterTables& defaults,
+                                              const UnicodeGlyphMap& glyphs) {
   std::vector<char32_t> codePoints;
   codePoints.reserve(glyphs.characterMap.size());
   for (const CodePointGlyph& entry : glyphs.characterMap) codePoints.push_back(entry.codePoint);

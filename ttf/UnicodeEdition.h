@@ -44,4 +44,5 @@ struct UnicodeEditionTables {
   TableBuffer gsub;
 };
 
-UnicodeEditionTables MakeUnicodeEditionTables(const DefaultCharacterTables& defaults, const UnicodeGlyphMap& glyphs);
+UnicodeEditionTables MakeUnicodeEditionTables(const DefaultCharacterTables& defaults,
+                                              const UnicodeGlyphMap& glyphs);

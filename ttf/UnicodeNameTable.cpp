@@ -26,13 +26,15 @@ TableBuffer SerializeUnicodeNameTable(std::span<const std::uint8_t> defaultNameT
   const auto header = LayoutAt<NameHeader>(defaultNameTable.data(), 0);
   const std::size_t recordCount = header.count;
   const std::size_t storageAt = header.stringOffset;
-  if (storageAt < sizeof(NameHeader) + sizeof(NameRecord) * recordCount || storageAt > defaultNameTable.size()) {
+  if (storageAt < sizeof(NameHeader) + sizeof(NameRecord) * recordCount ||
+      storageAt > defaultNameTable.size()) {
     throw std::invalid_argument("name: records overrun the table");
   }
 
   std::vector<NameRecord> records;
   for (std::size_t index = 0; index < recordCount; ++index) {
-    const auto record = LayoutAt<NameRecord>(defaultNameTable.data(), sizeof(NameHeader) + sizeof(NameRecord) * index);
+    const auto record =
+        LayoutAt<NameRecord>(defaultNameTable.data(), sizeof(NameHeader) + sizeof(NameRecord) * index);
     records.push_back(record);
     if (record.platformID != PlatformWindows || record.encodingID != EncodingShiftJis) continue;
     for (std::uint16_t language : LanguagesOfUnicodeNames) {
@@ -50,11 +52,13 @@ TableBuffer SerializeUnicodeNameTable(std::span<const std::uint8_t> defaultNameT
   NameHeader unicodeHeader{};
   unicodeHeader.format = 0;
   unicodeHeader.count = static_cast<std::uint16_t>(records.size());
-  unicodeHeader.stringOffset = static_cast<std::uint16_t>(sizeof(NameHeader) + sizeof(NameRecord) * records.size());
+  unicodeHeader.stringOffset =
+      static_cast<std::uint16_t>(sizeof(NameHeader) + sizeof(NameRecord) * records.size());
 
   TableBuffer table;
   AppendLayout(table, unicodeHeader);
   for (const NameRecord& record : records) AppendLayout(table, record);
-  table.insert(table.end(), defaultNameTable.begin() + static_cast<std::ptrdiff_t>(storageAt), defaultNameTable.end());
+  table.insert(table.end(), defaultNameTable.begin() + static_cast<std::ptrdiff_t>(storageAt),
+               defaultNameTable.end());
   return table;
 }

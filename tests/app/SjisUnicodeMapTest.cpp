@@ -1,6 +1,4 @@
 // The Unicode reading of every code of the font, from the system converter.
-#include "app/SjisUnicodeMap.h"
-
 #include <gtest/gtest.h>
 
 #include <bitset>
@@ -10,6 +8,7 @@
 #include <tuple>
 
 #include "app/Iconv.h"
+#include "app/SjisUnicodeMap.h"
 #include "ttf/CmapTable.h"
 
 namespace {
@@ -71,7 +70,8 @@ TEST(SjisUnicodeMapTest, KnownCodesReadAsJisX0213Defines) {
       {0x8663, U'\u00E6', U'\u0300', "ae with grave"},
   };
   std::map<std::uint16_t, const UnicodeCharacter*> byCode;
-  for (const UnicodeCharacter& character : SjisX0213UnicodeCharacters()) byCode.emplace(character.sjisCode, &character);
+  for (const UnicodeCharacter& character : SjisX0213UnicodeCharacters())
+    byCode.emplace(character.sjisCode, &character);
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << std::hex << "code 0x" << c.code << " (" << c.what << ")");
     auto found = byCode.find(c.code);
@@ -107,8 +107,8 @@ TEST(SjisUnicodeMapTest, NoTwoCodesShareACodePointAndTheAsciiReadingsAreAdded) {
   for (const UnicodeCharacter& character : SjisX0213UnicodeCharacters()) {
     if (character.second != 0) continue;
     auto [where, fresh] = codeOfCodePoint.emplace(character.first, character.sjisCode);
-    EXPECT_TRUE(fresh) << std::hex << "U+" << static_cast<std::uint32_t>(character.first) << " for 0x" << character.sjisCode << " and 0x"
-                       << where->second;
+    EXPECT_TRUE(fresh) << std::hex << "U+" << static_cast<std::uint32_t>(character.first) << " for 0x"
+                       << character.sjisCode << " and 0x" << where->second;
     codePointsOfCode.emplace(character.sjisCode, character.first);
   }
   EXPECT_EQ(codeOfCodePoint.at(U'\u005C'), 0x5C);
@@ -126,16 +126,33 @@ TEST(SjisUnicodeMapTest, NoTwoCodesShareACodePointAndTheAsciiReadingsAreAdded) {
 TEST(SjisUnicodeMapTest, TheTwentyFiveTwoCodePointCharacters) {
   const std::set<std::tuple<std::uint16_t, char32_t, char32_t>> expected = {
       // Kana with the combining semi-voiced mark, for the sounds of nasal g and others.
-      {0x82F5, 0x304B, 0x309A}, {0x82F6, 0x304D, 0x309A}, {0x82F7, 0x304F, 0x309A}, {0x82F8, 0x3051, 0x309A},
-      {0x82F9, 0x3053, 0x309A}, {0x8397, 0x30AB, 0x309A}, {0x8398, 0x30AD, 0x309A}, {0x8399, 0x30AF, 0x309A},
-      {0x839A, 0x30B1, 0x309A}, {0x839B, 0x30B3, 0x309A}, {0x839C, 0x30BB, 0x309A}, {0x839D, 0x30C4, 0x309A},
-      {0x839E, 0x30C8, 0x309A}, {0x83F6, 0x31F7, 0x309A},
+      {0x82F5, 0x304B, 0x309A},
+      {0x82F6, 0x304D, 0x309A},
+      {0x82F7, 0x304F, 0x309A},
+      {0x82F8, 0x3051, 0x309A},
+      {0x82F9, 0x3053, 0x309A},
+      {0x8397, 0x30AB, 0x309A},
+      {0x8398, 0x30AD, 0x309A},
+      {0x8399, 0x30AF, 0x309A},
+      {0x839A, 0x30B1, 0x309A},
+      {0x839B, 0x30B3, 0x309A},
+      {0x839C, 0x30BB, 0x309A},
+      {0x839D, 0x30C4, 0x309A},
+      {0x839E, 0x30C8, 0x309A},
+      {0x83F6, 0x31F7, 0x309A},
       // IPA letters with a tone mark.
-      {0x8663, 0x00E6, 0x0300}, {0x8667, 0x0254, 0x0300}, {0x8668, 0x0254, 0x0301}, {0x8669, 0x028C, 0x0300},
-      {0x866A, 0x028C, 0x0301}, {0x866B, 0x0259, 0x0300}, {0x866C, 0x0259, 0x0301}, {0x866D, 0x025A, 0x0300},
+      {0x8663, 0x00E6, 0x0300},
+      {0x8667, 0x0254, 0x0300},
+      {0x8668, 0x0254, 0x0301},
+      {0x8669, 0x028C, 0x0300},
+      {0x866A, 0x028C, 0x0301},
+      {0x866B, 0x0259, 0x0300},
+      {0x866C, 0x0259, 0x0301},
+      {0x866D, 0x025A, 0x0300},
       {0x866E, 0x025A, 0x0301},
       // Rising and falling tone letters.
-      {0x8685, 0x02E9, 0x02E5}, {0x8686, 0x02E5, 0x02E9},
+      {0x8685, 0x02E9, 0x02E5},
+      {0x8686, 0x02E5, 0x02E9},
   };
   std::set<std::tuple<std::uint16_t, char32_t, char32_t>> found;
   for (const UnicodeCharacter& character : SjisX0213UnicodeCharacters()) {

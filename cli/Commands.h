@@ -10,3 +10,4 @@ constexpr int ExitUsage = 64;        // a bad command line
 int RunConvert(int argc, char** argv);  // Convert.cpp
 int RunPreview(int argc, char** argv);  // Preview.cpp
 int RunSplit(int argc, char** argv);    // Split.cpp
+int RunInstall(int argc, char** argv);  // Install.cpp

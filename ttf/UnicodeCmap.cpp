@@ -2,9 +2,8 @@
 // a program that read the default font's map reads the same glyph ids here.
 #include "UnicodeCmap.h"
 
+#include <bit>
 #include <stdexcept>
-
-#include "TtfBuilder.h"
 
 namespace {
 
@@ -138,15 +137,15 @@ TableBuffer SerializeCmapFormat4(std::span<const CodePointGlyph> mapping) {
   const std::vector<Format4Segment>& segments = layout.Segments();
   const std::uint32_t segCount = static_cast<std::uint32_t>(segments.size());
   const std::uint32_t length = static_cast<std::uint32_t>(
-      sizeof(CmapFormat4Head) + ArrayEntryBytes * (4 * segCount + 1 + layout.GlyphIdArray().size()));
+      sizeof(CmapFormat4Header) + ArrayEntryBytes * (4 * segCount + 1 + layout.GlyphIdArray().size()));
   if (length > MaxFormat4Length) throw std::length_error("cmap: the format-4 subtable exceeds 64 KiB");
 
-  CmapFormat4Head head{};
+  CmapFormat4Header head{};
   head.format = 4;
   head.length = static_cast<std::uint16_t>(length);
   head.language = 0;
   head.segCountX2 = static_cast<std::uint16_t>(2 * segCount);
-  head.entrySelector = static_cast<std::uint16_t>(CTtfBuilder::FloorLog2(segCount));
+  head.entrySelector = static_cast<std::uint16_t>(std::bit_width(segCount) - 1);  // segCount >= 1
   head.searchRange = static_cast<std::uint16_t>(2u << head.entrySelector);
   head.rangeShift = static_cast<std::uint16_t>(head.segCountX2 - head.searchRange);
 

@@ -29,6 +29,18 @@ TableBuffer SerializeUnicodeCmap(std::span<const std::uint8_t> format0Subtable,
                                  std::span<const std::uint8_t> sjisFormat4Subtable,
                                  std::span<const CodePointGlyph> mapping);
 
+// The fixed fields before format 4's four arrays and its glyph id array.
+struct CmapFormat4Header {
+  BeUint16 format;
+  BeUint16 length;
+  BeUint16 language;
+  BeUint16 segCountX2;
+  BeUint16 searchRange;
+  BeUint16 entrySelector;
+  BeUint16 rangeShift;
+};
+static_assert(sizeof(CmapFormat4Header) == 14);
+
 struct CmapFormat12Header {
   BeUint16 format;
   BeUint16 reserved;

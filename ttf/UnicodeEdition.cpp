@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <map>
 #include <set>
+#include <stdexcept>
 #include <utility>
 
 #include "Os2UnicodeRanges.h"
@@ -36,6 +37,30 @@ UnicodeGlyphMap ResolveUnicodeCharacters(const UnicodeCharacters& characters,
   return glyphs;
 }
 
+namespace {
+
+// The subtable that the encoding record (platformID, encodingID) points at,
+// as long as its own 16-bit length field says (formats 0 and 4).
+std::span<const std::uint8_t> CmapSubtable(std::span<const std::uint8_t> cmap, std::uint16_t platformID,
+                                           std::uint16_t encodingID) {
+  if (cmap.size() < sizeof(CmapHeader)) throw std::invalid_argument("cmap: table too short");
+  const unsigned numTables = LayoutAt<CmapHeader>(cmap.data(), 0).numTables;
+  for (unsigned index = 0; index < numTables; ++index) {
+    const std::size_t recordAt = sizeof(CmapHeader) + sizeof(EncodingRecord) * index;
+    if (recordAt + sizeof(EncodingRecord) > cmap.size()) break;
+    const auto record = LayoutAt<EncodingRecord>(cmap.data(), recordAt);
+    if (record.platformID != platformID || record.encodingID != encodingID) continue;
+    const std::size_t at = record.subtableOffset;
+    if (at + 4 > cmap.size()) break;
+    const std::size_t length = GetBe16(cmap.data() + at + 2);
+    if (at + length > cmap.size()) break;
+    return cmap.subspan(at, length);
+  }
+  throw std::invalid_argument("cmap: the default font's subtable is missing");
+}
+
+}  // namespace
+
 UnicodeEditionTables MakeUnicodeEditionTables(const DefaultCharacterTables& defaults,
                                               const UnicodeGlyphMap& glyphs) {
   std::vector<char32_t> codePoints;
@@ -43,7 +68,8 @@ UnicodeEditionTables MakeUnicodeEditionTables(const DefaultCharacterTables& defa
   for (const CodePointGlyph& entry : glyphs.characterMap) codePoints.push_back(entry.codePoint);
 
   return {
-      SerializeUnicodeCmap(defaults.cmapFormat0, defaults.cmapSjisFormat4, glyphs.characterMap),
+      SerializeUnicodeCmap(CmapSubtable(defaults.cmap, 1, 0), CmapSubtable(defaults.cmap, 3, 2),
+                           glyphs.characterMap),
       SerializeUnicodeNameTable(defaults.name),
       UnicodeEditionOs2(*defaults.os2, codePoints),
       SerializeGsub(glyphs.ligatures),

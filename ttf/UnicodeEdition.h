@@ -31,9 +31,8 @@ UnicodeGlyphMap ResolveUnicodeCharacters(const UnicodeCharacters& characters,
 
 // The default font's tables as they go into the file.
 struct DefaultCharacterTables {
-  std::span<const std::uint8_t> cmapFormat0;      // the (1,0) subtable
-  std::span<const std::uint8_t> cmapSjisFormat4;  // the (3,2) subtable
-  std::span<const std::uint8_t> name;             // the whole naming table
+  std::span<const std::uint8_t> cmap;  // its (1,0) and (3,2) subtables travel on
+  std::span<const std::uint8_t> name;
   const Os2Table* os2;
 };
 

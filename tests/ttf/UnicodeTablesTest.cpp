@@ -3,20 +3,39 @@
 // descriptions.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <map>
 #include <random>
 #include <set>
 
-#include "FontFileTestSupport.h"
 #include "SfntTables.h"
-#include "TtfBuilderInspector.h"
+#include "tests/support/ScratchDir.h"
 #include "ttf/GsubTable.h"
 #include "ttf/Os2UnicodeRanges.h"
+#include "ttf/TtfBuilder.h"
 #include "ttf/UnicodeCmap.h"
 #include "ttf/UnicodeEdition.h"
 #include "ttf/UnicodeNameTable.h"
 
 namespace {
+
+// Bytes as a listing "00 01 FF ...", so that a failure shows both listings.
+std::string Hex(const std::vector<std::uint8_t>& bytes) {
+  std::string listing;
+  for (std::uint8_t byte : bytes) {
+    char digits[4];
+    std::snprintf(digits, sizeof digits, "%02X", byte);
+    if (!listing.empty()) listing += ' ';
+    listing += digits;
+  }
+  return listing;
+}
+
+template <typename Layout>
+std::vector<std::uint8_t> Bytes(const Layout& layout) {
+  const auto* bytes = reinterpret_cast<const std::uint8_t*>(&layout);
+  return {bytes, bytes + sizeof(Layout)};
+}
 
 std::vector<std::uint8_t> Listing(std::initializer_list<unsigned> bytes) {
   std::vector<std::uint8_t> listing;
@@ -213,11 +232,11 @@ TEST(GsubTableTest, OneCcmpLigatureLookupForEveryScript) {
   const std::vector<std::uint8_t> expected = Listing({
       0x00, 0x01, 0x00, 0x00, 0x00, 0x0A, 0x00, 0x2A, 0x00, 0x38,  // version 1.0, the three lists
       0x00, 0x03,  // ScriptList: three scripts, one Script table
-      'D',  'F',  'L',  'T',  0x00, 0x14, 'k',  'a',  'n',  'a',  0x00, 0x14,
-      'l',  'a',  't',  'n',  0x00, 0x14, 0x00, 0x04, 0x00, 0x00,  // Script: default LangSys follows, no
+      'D', 'F', 'L', 'T', 0x00, 0x14, 'k', 'a', 'n', 'a', 0x00, 0x14, 'l', 'a', 't', 'n', 0x00, 0x14, 0x00,
+      0x04, 0x00, 0x00,                                            // Script: default LangSys follows, no
                                                                    // others
       0x00, 0x00, 0xFF, 0xFF, 0x00, 0x01, 0x00, 0x00,              // LangSys: no required feature, feature 0
-      0x00, 0x01, 'c',  'c',  'm',  'p',  0x00, 0x08,              // FeatureList
+      0x00, 0x01, 'c', 'c', 'm', 'p', 0x00, 0x08,                  // FeatureList
       0x00, 0x00, 0x00, 0x01, 0x00, 0x00,                          // Feature: lookup 0
       0x00, 0x01, 0x00, 0x04,                                      // LookupList
       0x00, 0x04, 0x00, 0x00, 0x00, 0x01, 0x00, 0x08,              // Lookup: type 4, no flags, one subtable
@@ -245,14 +264,14 @@ class UnicodeEditionOfDefaultFontTest : public ::testing::Test {
   void SetUp() override {
     CTtfBuilder builder;
     builder.Prepare();
-    CMessageRecorder messages;
-    ASSERT_TRUE(builder.WriteFile(m_folder.File("default.ttf")));
-    m_tables = SfntTablesOf(ReadWholeFile(m_folder.File("default.ttf")));
+    ASSERT_TRUE(builder.WriteFile(m_folder / "default.ttf"));
+    const std::string font = ScratchDir::Read(m_folder / "default.ttf");
+    m_tables = SfntTablesOf({font.begin(), font.end()});
   }
 
   const std::vector<std::uint8_t>& Table(const std::string& tag) { return m_tables.at(tag).bytes; }
 
-  CScratchFolder m_folder;
+  ScratchDir m_folder;
   std::map<std::string, SfntTable> m_tables;
 };
 

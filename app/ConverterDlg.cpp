@@ -26,11 +26,11 @@ END_MESSAGE_MAP()
 
 CConverterDlg::CConverterDlg(QWidget* pParent)
     : CDialog(IDD_MAIN, pParent),
-      m_strRomanBdf("6x12rk.bdf"),
-      m_strKatakanaBdf("6x12rk.bdf"),
-      m_strPlane1Bdf("k12-1.bdf"),
-      m_strPlane2Bdf("k12-2.bdf"),
-      m_strTtfFile("zelmio12.ttf"),
+      m_strRomanBdf(ConversionFiles{}.romanBdf),
+      m_strKatakanaBdf(ConversionFiles{}.katakanaBdf),
+      m_strPlane1Bdf(ConversionFiles{}.plane1Bdf),
+      m_strPlane2Bdf(ConversionFiles{}.plane2Bdf),
+      m_strTtfFile(ConversionFiles{}.ttfFile),
       m_hIcon(AfxLoadIcon(IDI_APP)) {}
 
 CConverterDlg::~CConverterDlg() = default;

@@ -19,13 +19,18 @@ target_link_libraries(pellorin PRIVATE app_dialogs)
 add_executable(pellorin_icon_png ${CMAKE_CURRENT_LIST_DIR}/tools/IconPng.cpp)
 target_link_libraries(pellorin_icon_png PRIVATE res Qt6::Gui)
 set(icon_png_dir ${PROJECT_BINARY_DIR}/icons)
+set(icon_sizes 16 32 48)
+set(icon_pngs)
+foreach(size ${icon_sizes})
+  list(APPEND icon_pngs ${icon_png_dir}/pellorin-${size}.png)
+endforeach()
 add_custom_command(
-  OUTPUT ${icon_png_dir}/pellorin-32.png ${icon_png_dir}/pellorin-16.png
+  OUTPUT ${icon_pngs}
   COMMAND ${CMAKE_COMMAND} -E make_directory ${icon_png_dir}
   COMMAND pellorin_icon_png ${icon_png_dir}
   DEPENDS pellorin_icon_png
   COMMENT "Drawing the icon as PNG files")
-add_custom_target(pellorin_icons ALL DEPENDS ${icon_png_dir}/pellorin-32.png ${icon_png_dir}/pellorin-16.png)
+add_custom_target(pellorin_icons ALL DEPENDS ${icon_pngs})
 
 # Screenshots of both dialogs from real windows (run by scripts/screenshots).
 add_executable(pellorin_screenshot ${CMAKE_CURRENT_LIST_DIR}/tools/Screenshot.cpp)
@@ -33,10 +38,12 @@ target_link_libraries(pellorin_screenshot PRIVATE app_dialogs)
 
 install(TARGETS pellorin RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES ${PROJECT_SOURCE_DIR}/res/pellorin.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
-install(FILES ${icon_png_dir}/pellorin-32.png DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/32x32/apps
-        RENAME pellorin.png)
-install(FILES ${icon_png_dir}/pellorin-16.png DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/16x16/apps
-        RENAME pellorin.png)
+foreach(size ${icon_sizes})
+  install(FILES ${icon_png_dir}/pellorin-${size}.png DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps
+          RENAME pellorin.png)
+endforeach()
+install(FILES ${PROJECT_SOURCE_DIR}/res/icons/pellorin.svg DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
+install(FILES ${PROJECT_BINARY_DIR}/res/${PELLORIN_APP_ID}.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 
 # A conversion through the dialog, offscreen, for scripts/bench-convert.
 if(PELLORIN_BENCHMARKS)

@@ -1,10 +1,11 @@
 // The font builder's share of a conversion: Prepare, AddGlyph over every code
-// of the ranges, and WriteFile of the whole font.
+// of the ranges, the serialisation, and WriteFile of the whole font.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
 #include <cstdint>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -45,28 +46,81 @@ void BM_AddGlyphEveryCode(benchmark::State& state) {
 }
 BENCHMARK(BM_AddGlyphEveryCode);
 
-// Prepare runs before each write: WriteFile needs checkSumAdjustment 0.
+// The whole font laid out in one buffer, checksums included: the part of
+// WriteFile that touches no file.
+void BM_Serialise(benchmark::State& state) {
+  CTtfBuilder builder;
+  builder.Prepare();
+  for (auto _ : state) benchmark::DoNotOptimize(builder.Serialise());
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * FontFileLength);
+}
+BENCHMARK(BM_Serialise)->Unit(benchmark::kMillisecond);
+
+// A scratch folder for the writing benchmarks, removed with them.
+class BenchFolder {
+ public:
+  BenchFolder() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "pellorin-bench-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) != nullptr) m_path = pattern;
+  }
+  ~BenchFolder() {
+    std::error_code ignored;
+    if (!m_path.empty()) std::filesystem::remove_all(m_path, ignored);
+  }
+  bool Ok() const { return !m_path.empty(); }
+  std::string File(const char* name) const { return m_path + "/" + name; }
+
+ private:
+  std::string m_path;
+};
+
+// One prepared font written again and again: writing leaves the builder as
+// it was, so every write gives the same file.
 void BM_WriteFile(benchmark::State& state) {
-  std::string folder = (std::filesystem::temp_directory_path() / "pellorin-bench-XXXXXX").string();
-  if (::mkdtemp(folder.data()) == nullptr) {
+  BenchFolder folder;
+  if (!folder.Ok()) {
     state.SkipWithError("cannot create a scratch folder");
     return;
   }
-  const std::string path = folder + "/zelmio12.ttf";
+  const std::string path = folder.File("zelmio12.ttf");
   CTtfBuilder builder;
+  builder.Prepare();
   for (auto _ : state) {
-    state.PauseTiming();
-    builder.Prepare();
-    state.ResumeTiming();
     if (!builder.WriteFile(path)) {
       state.SkipWithError("WriteFile failed");
       break;
     }
   }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * 299124);
-  std::filesystem::remove_all(folder);
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * FontFileLength);
 }
 BENCHMARK(BM_WriteFile)->Unit(benchmark::kMillisecond);
+
+// WriteFile followed by the two whole-file reads that writers which sum their
+// file from the disk do: what taking the checksums from the buffer saves.
+void BM_WriteFileAndReadBackTwice(benchmark::State& state) {
+  BenchFolder folder;
+  if (!folder.Ok()) {
+    state.SkipWithError("cannot create a scratch folder");
+    return;
+  }
+  const std::string path = folder.File("zelmio12.ttf");
+  CTtfBuilder builder;
+  builder.Prepare();
+  std::vector<char> readBack(FontFileLength);
+  for (auto _ : state) {
+    if (!builder.WriteFile(path)) {
+      state.SkipWithError("WriteFile failed");
+      break;
+    }
+    for (int pass = 0; pass < 2; ++pass) {
+      std::ifstream in(path, std::ios::binary);
+      in.read(readBack.data(), static_cast<std::streamsize>(readBack.size()));
+      benchmark::DoNotOptimize(readBack.data());
+    }
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * FontFileLength);
+}
+BENCHMARK(BM_WriteFileAndReadBackTwice)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

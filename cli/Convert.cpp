@@ -20,26 +20,39 @@
 #include "res/Resource.h"
 #include "ttf/TtfBuilder.h"
 
-namespace {
-
-constexpr char ConvertUsage[] =
+const char ConvertUsage[] =
     "usage: pellorin-cli convert [--roman F] [--katakana F] [--plane1 F] [--plane2 F]\n"
     "                            [-o|--output F] [-q|--quiet]\n";
 
-constexpr char ConvertHelp[] =
-    "\n"
-    "Builds a Shift_JIS X0213 bitmap TrueType font from four 12-dot BDF files.\n"
-    "\n"
-    "  --roman F       JIS X0201 Roman, codes 0x20-0x7E    (default 6x12rk.bdf)\n"
-    "  --katakana F    JIS X0201 Katakana, codes 0xA0-0xDF (default 6x12rk.bdf)\n"
-    "  --plane1 F      JIS X0213 plane 1                   (default k12-1.bdf)\n"
-    "  --plane2 F      JIS X0213 plane 2                   (default k12-2.bdf)\n"
-    "  -o, --output F  the font to write                   (default zelmio12.ttf)\n"
-    "  -q, --quiet     show errors only\n"
-    "\n"
-    "Exit status: 0 done; 1 an input could not be opened (the font is still\n"
-    "written without its glyphs) or read (no font); 2 the font could not be\n"
-    "written; 64 a bad command line.\n";
+namespace {
+
+// The defaults are the driver's, as the dialog shows them.
+std::string ConvertHelp() {
+  const ConversionFiles defaults;
+  return "\n"
+         "Builds a Shift_JIS X0213 bitmap TrueType font from four 12-dot BDF files.\n"
+         "\n"
+         "  --roman F       JIS X0201 Roman, codes 0x20-0x7E    (default " +
+         defaults.romanBdf +
+         ")\n"
+         "  --katakana F    JIS X0201 Katakana, codes 0xA0-0xDF (default " +
+         defaults.katakanaBdf +
+         ")\n"
+         "  --plane1 F      JIS X0213 plane 1                   (default " +
+         defaults.plane1Bdf +
+         ")\n"
+         "  --plane2 F      JIS X0213 plane 2                   (default " +
+         defaults.plane2Bdf +
+         ")\n"
+         "  -o, --output F  the font to write                   (default " +
+         defaults.ttfFile +
+         ")\n"
+         "  -q, --quiet     show errors only\n"
+         "\n"
+         "Exit status: 0 done; 1 an input could not be opened (the font is still\n"
+         "written without its glyphs) or read (no font); 2 the font could not be\n"
+         "written; 64 a bad command line.\n";
+}
 
 struct ConvertOptions {
   ConversionFiles files;
@@ -183,7 +196,7 @@ int RunConvert(int argc, char** argv) {
   switch (ParseConvertOptions(argc, argv, options)) {
     case ParseResult::Help:
       std::fputs(ConvertUsage, stdout);
-      std::fputs(ConvertHelp, stdout);
+      std::fputs(ConvertHelp().c_str(), stdout);
       return ExitSuccess;
     case ParseResult::Bad:
       return ExitUsage;

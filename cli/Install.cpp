@@ -10,9 +10,9 @@
 #include "app/ConversionDriver.h"
 #include "app/FontInstaller.h"
 
-namespace {
+const char InstallUsage[] = "usage: pellorin-cli install [FONT] [--remove]\n";
 
-constexpr char InstallUsage[] = "usage: pellorin-cli install [FONT] [--remove]\n";
+namespace {
 
 constexpr char InstallHelp[] =
     "\n"

@@ -12,10 +12,11 @@
 
 #include "CommandLine.h"
 #include "Commands.h"
-#include "framework/ReplacingFile.h"
-#include "app/SampleText.h"
+#include "app/ConversionDriver.h"
 #include "app/Iconv.h"
+#include "app/SampleText.h"
 #include "app/SjisTextRenderer.h"
+#include "framework/ReplacingFile.h"
 
 namespace {
 
@@ -30,11 +31,18 @@ constexpr long MaxPictureSide = 32767;
 constexpr std::uint8_t InkGrey = 0x00;
 constexpr std::uint8_t PaperGrey = 0xFF;
 
+}  // namespace
+
 const char PreviewUsage[] = "usage: pellorin-cli preview [FONT] [-o FILE.png] [--scale N] [--text TEXT]\n";
 
-const char PreviewHelp[] =
+namespace {
+
+// The font's default is the converter's output.
+const std::string PreviewHelp =
     "\n"
-    "Draws the font test's sample with FONT (default zelmio12.ttf) at 12 pixels,\n"
+    "Draws the font test's sample with FONT (default " +
+    ConversionFiles{}.ttfFile +
+    ") at 12 pixels,\n"
     "black on white, into a PNG picture (default zelmio12-test.png).\n"
     "  -o, --output FILE  the picture to write\n"
     "  --scale N          draw each font pixel N x N times, 1 to 16 (default 2)\n"
@@ -44,7 +52,7 @@ const char PreviewHelp[] =
     "could not be written; 64 a bad command line.\n";
 
 struct PreviewOptions {
-  std::string fontFile = "zelmio12.ttf";
+  std::string fontFile = ConversionFiles{}.ttfFile;
   std::string pictureFile = "zelmio12-test.png";
   int scale = 2;
   bool hasText = false;

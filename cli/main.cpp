@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <string>
 #include <string_view>
 
 #include "Commands.h"
@@ -12,14 +13,6 @@
 #include "res/Resource.h"
 
 namespace {
-
-constexpr char Usage[] =
-    "usage: pellorin-cli convert [--roman F] [--katakana F] [--plane1 F] [--plane2 F]\n"
-    "                            [-o|--output F] [-q|--quiet]\n"
-    "       pellorin-cli preview [FONT] [-o FILE.png] [--scale N] [--text TEXT]\n"
-    "       pellorin-cli split UNICODE.bdf [--dir D]\n"
-    "       pellorin-cli install [FONT] [--remove]\n"
-    "       pellorin-cli --help | --version\n";
 
 constexpr char Help[] =
     "\n"
@@ -34,18 +27,38 @@ constexpr char Help[] =
 struct Subcommand {
   std::string_view name;
   int (*run)(int argc, char** argv);
+  const char* usage;
 };
 
 constexpr Subcommand Subcommands[] = {
-    {"convert", RunConvert},
-    {"preview", RunPreview},
-    {"split", RunSplit},
-    {"install", RunInstall},
+    {"convert", RunConvert, ConvertUsage},
+    {"preview", RunPreview, PreviewUsage},
+    {"split", RunSplit, SplitUsage},
+    {"install", RunInstall, InstallUsage},
 };
 
+// The subcommands' own usage lines, one after the other under the first
+// "usage: ", then the options of the program itself.
+std::string UsageText() {
+  constexpr std::string_view Lead = "usage: ";
+  std::string usage;
+  for (const Subcommand& subcommand : Subcommands) {
+    std::string_view lines = subcommand.usage;
+    if (!usage.empty() && lines.substr(0, Lead.size()) == Lead) {
+      usage.append(Lead.size(), ' ');
+      lines.remove_prefix(Lead.size());
+    }
+    usage += lines;
+  }
+  usage.append(Lead.size(), ' ');
+  usage += "pellorin-cli --help | --version\n";
+  return usage;
+}
+
 int Dispatch(int argc, char** argv) {
+  const std::string usage = UsageText();
   if (argc < 2) {
-    std::fputs(Usage, stderr);
+    std::fputs(usage.c_str(), stderr);
     return ExitUsage;
   }
   std::string_view command = argv[1];
@@ -53,7 +66,7 @@ int Dispatch(int argc, char** argv) {
     if (command == subcommand.name) return subcommand.run(argc - 1, argv + 1);
   }
   if (command == "--help" || command == "-h") {
-    std::fputs(Usage, stdout);
+    std::fputs(usage.c_str(), stdout);
     std::fputs(Help, stdout);
     return ExitSuccess;
   }
@@ -62,7 +75,7 @@ int Dispatch(int argc, char** argv) {
     return ExitSuccess;
   }
   std::fprintf(stderr, "pellorin-cli: unknown command '%s'\n", argv[1]);
-  std::fputs(Usage, stderr);
+  std::fputs(usage.c_str(), stderr);
   return ExitUsage;
 }
 

@@ -3,8 +3,6 @@
 #include <cstdio>
 #include <utility>
 
-#include "res/Resource.h"
-
 namespace {
 
 std::string& AppName() {

@@ -13,6 +13,10 @@ constexpr int IDOK = 1;
 constexpr int IDCANCEL = 2;
 constexpr unsigned MB_OK = 0x0000;
 
+// The lookup of the string table, which the application's resources define:
+// the UTF-8 text of string `id`, or nullptr when the table has none.
+const char* ResFindString(unsigned id);
+
 // The text of string resource `id`; empty when the table has no such entry.
 std::string AfxLoadString(unsigned id);
 

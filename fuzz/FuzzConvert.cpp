@@ -20,8 +20,6 @@
 namespace {
 
 constexpr std::string_view PieceSeparator = "\nSPLIT\n";
-constexpr std::uintmax_t FontFileSize = 299124;
-constexpr FT_Long FontGlyphCount = 11440;
 
 const std::array<const char*, 4> PieceFileNames = {"roman.bdf", "katakana.bdf", "plane1.bdf", "plane2.bdf"};
 
@@ -54,7 +52,7 @@ unsigned WritePieces(std::string_view input) {
 void CheckFontLoads(const std::string& fontFile, std::size_t inputSize) {
   FT_Face face = nullptr;
   if (FT_New_Face(FreeType(), fontFile.c_str(), 0, &face) != 0) FuzzFailure("FreeType opens the font");
-  if (face->num_glyphs != FontGlyphCount) FuzzFailure("the font has 11440 glyphs");
+  if (face->num_glyphs != FT_Long{FontGlyphCount}) FuzzFailure("the font has the wrong number of glyphs");
   if (face->num_fixed_sizes != 2 || FT_Select_Size(face, 0) != 0) FuzzFailure("both strikes are offered");
   // Glyph 0, the last glyph, and one that moves with the input.
   for (FT_UInt glyphId : {FT_UInt{0}, FT_UInt{FontGlyphCount - 1}, FT_UInt(inputSize % FontGlyphCount)}) {
@@ -89,7 +87,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (outcome.filesNotOpened != PieceFileNames.size() - pieceCount)
     FuzzFailure("only missing files fail to open");
   if (!outcome.fontWritten) FuzzFailure("the font is written");
-  if (std::filesystem::file_size(files.ttfFile) != FontFileSize) FuzzFailure("the font is 299124 bytes");
+  if (std::filesystem::file_size(files.ttfFile) != FontFileLength) FuzzFailure("the font has the wrong size");
   CheckOnlyInputsAndFontRemain(pieceCount);
   CheckFontLoads(files.ttfFile, size);
   return 0;

@@ -1,4 +1,5 @@
-// Resource ids of Pellorin, and the lookup of the string table.
+// Resource ids of Pellorin. The string table's lookup, ResFindString, is
+// declared by the framework (framework/AfxCore.h) and defined here in res/.
 #pragma once
 
 // String table.
@@ -28,8 +29,5 @@
 #define IDC_TTF_FILE 1007
 #define IDC_FONT_TEST 1008
 
-// Version resource.
-#define PELLORIN_VERSION_TEXT "1.04"
-
-// The UTF-8 text of string `id`, or nullptr when the table has none.
-const char* ResFindString(unsigned id);
+// Version resource: PELLORIN_VERSION_TEXT and its numbers.
+#include "res/Version.h"

@@ -1,6 +1,7 @@
 #include <cstddef>
 
 #include "Resource.h"
+#include "framework/AfxCore.h"
 
 namespace {
 

@@ -1,5 +1,6 @@
 // The version resource: what the desktop shows about the program (the Qt
-// application version, the desktop entry's comment).
+// application version, the main dialog's caption). Its numbers and text come
+// from the project's version (res/Version.h, made by CMake).
 #pragma once
 
 #include "Resource.h"
@@ -10,5 +11,6 @@ struct VersionInfo {
   const char* fileDescription;  // the main dialog's caption
 };
 
-inline constexpr VersionInfo PellorinVersionInfo = {
-    {1, 4, 0, 0}, PELLORIN_VERSION_TEXT, "Pellorin ver." PELLORIN_VERSION_TEXT};
+inline constexpr VersionInfo PellorinVersionInfo = {{PELLORIN_VERSION_MAJOR, PELLORIN_VERSION_MINOR, 0, 0},
+                                                    PELLORIN_VERSION_TEXT,
+                                                    "Pellorin ver." PELLORIN_VERSION_TEXT};

@@ -2,9 +2,9 @@
 // one shared set of 1-bit images, and the sizes offered by scaling the 12-ppem
 // strike.
 //
-// Glyph 0 lies in no strike. Every glyph id and count below is read from the
-// counters of the cmap steps, and every value that one field shares with
-// another is read back from the field that holds it.
+// Glyph 0 lies in no strike. Every glyph id and count below comes from the
+// glyph numbering of the cmap step; the strikes differ only in the values of
+// their rows.
 #include <cfloat>
 #include <cstddef>
 
@@ -20,185 +20,128 @@ const std::uint8_t ScaledSizes[ScaledSizeCount] = {11, 14, 15, 16, 19, 21, 24, 2
 
 namespace {
 
-constexpr std::uint32_t StrikeCount = 2;
-static_assert(StrikeCount <= BitmapSizeTableCapacity);
-static_assert(ScaledSizeCount <= BitmapScaleCapacity);
-
 // Format 2: one image size and one set of big metrics for a whole glyph range.
 constexpr std::uint16_t IndexFormatFixedSize = 2;
 // Format 5: bit-aligned images whose metrics live in EBLC.
 constexpr std::uint16_t ImageFormatBitAligned = 5;
 
-void SetIndexSubTableArray(StrikeIndexBlock& block, std::uint32_t firstSingleByteGlyphId,
-                           std::uint32_t lastSingleByteGlyphId, std::uint32_t firstDoubleByteGlyphId,
-                           std::uint32_t lastGlyphId) {
+// What one strike says about the shared images: its size, its line metrics
+// and the big metrics of the two glyph ranges. Every field left out is 0.
+struct StrikeRow {
+  std::uint8_t ppem;
+  SbitLineMetrics hori;
+  SbitLineMetrics vert;
+  BigGlyphMetrics singleByte;
+  BigGlyphMetrics doubleByte;
+};
+
+// clang-format off
+constexpr StrikeRow Strikes[StrikeCount] = {
+    // The images' own size.
+    {.ppem = 12,
+     .hori = {.ascender = 10, .descender = -2, .widthMax = 12, .caretSlopeNumerator = 1,
+              .maxBeforeBL = 10, .minAfterBL = -2},
+     .vert = {.ascender = 10, .descender = -2, .widthMax = 12, .caretSlopeDenominator = 1,
+              .maxBeforeBL = -12},
+     .singleByte = {.height = 12, .width = 6, .horiBearingY = 10, .horiAdvance = 6,
+                    .vertBearingX = -3, .vertAdvance = 12},
+     .doubleByte = {.height = 12, .width = 12, .horiBearingY = 10, .horiAdvance = 12,
+                    .vertBearingX = -6, .vertAdvance = 12}},
+    // The same 12-pixel images in a cell one pixel wider and deeper, shifted
+    // one pixel right; widthMax and the vertical maxBeforeBL stay those of
+    // the images (12, -12).
+    {.ppem = 13,
+     .hori = {.ascender = 10, .descender = -3, .widthMax = 12, .caretSlopeNumerator = 1,
+              .minOriginSB = 1, .maxBeforeBL = 10, .minAfterBL = -3},
+     .vert = {.ascender = 10, .descender = -3, .widthMax = 12, .caretSlopeDenominator = 1,
+              .maxBeforeBL = -12},
+     .singleByte = {.height = 12, .width = 6, .horiBearingX = 1, .horiBearingY = 10, .horiAdvance = 7,
+                    .vertBearingX = -3, .vertAdvance = 13},
+     .doubleByte = {.height = 12, .width = 12, .horiBearingX = 1, .horiBearingY = 10, .horiAdvance = 13,
+                    .vertBearingX = -6, .vertAdvance = 13}},
+};
+// clang-format on
+
+// The scaled sizes are drawn from the first strike.
+constexpr unsigned ScaledSizesSource = 0;
+
+constexpr std::uint32_t ImageSizeOf(const BigGlyphMetrics& metrics) {
+  return (std::uint32_t{metrics.width} * metrics.height + 7) / 8;
+}
+
+// Every strike points at the same images, so their sizes must agree.
+constexpr bool StrikesShareTheirImages() {
+  for (const StrikeRow& strike : Strikes) {
+    if (strike.singleByte.width != Strikes[0].singleByte.width ||
+        strike.singleByte.height != Strikes[0].singleByte.height ||
+        strike.doubleByte.width != Strikes[0].doubleByte.width ||
+        strike.doubleByte.height != Strikes[0].doubleByte.height)
+      return false;
+  }
+  return true;
+}
+static_assert(StrikesShareTheirImages());
+
+void SetIndexSubTable(IndexSubTableFormat2& subTable, std::uint32_t blockOffset,
+                      const BigGlyphMetrics& metrics) {
+  subTable.indexFormat = IndexFormatFixedSize;
+  subTable.imageFormat = ImageFormatBitAligned;
+  // The image data offsets count from the start of EBDT, past its header.
+  subTable.imageDataOffset = static_cast<std::uint32_t>(blockOffset + sizeof(EbdtHeader));
+  subTable.imageSize = ImageSizeOf(metrics);
+  subTable.bigMetrics = metrics;
+}
+
+void SetStrikeIndexBlock(StrikeIndexBlock& block, const StrikeRow& strike, const GlyphNumbering& numbering,
+                         const ImageBlocks& blocks) {
   IndexSubTableArrayEntry& singleByte = block.indexSubTableArray[0];
-  singleByte.firstGlyphIndex = static_cast<std::uint16_t>(firstSingleByteGlyphId);
-  singleByte.lastGlyphIndex = static_cast<std::uint16_t>(lastSingleByteGlyphId);
+  singleByte.firstGlyphIndex = numbering.firstSingleByteGlyphId;
+  singleByte.lastGlyphIndex = numbering.lastSingleByteGlyphId;
   singleByte.additionalOffsetToIndexSubtable =
       static_cast<std::uint32_t>(offsetof(StrikeIndexBlock, singleByteSubTable));
   IndexSubTableArrayEntry& doubleByte = block.indexSubTableArray[1];
-  doubleByte.firstGlyphIndex = static_cast<std::uint16_t>(firstDoubleByteGlyphId);
-  doubleByte.lastGlyphIndex = static_cast<std::uint16_t>(lastGlyphId);
+  doubleByte.firstGlyphIndex = numbering.firstDoubleByteGlyphId;
+  doubleByte.lastGlyphIndex = numbering.lastGlyphId;
   doubleByte.additionalOffsetToIndexSubtable =
       static_cast<std::uint32_t>(offsetof(StrikeIndexBlock, doubleByteSubTable));
-}
-
-std::uint32_t ImageSizeOf(const BigGlyphMetrics& metrics) {
-  return (std::uint32_t{metrics.width} * metrics.height + 7) / 8;
+  SetIndexSubTable(block.singleByteSubTable, blocks.singleByteOffset, strike.singleByte);
+  SetIndexSubTable(block.doubleByteSubTable, blocks.doubleByteOffset, strike.doubleByte);
 }
 
 }  // namespace
 
-void CTtfBuilder::PrepareEblc() {
-  m_eblcHead = EblcHead{};
-  EblcHeader& header = m_eblcHead.header;
-  header.majorVersion = 2;
-  header.minorVersion = 0;
-  header.numSizes = StrikeCount;
-  m_eblcHeadLength = sizeof(EblcHeader) + sizeof(BitmapSizeTable) * header.numSizes;
+ImageBlocks CTtfBuilder::PrepareEblc(const GlyphNumbering& numbering) {
+  ImageBlocks blocks;
+  blocks.singleByteImageSize = ImageSizeOf(Strikes[0].singleByte);
+  blocks.doubleByteImageSize = ImageSizeOf(Strikes[0].doubleByte);
+  blocks.singleByteOffset = 0;
+  blocks.singleByteSize = blocks.singleByteImageSize * numbering.SingleByteGlyphCount();
+  blocks.doubleByteOffset = blocks.singleByteOffset + blocks.singleByteSize;
+  blocks.doubleByteSize = blocks.doubleByteImageSize * numbering.DoubleByteGlyphCount();
 
-  // The image data offsets count from the start of EBDT, past its header.
-  constexpr std::uint32_t ebdtHeaderSize = sizeof(EbdtHeader);
-
-  // 12 ppem: the images' own size.
-  BitmapSizeTable& strike12 = m_eblcHead.bitmapSizeTables[0];
-  strike12.indexSubTableArrayOffset = m_eblcHeadLength;
-  strike12.indexTablesSize = sizeof(StrikeIndexBlock);
-  strike12.numberOfIndexSubTables = 2;
-  strike12.colorRef = 0;
-  strike12.hori.ascender = 10;
-  strike12.hori.descender = -2;
-  strike12.hori.widthMax = 12;
-  strike12.hori.caretSlopeNumerator = 1;
-  strike12.hori.caretSlopeDenominator = 0;
-  strike12.hori.caretOffset = 0;
-  strike12.hori.minOriginSB = 0;
-  strike12.hori.minAdvanceSB = 0;
-  strike12.hori.maxBeforeBL = 10;
-  strike12.hori.minAfterBL = -2;
-  strike12.vert.ascender = 10;
-  strike12.vert.descender = -2;
-  strike12.vert.widthMax = 12;
-  strike12.vert.caretSlopeNumerator = 0;
-  strike12.vert.caretSlopeDenominator = 1;
-  strike12.vert.caretOffset = 0;
-  strike12.vert.minOriginSB = 0;
-  strike12.vert.minAdvanceSB = 0;
-  strike12.vert.maxBeforeBL = -12;
-  strike12.vert.minAfterBL = 0;
-  strike12.startGlyphIndex = static_cast<std::uint16_t>(m_firstSingleByteGlyphId);
-  strike12.endGlyphIndex = static_cast<std::uint16_t>(m_lastGlyphId);
-  strike12.ppemX = 12;
-  strike12.ppemY = 12;
-  strike12.bitDepth = 1;
-  strike12.flags = 1;  // horizontal metrics
-
-  StrikeIndexBlock& index12 = m_strike12IndexBlock;
-  index12 = StrikeIndexBlock{};
-  SetIndexSubTableArray(index12, m_firstSingleByteGlyphId, m_lastSingleByteGlyphId, m_firstDoubleByteGlyphId,
-                        m_lastGlyphId);
-  m_singleByteBlockOffset = 0;
-
-  IndexSubTableFormat2& singleByte12 = index12.singleByteSubTable;
-  singleByte12.indexFormat = IndexFormatFixedSize;
-  singleByte12.imageFormat = ImageFormatBitAligned;
-  singleByte12.imageDataOffset = m_singleByteBlockOffset + ebdtHeaderSize;
-  singleByte12.bigMetrics.height = 12;
-  singleByte12.bigMetrics.width = 6;
-  singleByte12.bigMetrics.horiBearingX = 0;
-  singleByte12.bigMetrics.horiBearingY = 10;
-  singleByte12.bigMetrics.horiAdvance = 6;
-  singleByte12.bigMetrics.vertBearingX = -3;
-  singleByte12.bigMetrics.vertBearingY = 0;
-  singleByte12.bigMetrics.vertAdvance = 12;
-  singleByte12.imageSize = ImageSizeOf(singleByte12.bigMetrics);
-  m_singleByteBlockSize = singleByte12.imageSize * m_singleByteGlyphCount;
-  m_doubleByteBlockOffset = m_singleByteBlockOffset + m_singleByteBlockSize;
-
-  IndexSubTableFormat2& doubleByte12 = index12.doubleByteSubTable;
-  doubleByte12.indexFormat = IndexFormatFixedSize;
-  doubleByte12.imageFormat = ImageFormatBitAligned;
-  doubleByte12.imageDataOffset = m_doubleByteBlockOffset + ebdtHeaderSize;
-  doubleByte12.bigMetrics.height = 12;
-  doubleByte12.bigMetrics.width = 12;
-  doubleByte12.bigMetrics.horiBearingX = 0;
-  doubleByte12.bigMetrics.horiBearingY = 10;
-  doubleByte12.bigMetrics.horiAdvance = 12;
-  doubleByte12.bigMetrics.vertBearingX = -6;
-  doubleByte12.bigMetrics.vertBearingY = 0;
-  doubleByte12.bigMetrics.vertAdvance = 12;
-  doubleByte12.imageSize = ImageSizeOf(doubleByte12.bigMetrics);
-  m_doubleByteBlockSize = doubleByte12.imageSize * m_doubleByteGlyphCount;
-
-  // 13 ppem: the same 12-pixel images in a cell one pixel wider and deeper.
-  // widthMax and the vertical maxBeforeBL stay those of the images (12, -12).
-  BitmapSizeTable& strike13 = m_eblcHead.bitmapSizeTables[1];
-  strike13.indexSubTableArrayOffset = m_eblcHeadLength + strike12.indexTablesSize;
-  strike13.indexTablesSize = sizeof(StrikeIndexBlock);
-  strike13.numberOfIndexSubTables = 2;
-  strike13.colorRef = 0;
-  strike13.hori.ascender = 10;
-  strike13.hori.descender = -3;
-  strike13.hori.widthMax = 12;
-  strike13.hori.caretSlopeNumerator = 1;
-  strike13.hori.caretSlopeDenominator = 0;
-  strike13.hori.caretOffset = 0;
-  strike13.hori.minOriginSB = 1;
-  strike13.hori.minAdvanceSB = 0;
-  strike13.hori.maxBeforeBL = 10;
-  strike13.hori.minAfterBL = -3;
-  strike13.vert.ascender = 10;
-  strike13.vert.descender = -3;
-  strike13.vert.widthMax = 12;
-  strike13.vert.caretSlopeNumerator = 0;
-  strike13.vert.caretSlopeDenominator = 1;
-  strike13.vert.caretOffset = 0;
-  strike13.vert.minOriginSB = 0;
-  strike13.vert.minAdvanceSB = 0;
-  strike13.vert.maxBeforeBL = -12;
-  strike13.vert.minAfterBL = 0;
-  strike13.startGlyphIndex = static_cast<std::uint16_t>(m_firstSingleByteGlyphId);
-  strike13.endGlyphIndex = static_cast<std::uint16_t>(m_lastGlyphId);
-  strike13.ppemX = 13;
-  strike13.ppemY = 13;
-  strike13.bitDepth = 1;
-  strike13.flags = 1;  // horizontal metrics
-
-  // Both strikes point at the same images: the 13-ppem subtables copy the
-  // 12-ppem image offsets and sizes.
-  StrikeIndexBlock& index13 = m_strike13IndexBlock;
-  index13 = StrikeIndexBlock{};
-  SetIndexSubTableArray(index13, m_firstSingleByteGlyphId, m_lastSingleByteGlyphId, m_firstDoubleByteGlyphId,
-                        m_lastGlyphId);
-
-  IndexSubTableFormat2& singleByte13 = index13.singleByteSubTable;
-  singleByte13.indexFormat = IndexFormatFixedSize;
-  singleByte13.imageFormat = ImageFormatBitAligned;
-  singleByte13.imageDataOffset = singleByte12.imageDataOffset;
-  singleByte13.imageSize = singleByte12.imageSize;
-  singleByte13.bigMetrics.height = 12;
-  singleByte13.bigMetrics.width = 6;
-  singleByte13.bigMetrics.horiBearingX = 1;
-  singleByte13.bigMetrics.horiBearingY = 10;
-  singleByte13.bigMetrics.horiAdvance = 7;
-  singleByte13.bigMetrics.vertBearingX = -3;
-  singleByte13.bigMetrics.vertBearingY = 0;
-  singleByte13.bigMetrics.vertAdvance = 13;
-
-  IndexSubTableFormat2& doubleByte13 = index13.doubleByteSubTable;
-  doubleByte13.indexFormat = IndexFormatFixedSize;
-  doubleByte13.imageFormat = ImageFormatBitAligned;
-  doubleByte13.imageDataOffset = doubleByte12.imageDataOffset;
-  doubleByte13.imageSize = doubleByte12.imageSize;
-  doubleByte13.bigMetrics.height = 12;
-  doubleByte13.bigMetrics.width = 12;
-  doubleByte13.bigMetrics.horiBearingX = 1;
-  doubleByte13.bigMetrics.horiBearingY = 10;
-  doubleByte13.bigMetrics.horiAdvance = 13;
-  doubleByte13.bigMetrics.vertBearingX = -6;
-  doubleByte13.bigMetrics.vertBearingY = 0;
-  doubleByte13.bigMetrics.vertAdvance = 13;
+  m_eblc = EblcTable{};
+  m_eblc.header.majorVersion = 2;
+  m_eblc.header.minorVersion = 0;
+  m_eblc.header.numSizes = StrikeCount;
+  for (unsigned index = 0; index < StrikeCount; ++index) {
+    const StrikeRow& strike = Strikes[index];
+    BitmapSizeTable& sizeTable = m_eblc.bitmapSizeTables[index];
+    sizeTable.indexSubTableArrayOffset =
+        static_cast<std::uint32_t>(offsetof(EblcTable, indexBlocks) + sizeof(StrikeIndexBlock) * index);
+    sizeTable.indexTablesSize = sizeof(StrikeIndexBlock);
+    sizeTable.numberOfIndexSubTables = 2;
+    sizeTable.colorRef = 0;
+    sizeTable.hori = strike.hori;
+    sizeTable.vert = strike.vert;
+    sizeTable.startGlyphIndex = numbering.firstSingleByteGlyphId;
+    sizeTable.endGlyphIndex = numbering.lastGlyphId;
+    sizeTable.ppemX = strike.ppem;
+    sizeTable.ppemY = strike.ppem;
+    sizeTable.bitDepth = 1;
+    sizeTable.flags = 1;  // horizontal metrics
+    SetStrikeIndexBlock(m_eblc.indexBlocks[index], strike, numbering, blocks);
+  }
+  return blocks;
 }
 
 void CTtfBuilder::PrepareEbsc() {
@@ -208,8 +151,7 @@ void CTtfBuilder::PrepareEbsc() {
   header.minorVersion = 0;
   header.numSizes = ScaledSizeCount;
 
-  // Every scaled size is drawn from the 12-ppem strike.
-  const BitmapSizeTable& strike12 = m_eblcHead.bitmapSizeTables[0];
+  const BitmapSizeTable& strike12 = m_eblc.bitmapSizeTables[ScaledSizesSource];
   // The double closest to -1/12: IEEE division rounds correctly.
   const double minusOneOverStrikePpem = -1.0 / strike12.ppemY;
 
@@ -246,17 +188,15 @@ void CTtfBuilder::PrepareEbsc() {
     scale.substitutePpemX = strike12.ppemX;
     scale.substitutePpemY = strike12.ppemY;
   }
-  m_ebscLength = sizeof(EbscHeader) + sizeof(BitmapScale) * header.numSizes;
 }
 
-void CTtfBuilder::PrepareEbdt() {
+void CTtfBuilder::PrepareEbdt(const ImageBlocks& blocks) {
   m_ebdtHeader = EbdtHeader{};
   m_ebdtHeader.majorVersion = 2;
   m_ebdtHeader.minorVersion = 0;
-  m_ebdtHeaderLength = sizeof(EbdtHeader);
 
   // Every glyph starts blank; clearing keeps the storage for the next
   // conversion.
   m_imageArray.clear();
-  m_imageArray.resize(m_singleByteBlockSize + m_doubleByteBlockSize, 0);
+  m_imageArray.resize(blocks.doubleByteOffset + blocks.doubleByteSize, 0);
 }

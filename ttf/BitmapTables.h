@@ -6,32 +6,34 @@
 
 #include "OpenType.h"
 
+// Byte fields that start at 0, so a strike or a scale names only the values
+// it sets.
 struct SbitLineMetrics {
-  std::int8_t ascender;
-  std::int8_t descender;
-  std::uint8_t widthMax;
-  std::int8_t caretSlopeNumerator;
-  std::int8_t caretSlopeDenominator;
-  std::int8_t caretOffset;
-  std::int8_t minOriginSB;
-  std::int8_t minAdvanceSB;
-  std::int8_t maxBeforeBL;
-  std::int8_t minAfterBL;
-  std::int8_t pad1;
-  std::int8_t pad2;
+  std::int8_t ascender = 0;
+  std::int8_t descender = 0;
+  std::uint8_t widthMax = 0;
+  std::int8_t caretSlopeNumerator = 0;
+  std::int8_t caretSlopeDenominator = 0;
+  std::int8_t caretOffset = 0;
+  std::int8_t minOriginSB = 0;
+  std::int8_t minAdvanceSB = 0;
+  std::int8_t maxBeforeBL = 0;
+  std::int8_t minAfterBL = 0;
+  std::int8_t pad1 = 0;
+  std::int8_t pad2 = 0;
 };
 static_assert(sizeof(SbitLineMetrics) == 12);
 
 // Shared by EBLC's index subtables (and read by EBDT's readers through them).
 struct BigGlyphMetrics {
-  std::uint8_t height;
-  std::uint8_t width;
-  std::int8_t horiBearingX;
-  std::int8_t horiBearingY;
-  std::uint8_t horiAdvance;
-  std::int8_t vertBearingX;
-  std::int8_t vertBearingY;
-  std::uint8_t vertAdvance;
+  std::uint8_t height = 0;
+  std::uint8_t width = 0;
+  std::int8_t horiBearingX = 0;
+  std::int8_t horiBearingY = 0;
+  std::uint8_t horiAdvance = 0;
+  std::int8_t vertBearingX = 0;
+  std::int8_t vertBearingY = 0;
+  std::uint8_t vertAdvance = 0;
 };
 static_assert(sizeof(BigGlyphMetrics) == 8);
 
@@ -57,14 +59,6 @@ struct BitmapSizeTable {
   std::int8_t flags;
 };
 static_assert(sizeof(BitmapSizeTable) == 48);
-
-constexpr unsigned BitmapSizeTableCapacity = 16;
-
-struct EblcHead {
-  EblcHeader header;
-  BitmapSizeTable bitmapSizeTables[BitmapSizeTableCapacity];
-};
-static_assert(sizeof(EblcHead) == 8 + 16 * 48);
 
 struct IndexSubTableArrayEntry {
   BeUint16 firstGlyphIndex;
@@ -92,6 +86,28 @@ struct StrikeIndexBlock {
 };
 static_assert(sizeof(StrikeIndexBlock) == 56);
 
+// 12 ppem, the images' own size, and 13 ppem.
+constexpr unsigned StrikeCount = 2;
+
+struct EblcTable {
+  EblcHeader header;
+  BitmapSizeTable bitmapSizeTables[StrikeCount];
+  StrikeIndexBlock indexBlocks[StrikeCount];
+};
+static_assert(sizeof(EblcTable) == 216);
+
+// Where the two blocks of images lie in EBDT's image array, which follows
+// its header: the single-byte glyphs, then the double-byte ones.
+struct ImageBlocks {
+  std::uint32_t singleByteOffset = 0;
+  std::uint32_t singleByteSize = 0;
+  std::uint32_t doubleByteOffset = 0;
+  std::uint32_t doubleByteSize = 0;
+  // Bytes of one image in each block.
+  std::uint32_t singleByteImageSize = 0;
+  std::uint32_t doubleByteImageSize = 0;
+};
+
 struct EbscHeader {
   BeUint16 majorVersion;
   BeUint16 minorVersion;
@@ -109,20 +125,18 @@ struct BitmapScale {
 };
 static_assert(sizeof(BitmapScale) == 28);
 
-constexpr unsigned BitmapScaleCapacity = 32;
+// The sizes offered by scaling the 12-ppem strike.
+constexpr std::uint32_t ScaledSizeCount = 17;
+extern const std::uint8_t ScaledSizes[ScaledSizeCount];
 
 struct EbscTable {
   EbscHeader header;
-  BitmapScale bitmapScales[BitmapScaleCapacity];
+  BitmapScale bitmapScales[ScaledSizeCount];
 };
-static_assert(sizeof(EbscTable) == 8 + 32 * 28);
+static_assert(sizeof(EbscTable) == 484);
 
 struct EbdtHeader {
   BeUint16 majorVersion;
   BeUint16 minorVersion;
 };
 static_assert(sizeof(EbdtHeader) == 4);
-
-// The sizes offered by scaling the 12-ppem strike.
-constexpr std::uint32_t ScaledSizeCount = 17;
-extern const std::uint8_t ScaledSizes[ScaledSizeCount];

@@ -1,7 +1,7 @@
 // cmap: the code ranges the font covers, the glyph numbering, and the two
 // subtables: format 0 for the single-byte codes (Macintosh, Roman) and
 // format 4 for every code (Windows, ShiftJIS).
-#include <algorithm>
+#include <cstddef>
 
 #include "TtfBuilder.h"
 
@@ -115,122 +115,116 @@ constexpr bool CodeRangesFollowTheRule() {
 static_assert(CodeRangesFollowTheRule());
 static_assert(CodeRangeByRule(SjisCodeRangeCount - 1).end == 0xFCFC);
 
-BeUint16 ToBe16(std::uint32_t value) {
-  BeUint16 field;
-  field = static_cast<std::uint16_t>(value);
-  return field;
+// Glyph 0 and one glyph per code of the ranges.
+constexpr std::uint32_t GlyphCountOfTheRanges() {
+  std::uint32_t count = 1;
+  for (const SjisCodeRange range : SjisCodeRanges) count += range.end - range.start + 1u;
+  return count;
+}
+static_assert(GlyphCountOfTheRanges() == FontGlyphCount);
+
+void PrepareCmapHead(CmapHead& head) {
+  head.header.version = 0;
+  head.header.numTables = CmapEncodingRecordCount;
+
+  EncodingRecord& macintosh = head.encodingRecords[0];
+  macintosh.platformID = 1;  // Macintosh
+  macintosh.encodingID = 0;  // Roman
+  macintosh.subtableOffset = offsetof(CmapTable, format0);
+
+  EncodingRecord& windows = head.encodingRecords[1];
+  windows.platformID = 3;  // Windows
+  windows.encodingID = 2;  // ShiftJIS
+  windows.subtableOffset = offsetof(CmapTable, format4);
+}
+
+// Numbers the single-byte glyphs from `firstGlyphId`, in table order, and
+// returns the last id given.
+std::uint16_t PrepareCmapFormat0(CmapFormat0& format0, std::uint16_t firstGlyphId) {
+  format0.format = 0;
+  format0.length = sizeof(CmapFormat0);
+  format0.language = 0;
+
+  std::uint32_t glyphId = firstGlyphId;
+  for (unsigned entry = 0; entry < SingleByteRangeCount; ++entry) {
+    const SjisCodeRange range = SjisCodeRanges[entry];
+    for (std::uint32_t code = range.start; code <= range.end; ++code) {
+      format0.glyphIdArray[code] = static_cast<std::uint8_t>(glyphId);
+      ++glyphId;
+    }
+  }
+  return static_cast<std::uint16_t>(glyphId - 1);
+}
+
+// One segment per code range, mapped through idDelta alone, then the closing
+// 0xFFFF segment. Counts from `firstGlyphId` over every range, the
+// single-byte ones included, so that segments 0 and 1 give the single-byte
+// codes the ids of format 0 and the double-byte glyphs take the ids after
+// them. Returns the last id given.
+std::uint16_t PrepareCmapFormat4(CmapFormat4& format4, std::uint16_t firstGlyphId) {
+  format4.format = 4;
+  format4.length = sizeof(CmapFormat4);
+  format4.language = 0;
+  format4.segCountX2 = static_cast<std::uint16_t>(2 * Format4SegCount);
+  format4.entrySelector = static_cast<std::uint16_t>(FloorLog2(Format4SegCount));
+  format4.searchRange = static_cast<std::uint16_t>(2u << format4.entrySelector);
+  format4.rangeShift = static_cast<std::uint16_t>(format4.segCountX2 - format4.searchRange);
+
+  std::uint32_t glyphId = firstGlyphId;
+  for (unsigned entry = 0; entry < SjisCodeRangeCount; ++entry) {
+    const SjisCodeRange range = SjisCodeRanges[entry];
+    format4.endCode[entry] = range.end;
+    format4.startCode[entry] = range.start;
+    format4.idDelta[entry] = static_cast<std::uint16_t>(glyphId - range.start);
+    format4.idRangeOffset[entry] = 0;
+    glyphId += range.end - range.start + 1u;
+  }
+
+  // The closing segment maps 0xFFFF to (0xFFFF + 1) mod 2^16, glyph 0.
+  constexpr unsigned closing = Format4SegCount - 1;
+  format4.endCode[closing] = 0xFFFF;
+  format4.reservedPad = 0;
+  format4.startCode[closing] = 0xFFFF;
+  format4.idDelta[closing] = 1;
+  format4.idRangeOffset[closing] = 0;
+  return static_cast<std::uint16_t>(glyphId - 1);
 }
 
 }  // namespace
 
-void CTtfBuilder::PrepareCmapHead() {
-  m_cmapHead = CmapHead{};
-  CmapHeader& header = m_cmapHead.header;
-  header.version = 0;
-  header.numTables = 2;
-  m_cmapHeadLength = 8 * std::uint32_t{header.numTables} + 4;
-
-  EncodingRecord& macintosh = m_cmapHead.encodingRecords[0];
-  macintosh.platformID = 1;                     // Macintosh
-  macintosh.encodingID = 0;                     // Roman
-  macintosh.subtableOffset = m_cmapHeadLength;  // the format-0 subtable follows the records
-}
-
-// Numbers the single-byte glyphs from 1, in table order.
-void CTtfBuilder::PrepareCmapFormat0() {
-  m_format0 = CmapFormat0{};
-  m_format0.format = 0;
-  m_format0.length = sizeof(CmapFormat0);
-  m_format0.language = 0;
-
-  m_firstSingleByteGlyphId = 1;
-  std::uint32_t glyphId = m_firstSingleByteGlyphId;
-  for (unsigned entry = 0; entry < SingleByteRangeCount; ++entry) {
-    const SjisCodeRange range = SjisCodeRanges[entry];
-    for (std::uint32_t code = range.start; code <= range.end; ++code) {
-      m_format0.glyphIdArray[code] = static_cast<std::uint8_t>(glyphId);
-      ++glyphId;
-    }
-  }
-  m_lastSingleByteGlyphId = glyphId - 1;
-  m_singleByteGlyphCount = m_lastSingleByteGlyphId - m_firstSingleByteGlyphId + 1;
-  m_format0Length = sizeof(CmapFormat0);
-
-  EncodingRecord& windows = m_cmapHead.encodingRecords[1];
-  windows.platformID = 3;                                       // Windows
-  windows.encodingID = 2;                                       // ShiftJIS
-  windows.subtableOffset = m_cmapHeadLength + m_format0Length;  // the format-4 subtable follows format 0
-}
-
-// One segment per code range, mapped through idDelta alone, then the closing
-// 0xFFFF segment. The double-byte glyphs take the ids after the single-byte
-// ones.
-void CTtfBuilder::PrepareCmapFormat4() {
-  m_format4Head = CmapFormat4Head{};
-  m_format4Head.format = 4;
-  m_format4Head.language = 0;
-  const std::uint32_t segCount = SjisCodeRangeCount + 1;
-  m_format4Head.segCountX2 = static_cast<std::uint16_t>(2 * segCount);
-  m_format4Head.entrySelector = static_cast<std::uint16_t>(FloorLog2(segCount));
-  m_format4Head.searchRange = static_cast<std::uint16_t>(2u << m_format4Head.entrySelector);
-  m_format4Head.rangeShift = static_cast<std::uint16_t>(m_format4Head.segCountX2 - m_format4Head.searchRange);
-  m_format4HeadLength = sizeof(CmapFormat4Head);
-
-  m_endCount.clear();
-  m_startCount.clear();
-  m_idDelta.clear();
-  m_idRangeOffset.clear();
-
-  m_firstDoubleByteGlyphId = m_lastSingleByteGlyphId + 1;
-  // Counts from 1 over every range, the single-byte ones included, so that
-  // segments 0 and 1 give the single-byte codes the ids of format 0.
-  std::uint32_t glyphId = 1;
-  for (unsigned entry = 0; entry < SjisCodeRangeCount; ++entry) {
-    const SjisCodeRange range = SjisCodeRanges[entry];
-    m_endCount.push_back(ToBe16(range.end));
-    m_startCount.push_back(ToBe16(range.start));
-    m_idDelta.push_back(ToBe16(glyphId - range.start));  // modulo 2^16
-    m_idRangeOffset.push_back(ToBe16(0));
-    glyphId += range.end - range.start + 1u;
-  }
-  m_lastGlyphId = glyphId - 1;
-  m_doubleByteGlyphCount = m_lastGlyphId - m_firstDoubleByteGlyphId + 1;
-
-  // The closing segment maps 0xFFFF to (0xFFFF + 1) mod 2^16, glyph 0. The
-  // reservedPad that follows endCount travels as the array's last element.
-  m_endCount.push_back(ToBe16(0xFFFF));
-  m_endCount.push_back(ToBe16(0));  // reservedPad
-  m_startCount.push_back(ToBe16(0xFFFF));
-  m_idDelta.push_back(ToBe16(1));
-  m_idRangeOffset.push_back(ToBe16(0));
-
-  const std::size_t arrayElements =
-      m_endCount.size() + m_startCount.size() + m_idDelta.size() + m_idRangeOffset.size();
-  m_format4Head.length = static_cast<std::uint16_t>(m_format4HeadLength + 2 * arrayElements);
+GlyphNumbering CTtfBuilder::PrepareCmap() {
+  m_cmap = CmapTable{};
+  PrepareCmapHead(m_cmap.head);
+  GlyphNumbering numbering;
+  numbering.firstSingleByteGlyphId = 1;
+  numbering.lastSingleByteGlyphId = PrepareCmapFormat0(m_cmap.format0, numbering.firstSingleByteGlyphId);
+  numbering.firstDoubleByteGlyphId = static_cast<std::uint16_t>(numbering.lastSingleByteGlyphId + 1);
+  numbering.lastGlyphId = PrepareCmapFormat4(m_cmap.format4, numbering.firstSingleByteGlyphId);
+  return numbering;
 }
 
 // Reads the subtables as stored. The closing segment is never examined, so
-// 0xFFFF has no glyph. Before the first Prepare the arrays are empty and every
-// code gives 0.
+// 0xFFFF has no glyph. Before the first Prepare the subtables are all zero
+// and every code gives 0.
 std::uint16_t CTtfBuilder::LookupGlyphId(std::uint16_t code) const {
-  if (code < 0x100) return m_format0.glyphIdArray[code];
+  if (code < 0x100) return m_cmap.format0.glyphIdArray[code];
   // The segments of the code ranges are ascending and disjoint, so the first
   // segment whose end is not below the code is the only one that can hold it:
   // a binary search finds the same segment as a scan from the first. The
   // closing 0xFFFF segment lies beyond the ranges and is never examined.
-  const std::size_t segments = std::min<std::size_t>(SjisCodeRangeCount, m_startCount.size());
+  const CmapFormat4& format4 = m_cmap.format4;
   std::size_t low = 0;
-  std::size_t high = segments;
+  std::size_t high = SjisCodeRangeCount;
   while (low < high) {
     std::size_t middle = (low + high) / 2;
-    if (m_endCount[middle] < code) {
+    if (format4.endCode[middle] < code) {
       low = middle + 1;
     } else {
       high = middle;
     }
   }
-  if (low < segments && m_startCount[low] <= code) {
-    return static_cast<std::uint16_t>(code + m_idDelta[low]);
+  if (low < SjisCodeRangeCount && format4.startCode[low] <= code) {
+    return static_cast<std::uint16_t>(code + format4.idDelta[low]);
   }
   return 0;
 }

@@ -28,13 +28,14 @@ struct EncodingRecord {
 };
 static_assert(sizeof(EncodingRecord) == 8);
 
-constexpr unsigned EncodingRecordCapacity = 32;
+// Macintosh Roman (format 0) and Windows ShiftJIS (format 4).
+constexpr unsigned CmapEncodingRecordCount = 2;
 
 struct CmapHead {
   CmapHeader header;
-  EncodingRecord encodingRecords[EncodingRecordCapacity];
+  EncodingRecord encodingRecords[CmapEncodingRecordCount];
 };
-static_assert(sizeof(CmapHead) == 4 + 32 * 8);
+static_assert(sizeof(CmapHead) == 20);
 
 struct CmapFormat0 {
   BeUint16 format;
@@ -44,8 +45,10 @@ struct CmapFormat0 {
 };
 static_assert(sizeof(CmapFormat0) == 262);
 
-// The first 14 bytes of the format-4 subtable; its four arrays are growable.
-struct CmapFormat4Head {
+// One segment per code range, then the closing 0xFFFF segment.
+constexpr unsigned Format4SegCount = SjisCodeRangeCount + 1;
+
+struct CmapFormat4 {
   BeUint16 format;
   BeUint16 length;
   BeUint16 language;
@@ -53,5 +56,33 @@ struct CmapFormat4Head {
   BeUint16 searchRange;
   BeUint16 entrySelector;
   BeUint16 rangeShift;
+  BeUint16 endCode[Format4SegCount];
+  BeUint16 reservedPad;
+  BeUint16 startCode[Format4SegCount];
+  BeUint16 idDelta[Format4SegCount];  // modulo 2^16
+  BeUint16 idRangeOffset[Format4SegCount];
 };
-static_assert(sizeof(CmapFormat4Head) == 14);
+static_assert(sizeof(CmapFormat4) == 16 + 4 * 2 * Format4SegCount);
+static_assert(sizeof(CmapFormat4) == 1000);
+
+// The whole table: the subtables follow the encoding records in this order.
+struct CmapTable {
+  CmapHead head;
+  CmapFormat0 format0;
+  CmapFormat4 format4;
+};
+static_assert(sizeof(CmapTable) == 1282);
+
+// The glyph numbering the cmap step makes: glyph 0 is .notdef, then the
+// single-byte codes, then the double-byte ones, each in code order. The later
+// steps size and index their tables by it.
+struct GlyphNumbering {
+  std::uint16_t firstSingleByteGlyphId = 0;
+  std::uint16_t lastSingleByteGlyphId = 0;
+  std::uint16_t firstDoubleByteGlyphId = 0;
+  std::uint16_t lastGlyphId = 0;
+
+  std::uint32_t SingleByteGlyphCount() const { return lastSingleByteGlyphId - firstSingleByteGlyphId + 1u; }
+  std::uint32_t DoubleByteGlyphCount() const { return lastGlyphId - firstDoubleByteGlyphId + 1u; }
+  std::uint32_t NumGlyphs() const { return lastGlyphId + 1u; }
+};

@@ -1,27 +1,98 @@
-// The offset table and the tags of the table directory. The writer fills each
-// record's checksum, offset and length once the tables are in the file.
-#include "TtfBuilder.h"
+// The font file as a whole: the offset table, the table directory, the
+// tables each at a multiple of 4, and the checksums, all laid out in one
+// buffer from the list of tables.
+#include "FontDirectory.h"
+
+#include <algorithm>
+#include <cassert>
+#include <cstddef>
+#include <numeric>
+
+#include "HeaderTables.h"
 
 namespace {
 
-// In record order: ascending tags, compared byte by byte.
-constexpr char DirectoryTags[TableCount][5] = {
-    "EBDT", "EBLC", "EBSC", "OS/2", "cmap", "head", "hhea", "hmtx", "maxp", "name", "post", "vhea", "vmtx",
-};
+constexpr std::size_t PaddedLength(std::size_t length) {
+  return (length + 3) & ~std::size_t{3};
+}
+
+std::size_t TableLength(const FontTable& table) {
+  std::size_t length = 0;
+  for (const std::span<const std::uint8_t> piece : table.pieces) length += piece.size();
+  return length;
+}
+
+void WriteOffsetTable(std::uint8_t* file, std::uint16_t numTables) {
+  OffsetTable offsetTable{};
+  offsetTable.sfntVersion = 0x00010000;
+  offsetTable.numTables = numTables;
+  const std::uint32_t entrySelector = FloorLog2(numTables);
+  offsetTable.entrySelector = static_cast<std::uint16_t>(entrySelector);
+  offsetTable.searchRange = static_cast<std::uint16_t>(sizeof(TableRecord) << entrySelector);
+  offsetTable.rangeShift =
+      static_cast<std::uint16_t>(sizeof(TableRecord) * numTables - offsetTable.searchRange);
+  std::memcpy(file, &offsetTable, sizeof offsetTable);
+}
 
 }  // namespace
 
-void CTtfBuilder::PrepareFontDirectory() {
-  m_directory = FontDirectory{};
-  OffsetTable& offsetTable = m_directory.offsetTable;
-  offsetTable.sfntVersion = 0x00010000;
-  offsetTable.numTables = TableCount;
-  const std::uint32_t numTables = offsetTable.numTables;
-  offsetTable.entrySelector = static_cast<std::uint16_t>(FloorLog2(numTables));
-  offsetTable.searchRange = static_cast<std::uint16_t>(16u << offsetTable.entrySelector);
-  offsetTable.rangeShift = static_cast<std::uint16_t>(16 * numTables - offsetTable.searchRange);
-  for (unsigned record = 0; record < TableCount; ++record) {
-    m_directory.tableRecords[record].tableTag = DirectoryTags[record];
+std::uint32_t OpenTypeChecksum(std::span<const std::uint8_t> bytes) {
+  std::uint32_t sum = 0;
+  std::size_t at = 0;
+  for (; at + 4 <= bytes.size(); at += 4) sum += GetBe32(bytes.data() + at);
+  if (at < bytes.size()) {
+    std::uint8_t lastWord[4] = {};
+    std::copy(bytes.begin() + static_cast<std::ptrdiff_t>(at), bytes.end(), lastWord);
+    sum += GetBe32(lastWord);
   }
-  m_directoryLength = 16 * std::uint32_t{offsetTable.numTables} + 12;
+  return sum;
+}
+
+std::vector<std::uint8_t> SerialiseFont(std::span<const FontTable> tablesInFileOrder) {
+  const std::size_t numTables = tablesInFileOrder.size();
+  const std::size_t directoryLength = sizeof(OffsetTable) + sizeof(TableRecord) * numTables;
+
+  std::vector<TableRecord> records(numTables);
+  std::size_t fileLength = PaddedLength(directoryLength);
+  for (std::size_t table = 0; table < numTables; ++table) {
+    const std::size_t length = TableLength(tablesInFileOrder[table]);
+    records[table].tableTag = tablesInFileOrder[table].tag;
+    records[table].offset = static_cast<std::uint32_t>(fileLength);
+    records[table].length = static_cast<std::uint32_t>(length);
+    fileLength += PaddedLength(length);
+  }
+
+  // Each byte is written once: the directory's room, then every table and
+  // the zeros up to the next multiple of 4.
+  std::vector<std::uint8_t> file;
+  file.reserve(fileLength);
+  file.resize(PaddedLength(directoryLength), 0);
+  std::size_t headOffset = fileLength;
+  // Every table starts at a multiple of 4 and its padding is zeros, so the
+  // whole file sums to the directory's sum plus the tables' checksums.
+  std::uint32_t fileSum = 0;
+  for (std::size_t table = 0; table < numTables; ++table) {
+    TableRecord& record = records[table];
+    for (const std::span<const std::uint8_t> piece : tablesInFileOrder[table].pieces) {
+      file.insert(file.end(), piece.begin(), piece.end());
+    }
+    // The padding belongs to no table, yet zeros add nothing to the sum.
+    record.checksum = OpenTypeChecksum({file.data() + std::uint32_t{record.offset}, record.length});
+    fileSum += record.checksum;
+    file.resize(PaddedLength(file.size()), 0);
+    if (record.tableTag == MakeTag("head")) headOffset = record.offset;
+  }
+  assert(file.size() == fileLength);
+
+  WriteOffsetTable(file.data(), static_cast<std::uint16_t>(numTables));
+  std::sort(records.begin(), records.end(),
+            [](const TableRecord& a, const TableRecord& b) { return a.tableTag < b.tableTag; });
+  std::memcpy(file.data() + sizeof(OffsetTable), records.data(), sizeof(TableRecord) * numTables);
+  fileSum += OpenTypeChecksum({file.data(), PaddedLength(directoryLength)});
+
+  // head's own record keeps the sum taken with checkSumAdjustment 0, as font
+  // readers expect.
+  assert(headOffset + sizeof(HeadTable) <= fileLength);
+  PutBe32(file.data() + headOffset + offsetof(HeadTable, checkSumAdjustment), WholeFontChecksum - fileSum);
+  return file;
 }

@@ -1,6 +1,11 @@
 // The offset table and the table directory at the start of the font file.
 #pragma once
 
+#include <cstdint>
+#include <span>
+#include <type_traits>
+#include <vector>
+
 #include "OpenType.h"
 
 struct OffsetTable {
@@ -20,30 +25,36 @@ struct TableRecord {
 };
 static_assert(sizeof(TableRecord) == 16);
 
-// Room for 32 records; the font uses 13.
-constexpr unsigned DirectoryCapacity = 32;
-
-struct FontDirectory {
-  OffsetTable offsetTable;
-  TableRecord tableRecords[DirectoryCapacity];
+// One table of the font as data: its tag and its bytes, which may come in
+// several pieces (a header, then arrays kept elsewhere). The serialiser lays
+// the tables out in the order given, each at a multiple of 4.
+struct FontTable {
+  Tag tag;
+  std::vector<std::span<const std::uint8_t>> pieces;
 };
-static_assert(sizeof(FontDirectory) == 12 + 32 * 16);
 
-// Directory records stand in ascending tag order; the tables themselves lie
-// in the file in another order (see the writer).
-enum TableRecordIndex : unsigned {
-  RecordEBDT,
-  RecordEBLC,
-  RecordEBSC,
-  RecordOS2,
-  RecordCmap,
-  RecordHead,
-  RecordHhea,
-  RecordHmtx,
-  RecordMaxp,
-  RecordName,
-  RecordPost,
-  RecordVhea,
-  RecordVmtx,
-  TableCount
-};
+// The bytes of a table piece as they go to the file.
+template <typename Layout>
+std::span<const std::uint8_t> BytesOf(const Layout& layout) {
+  static_assert(std::is_trivially_copyable_v<Layout> && alignof(Layout) == 1);
+  return {reinterpret_cast<const std::uint8_t*>(&layout), sizeof(Layout)};
+}
+template <typename Element>
+std::span<const std::uint8_t> BytesOf(const std::vector<Element>& elements) {
+  static_assert(std::is_trivially_copyable_v<Element> && alignof(Element) == 1);
+  return {reinterpret_cast<const std::uint8_t*>(elements.data()), sizeof(Element) * elements.size()};
+}
+
+// The sum modulo 2^32 of the big-endian 32-bit words of `bytes`, the last
+// word completed with zeros: what a table's padding adds to it.
+std::uint32_t OpenTypeChecksum(std::span<const std::uint8_t> bytes);
+
+// The sum of all the words of a finished font once head's
+// checkSumAdjustment is in place.
+constexpr std::uint32_t WholeFontChecksum = 0xB1B0AFBA;
+
+// The whole font file: the offset table, the directory in ascending tag
+// order with every table's checksum, offset and length, the tables in the
+// order given with zero padding after each, and head's checkSumAdjustment.
+// `tablesInFileOrder` must hold a head table with checkSumAdjustment 0.
+std::vector<std::uint8_t> SerialiseFont(std::span<const FontTable> tablesInFileOrder);

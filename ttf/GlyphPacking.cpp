@@ -18,11 +18,6 @@ constexpr unsigned RowCount = 12;
 constexpr unsigned BytesPerRow = 2;
 constexpr std::uint16_t FirstDoubleByteCode = 0x100;
 
-// Font units on the em of 256.
-constexpr std::uint16_t HalfWidthAdvance = 128;
-constexpr std::uint16_t FullWidthAdvance = 256;
-constexpr std::uint16_t VerticalAdvance = 256;
-
 std::uint8_t High(const std::uint8_t* rows, unsigned row) {
   return rows[BytesPerRow * row];
 }
@@ -67,13 +62,13 @@ bool CTtfBuilder::AddGlyph(std::uint16_t code, const std::uint8_t* rows) {
   m_vmtx[glyphId].advance = VerticalAdvance;
   m_vmtx[glyphId].sideBearing = 0;
 
-  // The slot size is the imageSize the 12-ppem strike declares; the 13-ppem
-  // strike points at the same images.
-  const IndexSubTableFormat2& subTable =
-      singleByte ? m_strike12IndexBlock.singleByteSubTable : m_strike12IndexBlock.doubleByteSubTable;
-  const std::uint32_t slotSize = subTable.imageSize;
-  const std::uint32_t blockOffset = singleByte ? m_singleByteBlockOffset : m_doubleByteBlockOffset;
-  const std::uint32_t firstGlyphId = singleByte ? m_firstSingleByteGlyphId : m_firstDoubleByteGlyphId;
+  // The slot size is the imageSize both strikes declare for the block.
+  const std::uint32_t slotSize =
+      singleByte ? m_imageBlocks.singleByteImageSize : m_imageBlocks.doubleByteImageSize;
+  const std::uint32_t blockOffset =
+      singleByte ? m_imageBlocks.singleByteOffset : m_imageBlocks.doubleByteOffset;
+  const std::uint32_t firstGlyphId =
+      singleByte ? m_numbering.firstSingleByteGlyphId : m_numbering.firstDoubleByteGlyphId;
   const std::uint32_t slotPosition = blockOffset + slotSize * (glyphId - firstGlyphId);
   assert(slotPosition + slotSize <= m_imageArray.size());
 

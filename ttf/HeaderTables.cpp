@@ -1,9 +1,7 @@
 // head, hhea, vhea, maxp, post and OS/2, then the glyph counts and the hmtx /
 // vmtx arrays once the cmap steps have numbered the glyphs.
-//
-// The font is a 12-pixel bitmap font on an em of 256 units: ascender 220 and
-// descender 36 span the em, a full-width glyph advances 256 units and a
-// half-width one 128. Every field left out below is 0.
+// The em and the extents they share are in FontMetrics.h. Every field left
+// out below is 0.
 #include <algorithm>
 #include <iterator>
 
@@ -14,60 +12,57 @@ void CTtfBuilder::PrepareHead() {
   m_head.majorVersion = 1;
   m_head.minorVersion = 0;
   m_head.fontRevision = 0x00010000;
-  m_head.checkSumAdjustment = 0;  // the writer sets it once the file is complete
+  m_head.checkSumAdjustment = 0;  // set in the serialised bytes, never here
   m_head.magicNumber = 0x5F0F3CF5;
   // Baseline at y = 0, left sidebearing point at x = 0, integer ppem only.
   m_head.flags = 0x000B;
-  m_head.unitsPerEm = 256;
+  m_head.unitsPerEm = UnitsPerEm;
   m_head.xMin = 0;
   // One unit short of the descender (-36); fonts already installed carry -35,
   // and the file stays byte for byte what they are.
-  m_head.yMin = -35;
-  m_head.xMax = 255;
-  m_head.yMax = 220;
+  m_head.yMin = -(Descender - 1);
+  m_head.xMax = UnitsPerEm - 1;
+  m_head.yMax = Ascender;
   m_head.macStyle = 0;
   m_head.lowestRecPPEM = 12;
   m_head.fontDirectionHint = 1;
   m_head.indexToLocFormat = 1;
   m_head.glyphDataFormat = 0;
-  m_headLength = sizeof(HeadTable);
 }
 
 void CTtfBuilder::PrepareHhea() {
   m_hhea = HheaTable{};
   m_hhea.majorVersion = 1;
   m_hhea.minorVersion = 0;
-  m_hhea.ascender = 220;
-  m_hhea.descender = -36;
+  m_hhea.ascender = Ascender;
+  m_hhea.descender = -Descender;
   m_hhea.lineGap = 0;
-  m_hhea.advanceWidthMax = 256;
+  m_hhea.advanceWidthMax = FullWidthAdvance;
   m_hhea.minLeftSideBearing = 0;
   m_hhea.minRightSideBearing = 1;
-  m_hhea.xMaxExtent = 255;
+  m_hhea.xMaxExtent = UnitsPerEm - 1;
   m_hhea.caretSlopeRise = 1;
   m_hhea.caretSlopeRun = 0;
   m_hhea.caretOffset = 0;
   m_hhea.metricDataFormat = 0;
   m_hhea.numberOfHMetrics = 0;  // numGlyphs, set once the glyphs are numbered
-  m_hheaLength = sizeof(HheaTable);
 }
 
 void CTtfBuilder::PrepareVhea() {
   m_vhea = VheaTable{};
   m_vhea.version = 0x00010000;
-  m_vhea.ascent = 220;
-  m_vhea.descent = 36;  // positive here, unlike hhea's descender
+  m_vhea.ascent = Ascender;
+  m_vhea.descent = Descender;  // positive here, unlike hhea's descender
   m_vhea.lineGap = 0;
-  m_vhea.advanceHeightMax = 256;
+  m_vhea.advanceHeightMax = VerticalAdvance;
   m_vhea.minTopSideBearing = 0;
   m_vhea.minBottomSideBearing = 0;
-  m_vhea.yMaxExtent = 256;
+  m_vhea.yMaxExtent = UnitsPerEm;
   m_vhea.caretSlopeRise = 0;
   m_vhea.caretSlopeRun = 1;
   m_vhea.caretOffset = 0;
   m_vhea.metricDataFormat = 0;
   m_vhea.numOfLongVerMetrics = 0;  // numGlyphs, set once the glyphs are numbered
-  m_vheaLength = sizeof(VheaTable);
 }
 
 // The font has no outlines, yet readers expect a version 1.0 maxp with these
@@ -89,7 +84,6 @@ void CTtfBuilder::PrepareMaxp() {
   m_maxp.maxSizeOfInstructions = 357;
   m_maxp.maxComponentElements = 1;
   m_maxp.maxComponentDepth = 1;
-  m_maxpLength = sizeof(MaxpTable);
 }
 
 // Version 3.0: no glyph names.
@@ -106,7 +100,6 @@ void CTtfBuilder::PreparePost() {
   m_post.maxMemType42 = 0;
   m_post.minMemType1 = 0;
   m_post.maxMemType1 = 0;
-  m_postLength = sizeof(PostTable);
 }
 
 void CTtfBuilder::PrepareOs2() {
@@ -114,7 +107,7 @@ void CTtfBuilder::PrepareOs2() {
 
   m_os2 = Os2Table{};
   m_os2.version = 1;
-  m_os2.xAvgCharWidth = 128;
+  m_os2.xAvgCharWidth = HalfWidthAdvance;
   m_os2.usWeightClass = 400;
   m_os2.usWidthClass = 5;
   m_os2.fsType = 0;
@@ -125,7 +118,7 @@ void CTtfBuilder::PrepareOs2() {
   m_os2.ySuperscriptXSize = 128;
   m_os2.ySuperscriptYSize = 128;
   m_os2.ySuperscriptXOffset = 0;
-  m_os2.ySuperscriptYOffset = 220;
+  m_os2.ySuperscriptYOffset = Ascender;
   m_os2.yStrikeoutSize = 13;
   m_os2.yStrikeoutPosition = 66;
   m_os2.sFamilyClass = 0;
@@ -139,36 +132,35 @@ void CTtfBuilder::PrepareOs2() {
   // The first and last Shift_JIS codes of the character map.
   m_os2.usFirstCharIndex = 0x0020;
   m_os2.usLastCharIndex = 0xFCFC;
-  m_os2.sTypoAscender = 220;
-  m_os2.sTypoDescender = -36;
+  m_os2.sTypoAscender = Ascender;
+  m_os2.sTypoDescender = -Descender;
   m_os2.sTypoLineGap = 0;
-  m_os2.usWinAscent = 220;
-  m_os2.usWinDescent = 36;
+  m_os2.usWinAscent = Ascender;
+  m_os2.usWinDescent = Descender;
   m_os2.ulCodePageRange1 = 0x00020000;  // bit 17: JIS/Japan
   m_os2.ulCodePageRange2 = 0;
-  m_os2Length = sizeof(Os2Table);
 }
 
 // Every glyph has a full metrics entry in both tables, so the long-metric
 // counts equal numGlyphs and no bearing-only array follows.
-void CTtfBuilder::PrepareGlyphCounts() {
-  m_maxp.numGlyphs = static_cast<std::uint16_t>(m_lastGlyphId + 1);
+void CTtfBuilder::PrepareGlyphCounts(const GlyphNumbering& numbering) {
+  m_maxp.numGlyphs = static_cast<std::uint16_t>(numbering.NumGlyphs());
   m_vhea.numOfLongVerMetrics = m_maxp.numGlyphs;
   m_hhea.numberOfHMetrics = m_maxp.numGlyphs;
 }
 
 // Every glyph starts full width; AddGlyph narrows the single-byte glyphs it
 // places. One resize with a fill value, never entry by entry.
-void CTtfBuilder::PrepareMetrics() {
+void CTtfBuilder::PrepareMetrics(const GlyphNumbering& numbering) {
   LongMetric defaultHorizontal{};
-  defaultHorizontal.advance = 256;    // advanceWidth
-  defaultHorizontal.sideBearing = 0;  // lsb
+  defaultHorizontal.advance = FullWidthAdvance;  // advanceWidth
+  defaultHorizontal.sideBearing = 0;             // lsb
   m_hmtx.clear();
-  m_hmtx.resize(m_hhea.numberOfHMetrics, defaultHorizontal);
+  m_hmtx.resize(numbering.NumGlyphs(), defaultHorizontal);
 
   LongMetric defaultVertical{};
-  defaultVertical.advance = 256;    // advanceHeight
-  defaultVertical.sideBearing = 0;  // topSideBearing
+  defaultVertical.advance = VerticalAdvance;  // advanceHeight
+  defaultVertical.sideBearing = 0;            // topSideBearing
   m_vmtx.clear();
-  m_vmtx.resize(m_vhea.numOfLongVerMetrics, defaultVertical);
+  m_vmtx.resize(numbering.NumGlyphs(), defaultVertical);
 }

@@ -42,8 +42,7 @@ constexpr const char* const FontNameStrings[FontNameStringCount] = {
 
 namespace {
 
-// The conversion above holds only for ASCII texts that fit its buffer, and
-// the head buffer has room for two records per text.
+// The conversion above holds only for ASCII texts that fit its buffer.
 constexpr bool NameTextsFitTheirConversion() {
   for (std::uint32_t nameID = 0; nameID < FontNameStringCount; ++nameID) {
     unsigned length = 0;
@@ -52,7 +51,7 @@ constexpr bool NameTextsFitTheirConversion() {
     }
     if (length >= ConversionBufferUnits) return false;
   }
-  return 2 * FontNameStringCount <= NameRecordCapacity;
+  return true;
 }
 static_assert(NameTextsFitTheirConversion());
 
@@ -62,8 +61,8 @@ void CTtfBuilder::PrepareName() {
   m_nameHead = NameHead{};
   NameHeader& header = m_nameHead.header;
   header.format = 0;
-  header.count = 2 * FontNameStringCount;
-  header.stringOffset = static_cast<std::uint16_t>(12 * header.count + 6);  // the storage follows the records
+  header.count = NameRecordCount;
+  header.stringOffset = sizeof(NameHead);  // the storage follows the records
   m_nameStorage.clear();
 
   for (std::uint32_t nameID = 0; nameID < FontNameStringCount; ++nameID) {
@@ -97,6 +96,4 @@ void CTtfBuilder::PrepareName() {
       m_nameStorage.push_back(static_cast<std::uint8_t>(units[unit]));
     }
   }
-
-  m_nameHeadLength = header.stringOffset;
 }

@@ -26,10 +26,12 @@ struct NameRecord {
 };
 static_assert(sizeof(NameRecord) == 12);
 
-constexpr unsigned NameRecordCapacity = 32;
+// Every text once for Macintosh and once for Windows.
+constexpr unsigned NameRecordCount = 2 * FontNameStringCount;
 
+// The header and the records; the string storage follows them.
 struct NameHead {
   NameHeader header;
-  NameRecord nameRecords[NameRecordCapacity];
+  NameRecord nameRecords[NameRecordCount];
 };
-static_assert(sizeof(NameHead) == 6 + 32 * 12);
+static_assert(sizeof(NameHead) == 198);

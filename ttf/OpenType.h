@@ -28,6 +28,14 @@ inline void PutBe16(std::uint8_t* bytes, std::uint16_t value) {
   bytes[1] = static_cast<std::uint8_t>(value);
 }
 
+// The index of the highest set bit; 0 and 1 both give 0. The binary-search
+// fields of the directory and of cmap format 4 are built on it.
+constexpr std::uint32_t FloorLog2(std::uint32_t value) {
+  std::uint32_t bit = 0;
+  while (value >>= 1) ++bit;
+  return bit;
+}
+
 struct BeUint16 {
   std::uint8_t bytes[2];
   BeUint16& operator=(std::uint16_t value) {
@@ -66,7 +74,14 @@ struct Tag {
     std::memcpy(bytes, text, 4);
     return *this;
   }
+  // Directory records stand in ascending tag order, compared byte by byte.
+  friend bool operator<(const Tag& a, const Tag& b) { return std::memcmp(a.bytes, b.bytes, 4) < 0; }
+  friend bool operator==(const Tag& a, const Tag& b) { return std::memcmp(a.bytes, b.bytes, 4) == 0; }
 };
+
+constexpr Tag MakeTag(const char (&text)[5]) {
+  return Tag{{text[0], text[1], text[2], text[3]}};
+}
 
 static_assert(sizeof(BeUint16) == 2 && alignof(BeUint16) == 1);
 static_assert(sizeof(BeInt16) == 2 && alignof(BeInt16) == 1);

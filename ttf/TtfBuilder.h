@@ -1,10 +1,9 @@
 // CTtfBuilder: the whole bitmap TrueType font in memory, and its writer.
 //
-// Every table piece lives in a buffer in file order (see the layouts in the
-// table headers) with a length word saying how many of its bytes go to the
-// file; pieces whose size follows from the glyph set are growable arrays.
-// Prepare fills everything afresh, AddGlyph places one glyph, WriteFile writes
-// the file with its directory and checksums.
+// Every table is held as its layout (see the table headers), so its bytes are
+// the file's; only the arrays whose size follows from the glyph set or the
+// texts are growable. Prepare fills everything afresh, AddGlyph places one
+// glyph, Serialise lays the font out in one buffer and WriteFile writes it.
 #pragma once
 
 #include <cstdint>
@@ -14,11 +13,10 @@
 #include "BitmapTables.h"
 #include "CmapTable.h"
 #include "FontDirectory.h"
+#include "FontMetrics.h"
 #include "HeaderTables.h"
 #include "NameTable.h"
 #include "OpenType.h"
-
-class CFile;
 
 class CTtfBuilder {
  public:
@@ -41,58 +39,32 @@ class CTtfBuilder {
   // Shift_JIS code to glyph id, 0 for a code without glyph. Valid after Prepare.
   std::uint16_t LookupGlyphId(std::uint16_t code) const;
 
-  static std::uint32_t FloorLog2(std::uint32_t value);
+  // The tables in file order, each as its tag and bytes (the builder's own,
+  // valid until it next changes); and the whole font file serialised from
+  // them. Neither changes the builder.
+  std::vector<FontTable> Tables() const;
+  std::vector<std::uint8_t> Serialise() const;
 
  private:
   // Prepare's steps, in their order; each lives in the file of its table.
-  void PrepareFontDirectory();  // FontDirectory.cpp
-  void PrepareHead();           // HeaderTables.cpp
+  // The cmap step numbers the glyphs and EBLC places the image blocks: the
+  // steps after them take what they return.
+  void PrepareHead();  // HeaderTables.cpp
   void PrepareHhea();
   void PrepareVhea();
   void PrepareMaxp();
   void PreparePost();
   void PrepareOs2();
-  void PrepareName();      // NameTable.cpp
-  void PrepareCmapHead();  // CmapTable.cpp
-  void PrepareCmapFormat0();
-  void PrepareCmapFormat4();
-  void PrepareGlyphCounts();  // HeaderTables.cpp
-  void PrepareMetrics();
-  void PrepareEblc();  // BitmapTables.cpp
+  void PrepareName();                                        // NameTable.cpp
+  GlyphNumbering PrepareCmap();                              // CmapTable.cpp
+  void PrepareGlyphCounts(const GlyphNumbering& numbering);  // HeaderTables.cpp
+  void PrepareMetrics(const GlyphNumbering& numbering);
+  ImageBlocks PrepareEblc(const GlyphNumbering& numbering);  // BitmapTables.cpp
   void PrepareEbsc();
-  void PrepareEbdt();
+  void PrepareEbdt(const ImageBlocks& blocks);
 
-  // The writer's routines (TtfWriter.cpp).
-  void WriteTables(CFile& file);
-  void WriteChecksums(CFile& file);
-  static void PadFile(CFile& file);
-  static std::uint32_t FileChecksum(CFile& file, std::uint32_t offset, std::uint32_t length);
-  void StoreTableChecksum(CFile& file, unsigned recordIndex);
-
-  // Length words.
-  std::uint32_t m_directoryLength = 0;
-  std::uint32_t m_headLength = 0;
-  std::uint32_t m_hheaLength = 0;
-  std::uint32_t m_vheaLength = 0;
-  std::uint32_t m_maxpLength = 0;
-  std::uint32_t m_postLength = 0;
-  std::uint32_t m_os2Length = 0;
-  std::uint32_t m_nameHeadLength = 0;
-  std::uint32_t m_cmapHeadLength = 0;
-  std::uint32_t m_format0Length = 0;
-  std::uint32_t m_format4HeadLength = 0;
-  std::uint32_t m_eblcHeadLength = 0;
-  // Image block bookkeeping: positions in the image array, which follows the
-  // 4-byte EBDT header.
-  std::uint32_t m_singleByteBlockOffset = 0;
-  std::uint32_t m_singleByteBlockSize = 0;
-  std::uint32_t m_doubleByteBlockOffset = 0;
-  std::uint32_t m_doubleByteBlockSize = 0;
-  std::uint32_t m_ebscLength = 0;
-  std::uint32_t m_ebdtHeaderLength = 0;
-
-  // Fixed-capacity table buffers.
-  FontDirectory m_directory{};
+  // The tables, each a layout of exactly its bytes in the file, with the
+  // arrays whose size follows from the glyph set or the texts beside them.
   HeadTable m_head{};
   HheaTable m_hhea{};
   VheaTable m_vhea{};
@@ -100,34 +72,18 @@ class CTtfBuilder {
   PostTable m_post{};
   Os2Table m_os2{};
   NameHead m_nameHead{};
-  CmapHead m_cmapHead{};
-  EblcHead m_eblcHead{};
-  EbscTable m_ebsc{};
-  EbdtHeader m_ebdtHeader{};
-  CmapFormat0 m_format0{};
-  CmapFormat4Head m_format4Head{};
-  StrikeIndexBlock m_strike12IndexBlock{};
-  StrikeIndexBlock m_strike13IndexBlock{};
-
-  // Growable arrays.
   std::vector<std::uint8_t> m_nameStorage;
-  std::vector<BeUint16> m_endCount;  // its last element is the reservedPad
-  std::vector<BeUint16> m_startCount;
-  std::vector<BeUint16> m_idDelta;
-  std::vector<BeUint16> m_idRangeOffset;
+  CmapTable m_cmap{};
   std::vector<LongMetric> m_hmtx;
   std::vector<LongMetric> m_vmtx;
+  EblcTable m_eblc{};
+  EbscTable m_ebsc{};
+  EbdtHeader m_ebdtHeader{};
   std::vector<std::uint8_t> m_imageArray;
 
-  // Glyph-id counters (set by the cmap steps).
-  std::uint32_t m_firstSingleByteGlyphId = 0;
-  std::uint32_t m_lastSingleByteGlyphId = 0;
-  std::uint32_t m_singleByteGlyphCount = 0;
-  std::uint32_t m_firstDoubleByteGlyphId = 0;
-  std::uint32_t m_lastGlyphId = 0;
-  std::uint32_t m_doubleByteGlyphCount = 0;
+  // What AddGlyph needs of the steps' results.
+  GlyphNumbering m_numbering;
+  ImageBlocks m_imageBlocks;
 
   unsigned m_lastWriteFailure = 0;
-
-  friend class CTtfBuilderInspector;  // lets tests read the buffers
 };

@@ -42,7 +42,6 @@ struct Status {
 class ConversionDriverTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(m_folder.ok());
     CFileFaults::Reset();
     NameFilesInFolder();
   }
@@ -128,7 +127,7 @@ TEST_F(ConversionDriverTest, PassesKeepTheirCodeRangesInclusive) {
   ConversionOutcome outcome = Run();
   EXPECT_TRUE(outcome.fontWritten);
   EXPECT_EQ(outcome.filesNotOpened, 0u);
-  EXPECT_TRUE(m_messageBoxes.texts().empty());
+  EXPECT_TRUE(m_messageBoxes.Texts().empty());
   EXPECT_EQ(CodesShownIn(Roman), HexCodes(0x20, 0x7E));
   EXPECT_EQ(CodesShownIn(Katakana), (std::vector<std::string>{"00a0", "00df"}));
 
@@ -243,7 +242,7 @@ TEST_F(ConversionDriverTest, UnopenableFileIsReportedAndTheRunGoesOn) {
     MessageBoxRecorder messageBoxes;
 
     ConversionOutcome outcome = Run();
-    EXPECT_EQ(messageBoxes.texts(), std::vector<std::string>{OpenFailedText});
+    EXPECT_EQ(messageBoxes.Texts(), std::vector<std::string>{OpenFailedText});
     EXPECT_EQ(outcome.filesNotOpened, 1u);
     EXPECT_TRUE(outcome.fontWritten);
     EXPECT_EQ(m_statuses.back().text, DoneText(m_files.ttfFile));
@@ -317,7 +316,7 @@ TEST_F(ConversionDriverTest, FailureInsideAFileEndsTheRunWithoutAFont) {
       EXPECT_EQ(error.m_strFileName, FileOf(c.pass));
     }
     EXPECT_EQ(ReadText(m_files.ttfFile), earlierFont);
-    EXPECT_TRUE(messageBoxes.texts().empty());
+    EXPECT_TRUE(messageBoxes.Texts().empty());
     // The statuses stop right after the text naming the failing file.
     ASSERT_FALSE(m_statuses.empty());
     EXPECT_EQ(m_statuses.back().text, ReadingText(FileOf(c.pass)));
@@ -356,7 +355,7 @@ TEST_F(ConversionDriverTest, ShowsEveryStatusInOrder) {
       DoneText(m_files.ttfFile),
   };
   EXPECT_EQ(StatusTexts(), expected);
-  EXPECT_TRUE(m_messageBoxes.texts().empty());
+  EXPECT_TRUE(m_messageBoxes.Texts().empty());
 }
 
 // A filter is asked about every text in order and drops the ones it refuses;
@@ -391,7 +390,7 @@ TEST_F(ConversionDriverTest, FinalStatusAfterAFailedWriteIsTheFailure) {
 
   ConversionOutcome outcome = Run();
   EXPECT_FALSE(outcome.fontWritten);
-  EXPECT_EQ(m_messageBoxes.texts(), std::vector<std::string>{CreateFailedText});
+  EXPECT_EQ(m_messageBoxes.Texts(), std::vector<std::string>{CreateFailedText});
   ASSERT_FALSE(m_statuses.empty());
   EXPECT_EQ(m_statuses.back().text, CreateFailedText);
   EXPECT_EQ(m_statuses.back().id, static_cast<unsigned>(IDS_TTF_CREATE_FAILED));

@@ -20,30 +20,13 @@
 #include <vector>
 
 #include "framework/AfxCore.h"
+#include "tests/support/MessageBoxRecorder.h"
+#include "tests/support/ScratchDir.h"
 
 namespace conversion_test {
 
-// A folder of its own for one test, removed with everything in it.
-class ScratchFolder {
- public:
-  ScratchFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "pellorin-XXXXXX").string();
-    if (mkdtemp(pattern.data()) != nullptr) m_path = pattern;
-  }
-  ~ScratchFolder() {
-    std::error_code ignored;
-    if (!m_path.empty()) std::filesystem::remove_all(m_path, ignored);
-  }
-  ScratchFolder(const ScratchFolder&) = delete;
-  ScratchFolder& operator=(const ScratchFolder&) = delete;
-
-  bool ok() const { return !m_path.empty(); }
-  std::string operator/(const std::string& name) const { return m_path + "/" + name; }
-  const std::string& path() const { return m_path; }
-
- private:
-  std::string m_path;
-};
+// A folder of its own for one test: the one scratch folder of every suite.
+using ScratchFolder = ScratchDir;
 
 inline void WriteText(const std::string& path, const std::string& text) {
   std::ofstream(path, std::ios::binary) << text;
@@ -120,23 +103,6 @@ inline Cell ExpectedCell(const BdfGlyph& glyph, int width) {
   }
   return cell;
 }
-
-// Records the texts of message boxes shown while it lives.
-class MessageBoxRecorder {
- public:
-  MessageBoxRecorder()
-      : m_previous(AfxSetMessageBoxPresenter(
-            [this](const std::string&, const std::string& text) { m_texts.push_back(text); })) {}
-  ~MessageBoxRecorder() { AfxSetMessageBoxPresenter(std::move(m_previous)); }
-  MessageBoxRecorder(const MessageBoxRecorder&) = delete;
-  MessageBoxRecorder& operator=(const MessageBoxRecorder&) = delete;
-
-  const std::vector<std::string>& texts() const { return m_texts; }
-
- private:
-  std::vector<std::string> m_texts;
-  MessageBoxPresenter m_previous;
-};
 
 // A written font opened by FreeType with its Shift_JIS character map at the
 // 12-ppem strike.

@@ -7,8 +7,8 @@
 #include <string_view>
 #include <vector>
 
-#include "app/SampleText.h"
 #include "app/Iconv.h"
+#include "app/SampleText.h"
 
 namespace {
 

@@ -95,7 +95,6 @@ TEST(ShinonomeIntegrationTest, FreeTypeDrawsEveryGlyphAsTheBdfFilesHoldIt) {
   ASSERT_TRUE(std::filesystem::exists(RomanPcf) && std::filesystem::exists(KanjiPcf))
       << "xfonts-shinonome is not installed";
   ScratchFolder folder;
-  ASSERT_TRUE(folder.ok());
   ConversionFiles files;
   files.romanBdf = files.katakanaBdf = folder / "shnm6x12r.bdf";
   files.plane1Bdf = folder / "shnmk12.bdf";
@@ -113,7 +112,7 @@ TEST(ShinonomeIntegrationTest, FreeTypeDrawsEveryGlyphAsTheBdfFilesHoldIt) {
   ConversionOutcome outcome = RunConversion(files, store, builder, [](unsigned, const std::string&) {});
   ASSERT_TRUE(outcome.fontWritten);
   EXPECT_EQ(outcome.filesNotOpened, 0u);
-  EXPECT_TRUE(messageBoxes.texts().empty());
+  EXPECT_TRUE(messageBoxes.Texts().empty());
 
   std::map<std::uint16_t, ExpectedGlyph> expected;
   for (const auto& [code, glyph] : ReadBdfGlyphs(files.romanBdf, "BBX 6 12 0 -2")) {

@@ -21,6 +21,7 @@
 #include "framework/AfxCore.h"
 #include "framework/File.h"
 #include "res/Resource.h"
+#include "tests/support/MessageBoxRecorder.h"
 #include "tests/support/ScratchDir.h"
 
 namespace {
@@ -93,15 +94,8 @@ Rows With(Rows rows, unsigned index, std::uint16_t value) {
 // Records every message box; restores the previous presenter afterwards.
 class LoadBdfTest : public testing::Test {
  protected:
-  void SetUp() override {
-    CFileFaults::Reset();
-    m_previous = AfxSetMessageBoxPresenter(
-        [this](const std::string&, const std::string& text) { m_messages.push_back(text); });
-  }
-  void TearDown() override {
-    CFileFaults::Reset();
-    AfxSetMessageBoxPresenter(std::move(m_previous));
-  }
+  void SetUp() override { CFileFaults::Reset(); }
+  void TearDown() override { CFileFaults::Reset(); }
 
   std::vector<Glyph> Load(const std::string& content) {
     CGlyphStore store;
@@ -110,8 +104,7 @@ class LoadBdfTest : public testing::Test {
   }
 
   ScratchDir m_dir;
-  std::vector<std::string> m_messages;
-  MessageBoxPresenter m_previous;
+  MessageBoxRecorder m_messages;
 };
 
 struct FileCase {
@@ -212,7 +205,7 @@ TEST_F(LoadBdfTest, FileCases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(Load(c.content), c.expected);
   }
-  EXPECT_TRUE(m_messages.empty());
+  EXPECT_TRUE(m_messages.Texts().empty());
 }
 
 struct EncodingCase {
@@ -295,13 +288,13 @@ TEST_F(LoadBdfTest, OpenFailureEmptiesTheStoreAndShowsString3) {
     CGlyphStore store;
     ASSERT_TRUE(store.LoadBdf(good));
     ASSERT_EQ(store.size(), 1u);
-    m_messages.clear();
+    m_messages.Clear();
     int before = OpenDescriptorCount();
     EXPECT_FALSE(store.LoadBdf(c.fileName));
     EXPECT_TRUE(store.empty());
     EXPECT_EQ(store.begin(), store.end());
-    EXPECT_EQ(m_messages, std::vector<std::string>{AfxLoadString(IDS_BDF_OPEN_FAILED)});
-    EXPECT_EQ(m_messages[0], "BDFファイルのオープンに失敗しました。");
+    EXPECT_EQ(m_messages.Texts(), std::vector<std::string>{AfxLoadString(IDS_BDF_OPEN_FAILED)});
+    EXPECT_EQ(m_messages.Texts().at(0), "BDFファイルのオープンに失敗しました。");
     EXPECT_EQ(OpenDescriptorCount(), before);
   }
 }
@@ -313,7 +306,7 @@ TEST_F(LoadBdfTest, InjectedOpenFailureShowsString3) {
   CFileFaults::FailNth(FileOp::Open, CFileFaults::CallCount(FileOp::Open) + 1, EMFILE);
   EXPECT_FALSE(store.LoadBdf(good));
   EXPECT_TRUE(store.empty());
-  EXPECT_EQ(m_messages, std::vector<std::string>{"BDFファイルのオープンに失敗しました。"});
+  EXPECT_EQ(m_messages.Texts(), std::vector<std::string>{"BDFファイルのオープンに失敗しました。"});
 }
 
 TEST_F(LoadBdfTest, ReadOrSeekFailureThrowsAndClosesTheFile) {
@@ -345,7 +338,7 @@ TEST_F(LoadBdfTest, ReadOrSeekFailureThrowsAndClosesTheFile) {
       EXPECT_EQ(e.m_strFileName, name);
     }
     EXPECT_EQ(OpenDescriptorCount(), before);
-    EXPECT_TRUE(m_messages.empty()) << "the exception is left to the framework";
+    EXPECT_TRUE(m_messages.Texts().empty()) << "the exception is left to the framework";
   }
 }
 

@@ -7,6 +7,7 @@
 
 #include "../app/ConversionFixtures.h"
 #include "CliProcess.h"
+#include "app/ConversionDriver.h"
 
 namespace {
 
@@ -33,14 +34,13 @@ const std::string ConvertUsageStart = "usage: pellorin-cli convert [--roman F]";
 class ConvertCommandTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(m_folder.ok());
     WriteText(m_folder / "6x12rk.bdf", BdfText({m_roman, m_katakana}));
     WriteText(m_folder / "k12-1.bdf", BdfText({m_plane1}));
     WriteText(m_folder / "k12-2.bdf", BdfText({m_plane2}));
   }
 
   CliResult Convert(const std::vector<std::string>& arguments, ErrorStream errorStream = ErrorStream::Pipe) {
-    return RunCli(arguments, m_folder.path(), errorStream);
+    return RunCli(arguments, m_folder.Path().string(), errorStream);
   }
 
   // Whether `font` holds the fixture's glyphs of the files named.
@@ -171,6 +171,53 @@ TEST_F(ConvertCommandTest, HelpAndVersionGoToStandardOutput) {
     EXPECT_FALSE(std::filesystem::exists(m_folder / "zelmio12.ttf"));
   }
   EXPECT_EQ(Convert({"--version"}).out, "pellorin-cli 1.04\n");
+}
+
+// The usage lines of a command's help: everything before its first blank line.
+std::string UsageLines(const std::string& help) {
+  return help.substr(0, help.find("\n\n") + 1);
+}
+
+// The program's usage lists every subcommand's own usage lines, in order,
+// under one "usage: ", then its own options.
+TEST_F(ConvertCommandTest, ProgramUsageIsTheSubcommandsUsages) {
+  std::string expected;
+  for (const char* command : {"convert", "preview", "split"}) {
+    SCOPED_TRACE(command);
+    std::string lines = UsageLines(RunCli({command, "--help"}, m_folder.Path().string()).out);
+    ASSERT_EQ(lines.rfind(std::string("usage: pellorin-cli ") + command, 0), 0u) << lines;
+    if (!expected.empty()) lines.replace(0, 7, 7, ' ');
+    expected += lines;
+  }
+  expected += "       pellorin-cli --help | --version\n";
+  EXPECT_EQ(UsageLines(Convert({"--help"}).out), expected);
+  const CliResult bare = Convert({});
+  EXPECT_EQ(bare.exitStatus, 64);
+  EXPECT_EQ(bare.err, expected);
+}
+
+// The help texts name the driver's default files, as the dialog shows them.
+TEST_F(ConvertCommandTest, HelpTextsNameTheDriversDefaultFiles) {
+  const ConversionFiles defaults;
+  struct Case {
+    const char* command;
+    std::vector<std::string> pieces;
+  };
+  const Case cases[] = {
+      {"convert",
+       {"JIS X0201 Roman, codes 0x20-0x7E    (default " + defaults.romanBdf + ")",
+        "JIS X0201 Katakana, codes 0xA0-0xDF (default " + defaults.katakanaBdf + ")",
+        "JIS X0213 plane 1                   (default " + defaults.plane1Bdf + ")",
+        "JIS X0213 plane 2                   (default " + defaults.plane2Bdf + ")",
+        "the font to write                   (default " + defaults.ttfFile + ")"}},
+      {"preview", {"with FONT (default " + defaults.ttfFile + ")"}},
+      {"split", {"Makes " + defaults.romanBdf + ", " + defaults.plane1Bdf + " and " + defaults.plane2Bdf}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.command);
+    const std::string help = RunCli({c.command, "--help"}, m_folder.Path().string()).out;
+    for (const std::string& piece : c.pieces) EXPECT_NE(help.find(piece), std::string::npos) << piece;
+  }
 }
 
 // On a terminal the glyph texts share one line, redrawn in place and now and

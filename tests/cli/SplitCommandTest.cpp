@@ -1,4 +1,5 @@
-// pellorin-cli split: from one Unicode BDF font to the converter's inputs.
+// pellorin-cli split: from one Unicode bitmap font (BDF or PCF, also
+// compressed) to the converter's inputs.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -364,73 +365,115 @@ TEST_F(SplitCommandTest, WritesBdfThatFreeTypeReads) {
   }
 }
 
+// Each refusal names the file and what was wrong with it, exits 1 and leaves
+// no file behind, neither in the output folder nor beside the source.
 TEST_F(SplitCommandTest, RefusesWithoutLeavingFiles) {
   struct RefusalCase {
     const char* name;
-    std::string sourceText;  // empty: no source file at all
+    std::string sourceText;  // written as source.bdf; empty: none
     std::vector<std::string> arguments;
     int exitStatus;
-    std::string message;
+    std::string message;  // the start of standard error
   };
   std::string jisFont = CroppedFontBdf;
   jisFont.replace(jisFont.find("\"ISO10646\""), 10, "\"JISX0208.1983\"");
   std::string noRegistry = CroppedFontBdf;
   noRegistry.erase(noRegistry.find("CHARSET_REGISTRY"),
                    std::string("CHARSET_REGISTRY \"ISO10646\"\n").size());
+  std::string sixteenPixels = CroppedFontBdf;
+  sixteenPixels.replace(sixteenPixels.find("STARTPROPERTIES 3\n"), 18, "STARTPROPERTIES 4\nPIXEL_SIZE 16\n");
+  // Without PIXEL_SIZE the strike's height, FONT_ASCENT + FONT_DESCENT, is the size.
+  std::string fourteenRows = CroppedFontBdf;
+  fourteenRows.replace(fourteenRows.find("FONT_DESCENT 2"), 14, "FONT_DESCENT 4");
   std::string cutShort =
       std::string(CroppedFontBdf).substr(0, std::string(CroppedFontBdf).find("F8\n88\n88\nENDCHAR"));
-  std::string badBox = CroppedFontBdf;
-  badBox.replace(badBox.find("BBX 5 7 0 0"), 11, "BBX 5 x 0 0");
-  std::string shortRow = CroppedFontBdf;
-  shortRow.replace(shortRow.find("FFE0\n8020"), 9, "FFE\n8020");
+  const std::string gzippedText = m_dir.Path() / "text.gz";
+  ASSERT_EQ(std::system(("printf 'hello\\n' | gzip -n > '" + gzippedText + "'").c_str()), 0);
+  const std::string misc = "/usr/share/fonts/X11/misc/";
+  const std::string outline = "/usr/share/fonts/truetype/fonts-japanese-gothic.ttf";
   const std::vector<RefusalCase> cases = {
-      {"JIS-encoded font",
+      {"JIS-encoded BDF",
        jisFont,
        {"split", "source.bdf", "--dir", "out"},
        ExitInputFailed,
-       "pellorin-cli: source.bdf: not a Unicode BDF font"},
+       "pellorin-cli: source.bdf: JISX0208.1983 font; split needs a Unicode font (CHARSET_REGISTRY "
+       "ISO10646)\n"},
+      {"Debian's Shinonome kanji, JIS-encoded PCF",
+       "",
+       {"split", misc + "shnmk12.pcf.gz", "--dir", "out"},
+       ExitInputFailed,
+       "pellorin-cli: " + misc + "shnmk12.pcf.gz: JISX0208.1990 font; split needs a Unicode font"},
       {"no registry",
        noRegistry,
        {"split", "source.bdf", "--dir", "out"},
        ExitInputFailed,
-       "not a Unicode BDF font"},
-      {"not BDF", "hello\n", {"split", "source.bdf", "--dir", "out"}, ExitInputFailed, "not a BDF font"},
-      {"ends inside a glyph",
+       "pellorin-cli: source.bdf: font without CHARSET_REGISTRY; split needs a Unicode font"},
+      {"16-pixel BDF",
+       sixteenPixels,
+       {"split", "source.bdf", "--dir", "out"},
+       ExitInputFailed,
+       "pellorin-cli: source.bdf: 16-pixel font; split needs 12 pixels\n"},
+      {"14-row strike without PIXEL_SIZE",
+       fourteenRows,
+       {"split", "source.bdf", "--dir", "out"},
+       ExitInputFailed,
+       "pellorin-cli: source.bdf: 14-pixel font; split needs 12 pixels\n"},
+      {"Debian's efont 16-pixel PCF",
+       "",
+       {"split", misc + "b16.pcf.gz", "--dir", "out"},
+       ExitInputFailed,
+       "pellorin-cli: " + misc + "b16.pcf.gz: 16-pixel font; split needs 12 pixels\n"},
+      {"text, not a font",
+       "hello\n",
+       {"split", "source.bdf", "--dir", "out"},
+       ExitInputFailed,
+       "pellorin-cli: source.bdf: not a BDF or PCF font\n"},
+      {"compressed text",
+       "",
+       {"split", gzippedText, "--dir", "out"},
+       ExitInputFailed,
+       "pellorin-cli: " + gzippedText + ": not a BDF or PCF font\n"},
+      {"an outline font",
+       "",
+       {"split", outline, "--dir", "out"},
+       ExitInputFailed,
+       "pellorin-cli: " + outline + ": not a BDF or PCF font\n"},
+      {"BDF cut off inside a glyph",
        cutShort,
        {"split", "source.bdf", "--dir", "out"},
        ExitInputFailed,
-       "source.bdf:20: the file ends inside a BITMAP"},
-      {"bad BBX",
-       badBox,
-       {"split", "source.bdf", "--dir", "out"},
+       "pellorin-cli: source.bdf: a broken BDF or PCF font (FreeType: "},
+      {"endless device",
+       "",
+       {"split", "/dev/zero", "--dir", "out"},
        ExitInputFailed,
-       "source.bdf:15: bad number"},
-      {"short BITMAP row",
-       shortRow,
-       {"split", "source.bdf", "--dir", "out"},
-       ExitInputFailed,
-       "fewer than 2 bytes"},
+       "pellorin-cli: /dev/zero: too large for a font (over 256 MiB)\n"},
       {"missing source",
        "",
        {"split", "absent.bdf", "--dir", "out"},
        ExitInputFailed,
        "pellorin-cli: absent.bdf: No such file or directory"},
+      {"a folder as the source",
+       "",
+       {"split", "out", "--dir", "out"},
+       ExitInputFailed,
+       "pellorin-cli: out: "},
       {"missing folder",
        CroppedFontBdf,
        {"split", "source.bdf", "--dir", "nowhere"},
        ExitInputFailed,
        "pellorin-cli: cannot create nowhere/6x12rk.bdf"},
-      {"no source named", "", {"split", "--dir", "out"}, ExitUsage, "usage: pellorin-cli split"},
+      {"no source named", "", {"split", "--dir", "out"}, ExitUsage, "pellorin-cli split: the Unicode font"},
       {"two sources",
        CroppedFontBdf,
        {"split", "source.bdf", "source.bdf"},
        ExitUsage,
-       "unexpected argument"},
+       "pellorin-cli split: unexpected argument"},
       {"unknown option",
        CroppedFontBdf,
        {"split", "source.bdf", "--plane", "1"},
        ExitUsage,
-       "unknown option"},
+       "pellorin-cli split: unknown option"},
   };
   for (const RefusalCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -439,10 +482,57 @@ TEST_F(SplitCommandTest, RefusesWithoutLeavingFiles) {
     const std::vector<std::string> before = FolderEntries(m_dir.Path());
     CliResult result = RunCli(c.arguments, m_dir.Path().string());
     EXPECT_EQ(result.exitStatus, c.exitStatus);
-    EXPECT_NE(result.err.find(c.message), std::string::npos) << result.err;
+    EXPECT_EQ(result.err.substr(0, c.message.size()), c.message) << result.err;
     EXPECT_EQ(result.out, "");
     EXPECT_EQ(FolderEntries(m_dir / "out"), std::vector<std::string>{});
     EXPECT_EQ(FolderEntries(m_dir.Path()), before);
+  }
+}
+
+// Inputs that once crashed the command: a glyph with a box and no BITMAP
+// (a null bitmap), and a second, larger BBX after the bitmap (a read past
+// the bitmap's end). Both now give defined cells and leave the other
+// glyphs as they are.
+TEST_F(SplitCommandTest, BrokenGlyphRecordsGiveDefinedCells) {
+  const std::string glyphA = "BBX 5 7 0 0\nBITMAP\n20\n50\n88\n88\nF8\n88\n88\nENDCHAR";
+  const std::vector<std::string> drawnA = {"0000", "0000", "0000", "0020", "0050", "0088",
+                                           "0088", "00F8", "0088", "0088", "0000", "0000"};
+  struct BrokenCase {
+    const char* name;
+    std::string replacement;  // for glyphA
+    std::vector<std::string> rowsOfA;
+  };
+  const std::vector<BrokenCase> cases = {
+      {"a box and no BITMAP: a blank cell", "BBX 5 7 0 0\nENDCHAR", std::vector<std::string>(12, "0000")},
+      {"BBX 1024 x 1024 after the bitmap: the first box holds",
+       "BBX 5 7 0 0\nBITMAP\n20\n50\n88\n88\nF8\n88\n88\nBBX 1024 1024 0 0\nENDCHAR", drawnA},
+  };
+  ASSERT_EQ(RunCli({"split", m_source, "--dir", "out"}, m_dir.Path().string()).exitStatus, ExitSuccess);
+  CGlyphStore intact;
+  ASSERT_TRUE(intact.LoadBdf(m_dir / "out/6x12rk.bdf"));
+  ASSERT_EQ(StoredRows(intact, 0x41), drawnA);
+  for (const BrokenCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string broken = CroppedFontBdf;
+    broken.replace(broken.find(glyphA), glyphA.size(), c.replacement);
+    m_dir.Write("broken.bdf", broken);
+    std::filesystem::remove_all(m_dir / "broken");
+    std::filesystem::create_directory(m_dir / "broken");
+    CliResult result = RunCli({"split", "broken.bdf", "--dir", "broken"}, m_dir.Path().string());
+    ASSERT_EQ(result.exitStatus, ExitSuccess) << result.err;
+    CGlyphStore store;
+    ASSERT_TRUE(store.LoadBdf(m_dir / "broken/6x12rk.bdf"));
+    EXPECT_EQ(StoredRows(store, 0x41), c.rowsOfA);
+    ASSERT_EQ(store.size(), intact.size());
+    for (const GlyphBitmap& glyph : intact) {
+      if (glyph.code == 0x41) continue;
+      EXPECT_EQ(StoredRows(store, glyph.code), StoredRows(intact, glyph.code)) << glyph.code;
+    }
+    for (const char* file : {"k12-1.bdf", "k12-2.bdf"}) {
+      EXPECT_EQ(ScratchDir::Read(m_dir / ("broken/" + std::string(file))),
+                ScratchDir::Read(m_dir / ("out/" + std::string(file))))
+          << file;
+    }
   }
 }
 
@@ -464,61 +554,173 @@ TEST_F(SplitCommandTest, AFailedWriteLeavesTheEarlierFiles) {
   }
 }
 
-// Splitting Debian's efont 12-dot font and converting the result: FreeType
-// draws each cell of the written font exactly as it draws the efont glyph of
-// the cell's Unicode character, placed in the cell.
-TEST(SplitEfontTest, ConvertedCellsAreTheUnicodeFontsGlyphs) {
-  ASSERT_TRUE(std::filesystem::exists(EfontPcf)) << "scripts/install-deps installs xfonts-efont-unicode";
-  ScratchDir dir;
-  std::string source = dir / "b12.bdf";
-  ASSERT_EQ(std::system(("pcf2bdf -o '" + source + "' " + EfontPcf).c_str()), 0) << "pcf2bdf";
-  CliResult split = RunCli({"split", source}, dir.Path().string());
-  ASSERT_EQ(split.exitStatus, ExitSuccess) << split.err;
+// A read of the source that fails, at its start or further in, stops the
+// command with the system's reason and the file's name, and the files of
+// an earlier split stay as they were.
+TEST_F(SplitCommandTest, AFailedReadLeavesTheEarlierFiles) {
+  const std::string source = std::string(PELLORIN_TEST_DATA) + "/split/mixed-12.pcf";
+  const std::vector<std::string> names = {"6x12rk.bdf", "k12-1.bdf", "k12-2.bdf"};
+  for (const std::string& name : names) m_dir.Write("out/" + name, "earlier " + name);
+  for (unsigned nthRead = 1; nthRead <= 2; ++nthRead) {
+    SCOPED_TRACE("read " + std::to_string(nthRead) + " fails");
+    CFileFaults::Reset();
+    CFileFaults::FailNth(FileOp::Read, nthRead, EIO);
+    std::string err;
+    EXPECT_EQ(RunSplitHere({"split", source, "--dir", m_dir / "out"}, &err), ExitInputFailed);
+    EXPECT_EQ(err, "pellorin-cli: " + source + ": Input/output error\n");
+    EXPECT_EQ(FolderEntries(m_dir / "out"), names);
+    for (const std::string& name : names)
+      EXPECT_EQ(ScratchDir::Read(m_dir / ("out/" + name)), "earlier " + name);
+  }
+}
 
-  ConversionFiles files;
-  files.romanBdf = files.katakanaBdf = dir / "6x12rk.bdf";
-  files.plane1Bdf = dir / "k12-1.bdf";
-  files.plane2Bdf = dir / "k12-2.bdf";
-  files.ttfFile = dir / "efont.ttf";
-  CGlyphStore store;
-  CTtfBuilder builder;
-  ASSERT_TRUE(RunConversion(files, store, builder, [](unsigned, const std::string&) {}).fontWritten);
-  RenderedFont converted(files.ttfFile);
-  ASSERT_EQ(converted.error(), "");
+// A source font opened by FreeType on its own, with its Unicode map at its
+// one strike: the view of the font that split's cells must reproduce.
+class SourceFace {
+ public:
+  explicit SourceFace(const std::string& path) {
+    if (FT_Init_FreeType(&m_library) != 0 || FT_New_Face(m_library, path.c_str(), 0, &m_face) != 0) {
+      m_face = nullptr;
+      return;
+    }
+    // A BDF without CHARSET_ENCODING has its one map unmarked.
+    if (FT_Select_Charmap(m_face, FT_ENCODING_UNICODE) != 0) FT_Set_Charmap(m_face, m_face->charmaps[0]);
+    FT_Select_Size(m_face, 0);
+  }
+  ~SourceFace() {
+    if (m_face) FT_Done_Face(m_face);
+    if (m_library) FT_Done_FreeType(m_library);
+  }
+  SourceFace(const SourceFace&) = delete;
+  SourceFace& operator=(const SourceFace&) = delete;
 
-  // The efont glyphs, read by FreeType's own PCF reader.
-  FT_Library library = nullptr;
-  FT_Face efont = nullptr;
-  ASSERT_EQ(FT_Init_FreeType(&library), 0);
-  ASSERT_EQ(FT_New_Face(library, EfontPcf, 0, &efont), 0);
-  ASSERT_EQ(FT_Select_Charmap(efont, FT_ENCODING_UNICODE), 0);
-  ASSERT_EQ(FT_Select_Size(efont, 0), 0);
-  const int ascent = static_cast<int>(efont->size->metrics.ascender >> 6);
+  bool ok() const { return m_face != nullptr; }
 
-  auto efontCell = [&](char32_t codePoint, int width) {
+  // The glyph of `codePoint` drawn pixel by pixel into a cell `width` dots
+  // wide whose top row is the font's ascent above the baseline, centred on
+  // its advance when that is narrower than the cell. Ink outside the cell is
+  // left out and counted in `outside`.
+  Cell PlacedCell(char32_t codePoint, int width, unsigned* outside = nullptr) const {
     Cell cell = conversion_test::BlankCell(width);
-    if (FT_Load_Char(efont, codePoint, FT_LOAD_RENDER | FT_LOAD_MONOCHROME) != 0) return Cell{"load failed"};
-    const FT_GlyphSlot slot = efont->glyph;
+    if (FT_Load_Char(m_face, codePoint, FT_LOAD_RENDER | FT_LOAD_MONOCHROME) != 0) return Cell{"load failed"};
+    const int ascent = static_cast<int>(m_face->size->metrics.ascender >> 6);
+    const FT_GlyphSlot slot = m_face->glyph;
     int advance = static_cast<int>(slot->advance.x >> 6);
     int centring = advance < width ? (width - advance) / 2 : 0;
-    for (unsigned y = 0; y < slot->bitmap.rows; ++y) {
+    for (unsigned y = 0; slot->bitmap.buffer && y < slot->bitmap.rows; ++y) {
       const unsigned char* line = slot->bitmap.buffer + static_cast<std::ptrdiff_t>(y) * slot->bitmap.pitch;
       for (unsigned x = 0; x < slot->bitmap.width; ++x) {
         if (!((line[x / 8] >> (7 - x % 8)) & 1)) continue;
         int row = ascent - slot->bitmap_top + static_cast<int>(y);
         int column = centring + slot->bitmap_left + static_cast<int>(x);
-        if (row < 0 || row >= 12 || column < 0 || column >= width) return Cell{"efont ink outside the cell"};
+        if (row < 0 || row >= 12 || column < 0 || column >= width) {
+          if (outside) ++*outside;
+          continue;
+        }
         cell[static_cast<std::size_t>(row)][static_cast<std::size_t>(column)] = '#';
       }
     }
     return cell;
-  };
+  }
 
-  struct CellCase {
-    std::uint16_t sjis;
-    char32_t codePoint;
-    const char* what;
+ private:
+  FT_Library m_library = nullptr;
+  FT_Face m_face = nullptr;
+};
+
+// The converter's font made from split's three files in `folder`.
+void ConvertSplitFiles(const ScratchDir& dir, const std::string& folder, const std::string& ttfFile) {
+  ConversionFiles files;
+  files.romanBdf = files.katakanaBdf = dir / (folder + "/6x12rk.bdf");
+  files.plane1Bdf = dir / (folder + "/k12-1.bdf");
+  files.plane2Bdf = dir / (folder + "/k12-2.bdf");
+  files.ttfFile = ttfFile;
+  CGlyphStore store;
+  CTtfBuilder builder;
+  ASSERT_TRUE(RunConversion(files, store, builder, [](unsigned, const std::string&) {}).fontWritten);
+}
+
+struct CellCase {
+  std::uint16_t sjis;
+  char32_t codePoint;
+  const char* what;
+};
+
+// One small font stored as BDF, as PCF and as gzip-compressed PCF (made from
+// the BDF with bdftopcf): split reads the three alike, and after convert
+// FreeType draws every cell of the font as it draws the source glyph of the
+// cell's character, placed in the cell.
+TEST(SplitFixtureTest, BdfPcfAndCompressedPcfGiveTheSourcesBitmaps) {
+  const std::string fixture = std::string(PELLORIN_TEST_DATA) + "/split/mixed-12";
+  // clang-format off
+  const std::vector<CellCase> cases = {
+      {0x41, U'A', "box standing on the baseline"},
+      {0x5C, U'\u00A5', "yen sign in place of the backslash"},
+      {0x7E, U'\u203E', "efont's overline in place of the tilde"},
+      {0x67, U'g', "descender cut at the cell's bottom"},
+      {0xB1, U'\uFF71', "half-width katakana"},
+      {0xDF, U'\uFF9F', "efont's last katakana"},
+      {0x8140, U'\u3000', "efont's ideographic space"},
+      {0x82A0, U'\u3042', "box from below the baseline to the cell's top"},
+      {0x82A9, U'\u304B', "hiragana ka"},
+      {0x858C, U'\u00F6', "half-width letter centred in a full-width cell"},
+      {0x8740, U'\u2460', "efont's circled digit"},
+      {0x88EA, U'\u4E00', "box wider than the cell, cut at both sides"},
+      {0x889F, U'\u4E9C', "efont's first JIS X0208 kanji"},
+      {0xEFE3, U'\u9DD7', "efont's plane-1 addition, row 94"},
+      {0xF041, U'\u4E02', "plane 2, row 1"},
+      {0xFCB9, U'\u9D8D', "efont's plane 2, row 94"},
   };
+  // clang-format on
+  SourceFace source(fixture + ".bdf");
+  ASSERT_TRUE(source.ok());
+  ScratchDir dir;
+  const std::vector<std::string> names = {"6x12rk.bdf", "k12-1.bdf", "k12-2.bdf"};
+  for (const char* form : {"bdf", "pcf", "pcf.gz"}) {
+    SCOPED_TRACE(form);
+    std::filesystem::create_directory(dir / form);
+    CliResult split = RunCli({"split", fixture + "." + form, "--dir", form}, dir.Path().string());
+    ASSERT_EQ(split.exitStatus, ExitSuccess) << split.err;
+    EXPECT_EQ(split.out, std::string(form) + "/6x12rk.bdf: 6 glyphs, 2 pixels clipped\n" + form +
+                             "/k12-1.bdf: 8 glyphs, 2 pixels clipped\n" + form +
+                             "/k12-2.bdf: 2 glyphs, 0 pixels clipped\n");
+    for (const std::string& name : names) {
+      EXPECT_EQ(ScratchDir::Read(dir / (std::string(form) + "/" + name)),
+                ScratchDir::Read(dir / ("bdf/" + name)))
+          << name << " differs from the one split from the BDF";
+    }
+    const std::string ttf = dir / (std::string(form) + ".ttf");
+    ConvertSplitFiles(dir, form, ttf);
+    RenderedFont converted(ttf);
+    ASSERT_EQ(converted.error(), "");
+    for (const CellCase& c : cases) {
+      SCOPED_TRACE(c.what);
+      int width = conversion_test::CellWidth(c.sjis);
+      EXPECT_EQ(Picture(converted.Render(c.sjis, width)), Picture(source.PlacedCell(c.codePoint, width)));
+    }
+  }
+}
+
+// Debian's efont 12-dot font, split straight from its compressed PCF and
+// converted: FreeType draws each cell of the written font exactly as it draws
+// the efont glyph of the cell's Unicode character, placed in the cell.
+TEST(SplitEfontTest, ConvertedCellsAreTheUnicodeFontsGlyphs) {
+  ASSERT_TRUE(std::filesystem::exists(EfontPcf)) << "scripts/install-deps installs xfonts-efont-unicode";
+  ScratchDir dir;
+  std::filesystem::create_directory(dir / "out");
+  CliResult split = RunCli({"split", EfontPcf, "--dir", "out"}, dir.Path().string());
+  ASSERT_EQ(split.exitStatus, ExitSuccess) << split.err;
+  EXPECT_EQ(split.out,
+            "out/6x12rk.bdf: 158 glyphs, 0 pixels clipped\n"
+            "out/k12-1.bdf: 8589 glyphs, 0 pixels clipped\n"
+            "out/k12-2.bdf: 2153 glyphs, 0 pixels clipped\n");
+  const std::string ttf = dir / "efont.ttf";
+  ConvertSplitFiles(dir, "out", ttf);
+  RenderedFont converted(ttf);
+  ASSERT_EQ(converted.error(), "");
+  SourceFace efont(EfontPcf);
+  ASSERT_TRUE(efont.ok());
+
   const std::vector<CellCase> cases = {
       {0x41, U'A', "Roman letter"},
       {0x5C, U'\u00A5', "yen sign in place of the backslash"},
@@ -537,10 +739,11 @@ TEST(SplitEfontTest, ConvertedCellsAreTheUnicodeFontsGlyphs) {
   for (const CellCase& c : cases) {
     SCOPED_TRACE(c.what);
     int width = conversion_test::CellWidth(c.sjis);
-    EXPECT_EQ(Picture(converted.Render(c.sjis, width)), Picture(efontCell(c.codePoint, width)));
+    unsigned outside = 0;
+    EXPECT_EQ(Picture(converted.Render(c.sjis, width)),
+              Picture(efont.PlacedCell(c.codePoint, width, &outside)));
+    EXPECT_EQ(outside, 0u) << "efont's glyphs fit their cells";
   }
-  FT_Done_Face(efont);
-  FT_Done_FreeType(library);
 }
 
 }  // namespace

@@ -20,6 +20,7 @@
 #include "app/ConversionDriver.h"
 #include "bdf/GlyphStore.h"
 #include "framework/AfxCore.h"
+#include "tests/support/MessageBoxRecorder.h"
 #include "tests/support/ScratchDir.h"
 #include "ttf/TtfBuilder.h"
 
@@ -111,25 +112,6 @@ inline std::string WriteFontConfig(const ScratchDir& dir, const std::vector<std:
   config += "  <cachedir>/var/cache/fontconfig</cachedir>\n</fontconfig>\n";
   return dir.Write("fonts.conf", config);
 }
-
-// Records every message box instead of showing it.
-class MessageBoxRecorder {
- public:
-  MessageBoxRecorder() {
-    m_previous = AfxSetMessageBoxPresenter(
-        [this](const std::string&, const std::string& text) { m_texts.push_back(text); });
-  }
-  ~MessageBoxRecorder() { AfxSetMessageBoxPresenter(m_previous); }
-  MessageBoxRecorder(const MessageBoxRecorder&) = delete;
-  MessageBoxRecorder& operator=(const MessageBoxRecorder&) = delete;
-
-  const std::vector<std::string>& Texts() const { return m_texts; }
-  void Clear() { m_texts.clear(); }
-
- private:
-  MessageBoxPresenter m_previous;
-  std::vector<std::string> m_texts;
-};
 
 // One glyph of a font as FreeType draws it at 12 ppem from the Shift_JIS map.
 struct DrawnGlyph {

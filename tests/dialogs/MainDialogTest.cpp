@@ -30,11 +30,8 @@ namespace {
 
 using dialog_test::BdfGlyph;
 using dialog_test::FreeTypeFont;
-using dialog_test::MessageBoxRecorder;
 using dialog_test::PatternGlyph;
 using dialog_test::WriteBdf;
-
-constexpr std::uintmax_t FontFileSize = 299124;
 
 QLineEdit* Field(const CDialog& dlg, int id) {
   return qobject_cast<QLineEdit*>(dlg.GetDlgItem(id));
@@ -160,7 +157,7 @@ TEST_F(MainDialogTest, ConvertWritesTheFontAndEndsWithStringNine) {
   EXPECT_TRUE(m_messages.Texts().empty());
   EXPECT_EQ(StatusLine(dlg), AfxFormatString(IDS_CONVERSION_DONE, "zelmio12.ttf"));
   ASSERT_TRUE(std::filesystem::exists("zelmio12.ttf"));
-  EXPECT_EQ(std::filesystem::file_size("zelmio12.ttf"), FontFileSize);
+  EXPECT_EQ(std::filesystem::file_size("zelmio12.ttf"), FontFileLength);
   EXPECT_TRUE(FontShowsGlyph("zelmio12.ttf", 0x41, m_letterA));
   EXPECT_TRUE(FontShowsGlyph("zelmio12.ttf", 0xB1, m_katakanaA));
   EXPECT_TRUE(FontShowsGlyph("zelmio12.ttf", 0x8140, m_ideographicSpace));

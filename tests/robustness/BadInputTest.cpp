@@ -15,6 +15,7 @@
 #include "bdf/GlyphStore.h"
 #include "framework/AfxCore.h"
 #include "res/Resource.h"
+#include "tests/support/MessageBoxRecorder.h"
 #include "tests/support/ScratchDir.h"
 
 namespace {
@@ -182,16 +183,7 @@ void PrintTo(const BadInputCase& c, std::ostream* out) {
 
 class BadInputTest : public ::testing::TestWithParam<BadInputCase> {
  protected:
-  void SetUp() override {
-    m_previousPresenter = AfxSetMessageBoxPresenter(
-        [this](const std::string&, const std::string& text) { m_messages.push_back(text); });
-  }
-  void TearDown() override { AfxSetMessageBoxPresenter(m_previousPresenter); }
-
-  std::vector<std::string> m_messages;
-
- private:
-  MessageBoxPresenter m_previousPresenter;
+  MessageBoxRecorder m_messages;
 };
 
 TEST_P(BadInputTest, LoadsAsTheCaseSays) {
@@ -208,7 +200,7 @@ TEST_P(BadInputTest, LoadsAsTheCaseSays) {
   EXPECT_EQ(OpenDescriptorCount(), descriptors) << "the file is closed again";
   std::vector<std::string> expectedMessages;
   if (c.expected.message != 0) expectedMessages.push_back(AfxLoadString(c.expected.message));
-  EXPECT_EQ(m_messages, expectedMessages);
+  EXPECT_EQ(m_messages.Texts(), expectedMessages);
   EXPECT_EQ(store.size(), c.expected.storeSize);
   for (const ExpectedGlyph& glyph : c.expected.glyphs) {
     const std::uint8_t* rows = store.Find(glyph.code);

@@ -23,6 +23,7 @@
 #include "framework/AfxCore.h"
 #include "framework/File.h"
 #include "res/Resource.h"
+#include "tests/support/MessageBoxRecorder.h"
 #include "tests/support/ScratchDir.h"
 #include "ttf/TtfBuilder.h"
 
@@ -42,17 +43,19 @@ CallCounts CurrentCallCounts() {
 struct FaultColumn {
   FileOp op;
   const char* name;
+  // How often writing the font calls it: the font goes out from one buffer
+  // in one write, one sync and one rename.
+  unsigned fontWriteCalls;
 };
 
 const FaultColumn FaultColumns[] = {
-    {FileOp::Read, "Read"},
-    {FileOp::Seek, "Seek"},
-    {FileOp::Write, "Write"},
-    {FileOp::Flush, "Flush"},
-    {FileOp::GetPosition, "GetPosition"},
-    {FileOp::Sync, "Sync"},
-    {FileOp::Rename, "Rename"},
+    {FileOp::Read, "Read", 0}, {FileOp::Seek, "Seek", 0},     {FileOp::Write, "Write", 1},
+    {FileOp::Sync, "Sync", 1}, {FileOp::Rename, "Rename", 1},
 };
+
+// Called nowhere in a conversion: the font is written from one buffer and
+// never read back or repositioned.
+constexpr FileOp UncalledOps[] = {FileOp::Flush, FileOp::GetPosition};
 
 void PrintTo(const FaultColumn& column, std::ostream* out) {
   *out << column.name;
@@ -82,8 +85,6 @@ struct RunResult {
 class FaultMatrixTest : public ::testing::TestWithParam<FaultColumn> {
  protected:
   void SetUp() override {
-    m_previousPresenter = AfxSetMessageBoxPresenter(
-        [this](const std::string&, const std::string& text) { m_messages.push_back(text); });
     std::filesystem::create_directory(m_dir.Path() / "fonts");
     std::filesystem::create_directory(m_dir.Path() / "out");
     // Small real files keep the number of calls, and so of runs, small.
@@ -100,10 +101,7 @@ class FaultMatrixTest : public ::testing::TestWithParam<FaultColumn> {
     m_earlierFont = ScratchDir::Read(m_files.ttfFile);
   }
 
-  void TearDown() override {
-    CFileFaults::Reset();
-    AfxSetMessageBoxPresenter(m_previousPresenter);
-  }
+  void TearDown() override { CFileFaults::Reset(); }
 
   std::string CopySeed(const char* name) {
     std::string copy = m_dir / (std::string("fonts/") + name);
@@ -113,7 +111,7 @@ class FaultMatrixTest : public ::testing::TestWithParam<FaultColumn> {
 
   RunResult Run(const ConversionFiles& files) {
     RunResult result;
-    m_messages.clear();
+    m_messages.Clear();
     try {
       result.outcome = RunConversion(files, m_store, m_builder, [&](unsigned, const std::string& text) {
         result.countsAtStatus.push_back(CurrentCallCounts());
@@ -123,7 +121,7 @@ class FaultMatrixTest : public ::testing::TestWithParam<FaultColumn> {
       result.threw = true;
       result.exception = e;
     }
-    result.messages = m_messages;
+    result.messages = m_messages.Texts();
     if (!result.statuses.empty()) result.lastStatus = result.statuses.back();
     return result;
   }
@@ -143,10 +141,9 @@ class FaultMatrixTest : public ::testing::TestWithParam<FaultColumn> {
   // One store and one builder for every run, as the dialog has.
   CGlyphStore m_store;
   CTtfBuilder m_builder;
-  std::vector<std::string> m_messages;
+  MessageBoxRecorder m_messages;
 
  private:
-  MessageBoxPresenter m_previousPresenter;
 };
 
 TEST_P(FaultMatrixTest, EveryCallFailsInTurn) {
@@ -161,7 +158,7 @@ TEST_P(FaultMatrixTest, EveryCallFailsInTurn) {
   ASSERT_TRUE(clean.outcome.fontWritten);
   ASSERT_FALSE(clean.threw);
   const std::string cleanFont = ScratchDir::Read(m_files.ttfFile);
-  ASSERT_EQ(cleanFont.size(), 299124u);
+  ASSERT_EQ(cleanFont.size(), FontFileLength);
   ASSERT_NE(cleanFont, m_earlierFont) << "the earlier font must differ to show a replacement";
 
   // Where each pass's load began, and where the font's writing began: the
@@ -181,6 +178,10 @@ TEST_P(FaultMatrixTest, EveryCallFailsInTurn) {
   const unsigned writeStart = clean.countsAtStatus[clean.countsAtStatus.size() - 2][opIndex];
   const unsigned callCount = CFileFaults::CallCount(op);
   ASSERT_GT(callCount, 0u) << opName << " is never called in a conversion";
+  EXPECT_EQ(callCount - writeStart, GetParam().fontWriteCalls) << opName << " calls while writing the font";
+  for (FileOp uncalled : UncalledOps) {
+    EXPECT_EQ(CFileFaults::CallCount(uncalled), 0u) << "operation " << static_cast<int>(uncalled);
+  }
 
   for (unsigned n = 1; n <= callCount; ++n) {
     SCOPED_TRACE(std::string(opName) + " call " + std::to_string(n) + " of " + std::to_string(callCount));

@@ -6,12 +6,16 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 class ScratchDir {
  public:
@@ -29,6 +33,16 @@ class ScratchDir {
 
   const std::filesystem::path& Path() const { return m_path; }
   std::string operator/(std::string_view name) const { return (m_path / name).string(); }
+  std::string File(std::string_view name) const { return *this / name; }
+
+  // The names of everything in the directory, hidden files included.
+  std::set<std::string> Entries() const {
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(m_path)) {
+      names.insert(entry.path().filename().string());
+    }
+    return names;
+  }
 
   // Writes `bytes` unchanged (no line-end translation) and returns the name.
   std::string Write(std::string_view name, std::string_view bytes) const {
@@ -50,6 +64,18 @@ class ScratchDir {
  private:
   std::filesystem::path m_path;
 };
+
+// Plain stream reads and writes of whole files as bytes, so that setting up a
+// case or reading a result back is no CFile call of the code under test.
+inline std::vector<std::uint8_t> ReadWholeFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+inline void WriteWholeFile(const std::string& path, const std::vector<std::uint8_t>& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
 
 inline int OpenDescriptorCount() {
   int count = 0;

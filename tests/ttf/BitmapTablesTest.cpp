@@ -3,11 +3,11 @@
 
 #include <algorithm>
 
-#include "TtfBuilderInspector.h"
+#include "BuiltTables.h"
 
 namespace {
 
-using Inspect = CTtfBuilderInspector;
+using Inspect = BuiltTables;
 
 class BitmapTablesTest : public ::testing::Test {
  protected:
@@ -21,7 +21,8 @@ bool AllZero(const std::vector<std::uint8_t>& bytes) {
 
 TEST_F(BitmapTablesTest, EblcHeaderAnnouncesTwoStrikes) {
   EXPECT_EQ(Hex(Bytes(Inspect::Eblc(m_builder).header)), "00 02 00 00 00 00 00 02");
-  EXPECT_EQ(Inspect::EblcHeadLength(m_builder), 104u);
+  // The header, the two size tables, then the two strikes' index blocks.
+  EXPECT_EQ(Inspect::Of(m_builder).Record("EBLC")->length, 8u + 2 * 48 + 2 * 56);
 }
 
 struct BitmapSizeCase {
@@ -52,28 +53,20 @@ TEST_F(BitmapTablesTest, EachBitmapSizeTableHoldsItsBytes) {
   }
 }
 
-TEST_F(BitmapTablesTest, UnusedBitmapSizeTablesStayZero) {
-  const EblcHead& eblc = Inspect::Eblc(m_builder);
-  for (unsigned index = 2; index < BitmapSizeTableCapacity; ++index) {
-    SCOPED_TRACE(index);
-    EXPECT_TRUE(AllZero(Bytes(eblc.bitmapSizeTables[index])));
-  }
-}
-
 struct IndexBlockCase {
   const char* strike;
-  const StrikeIndexBlock& (*block)(const CTtfBuilder&);
+  unsigned index;
   const char* expected;
 };
 
 // Both strikes share the subtable array and the image offsets and sizes
 // (4 / 9 and 1435 / 18); only their metrics differ.
 const IndexBlockCase IndexBlockCases[] = {
-    {"12 ppem", Inspect::Strike12IndexBlock,
+    {"12 ppem", 0,
      "00 01 00 9F 00 00 00 10 00 A0 2C AF 00 00 00 24 "  // glyphs 1..159 at 16, 160..11439 at 36
      "00 02 00 05 00 00 00 04 00 00 00 09 0C 06 00 0A 06 FD 00 0C "
      "00 02 00 05 00 00 05 9B 00 00 00 12 0C 0C 00 0A 0C FA 00 0C"},
-    {"13 ppem", Inspect::Strike13IndexBlock,
+    {"13 ppem", 1,
      "00 01 00 9F 00 00 00 10 00 A0 2C AF 00 00 00 24 "
      "00 02 00 05 00 00 00 04 00 00 00 09 0C 06 01 0A 07 FD 00 0D "
      "00 02 00 05 00 00 05 9B 00 00 00 12 0C 0C 01 0A 0D FA 00 0D"},
@@ -82,20 +75,22 @@ const IndexBlockCase IndexBlockCases[] = {
 TEST_F(BitmapTablesTest, EachStrikeIndexBlockHoldsItsBytes) {
   for (const IndexBlockCase& c : IndexBlockCases) {
     SCOPED_TRACE(c.strike);
-    EXPECT_EQ(Hex(Bytes(c.block(m_builder))), c.expected);
+    EXPECT_EQ(Hex(Bytes(Inspect::Eblc(m_builder).indexBlocks[c.index])), c.expected);
   }
 }
 
+// The single-byte block opens the image array, right after EBDT's 4-byte
+// header; the double-byte block follows it, and the array ends with it.
 TEST_F(BitmapTablesTest, ImageBlocksFollowOneAnother) {
-  EXPECT_EQ(Inspect::SingleByteBlockOffset(m_builder), 0u);
-  EXPECT_EQ(Inspect::SingleByteBlockSize(m_builder), 159u * 9);
-  EXPECT_EQ(Inspect::DoubleByteBlockOffset(m_builder), 159u * 9);
-  EXPECT_EQ(Inspect::DoubleByteBlockSize(m_builder), 11280u * 18);
+  const StrikeIndexBlock block = Inspect::Eblc(m_builder).indexBlocks[0];
+  EXPECT_EQ(block.singleByteSubTable.imageDataOffset, 4u);
+  EXPECT_EQ(block.doubleByteSubTable.imageDataOffset, 4u + 159 * 9);
+  EXPECT_EQ(Inspect::ImageArray(m_builder).size(), 159u * 9 + 11280u * 18);
 }
 
 TEST_F(BitmapTablesTest, EbscHeaderAndLength) {
   EXPECT_EQ(Hex(Bytes(Inspect::Ebsc(m_builder).header)), "00 02 00 00 00 00 00 11");
-  EXPECT_EQ(Inspect::EbscLength(m_builder), 484u);
+  EXPECT_EQ(Inspect::Of(m_builder).Record("EBSC")->length, 484u);
 }
 
 struct ScaleCase {
@@ -114,7 +109,7 @@ std::uint8_t Byte(int value) {
 }
 
 TEST_F(BitmapTablesTest, EachScaleRecordCarriesItsSizeAndScaledAscender) {
-  const EbscTable& ebsc = Inspect::Ebsc(m_builder);
+  const EbscTable ebsc = Inspect::Ebsc(m_builder);
   for (unsigned i = 0; i < ScaledSizeCount; ++i) {
     const ScaleCase& c = ScaleCases[i];
     SCOPED_TRACE(testing::Message() << "record " << i << ", " << c.ppem << " ppem");
@@ -132,22 +127,20 @@ TEST_F(BitmapTablesTest, EachScaleRecordCarriesItsSizeAndScaledAscender) {
 }
 
 TEST_F(BitmapTablesTest, ScaleRecordsAsStored) {
-  const EbscTable& ebsc = Inspect::Ebsc(m_builder);
+  const EbscTable ebsc = Inspect::Ebsc(m_builder);
   EXPECT_EQ(Hex(Bytes(ebsc.bitmapScales[0])),
             "09 FE 0B 01 00 00 00 00 09 FE 00 00 09 FE 0B 00 01 00 00 00 F5 00 00 00 0B 0B 0C 0C");
   const BitmapScale& largest = ebsc.bitmapScales[ScaledSizeCount - 1];
   EXPECT_EQ(Byte(largest.hori.descender), 0xF0);
   EXPECT_EQ(Byte(largest.vert.maxBeforeBL), 0xA0);
-  for (unsigned i = ScaledSizeCount; i < BitmapScaleCapacity; ++i) {
-    SCOPED_TRACE(testing::Message() << "unused record " << i);
-    EXPECT_TRUE(AllZero(Bytes(ebsc.bitmapScales[i])));
-  }
+  // The table ends with the last record.
+  EXPECT_EQ(Inspect::Of(m_builder).Table("EBSC").size(), 8u + 28 * ScaledSizeCount);
 }
 
 TEST_F(BitmapTablesTest, EbdtHeaderAndBlankImages) {
   EXPECT_EQ(Hex(Bytes(Inspect::Ebdt(m_builder))), "00 02 00 00");
-  EXPECT_EQ(Inspect::EbdtHeaderLength(m_builder), 4u);
-  const std::vector<std::uint8_t>& images = Inspect::ImageArray(m_builder);
+  EXPECT_EQ(Inspect::Of(m_builder).Record("EBDT")->length, 4u + 204471);
+  const std::vector<std::uint8_t> images = Inspect::ImageArray(m_builder);
   EXPECT_EQ(images.size(), 204471u);
   EXPECT_TRUE(AllZero(images));
 }
@@ -158,18 +151,17 @@ TEST_F(BitmapTablesTest, PrepareBlanksImagesOfAnEarlierConversion) {
   std::fill(std::begin(ink), std::end(ink), 0xFF);
   ASSERT_TRUE(m_builder.AddGlyph(0x41, ink));
   ASSERT_TRUE(m_builder.AddGlyph(0xFCFC, ink));
-  Inspect::Scribble(m_builder, 0xA5);
   m_builder.Prepare();
 
-  const std::vector<std::uint8_t>& images = Inspect::ImageArray(m_builder);
+  const std::vector<std::uint8_t> images = Inspect::ImageArray(m_builder);
   EXPECT_EQ(images.size(), 204471u);
   EXPECT_TRUE(AllZero(images));
-  EXPECT_EQ(Hex(Bytes(Inspect::Strike13IndexBlock(m_builder))), IndexBlockCases[1].expected);
+  EXPECT_EQ(Hex(Bytes(Inspect::Eblc(m_builder).indexBlocks[1])), IndexBlockCases[1].expected);
   EXPECT_EQ(Hex(Bytes(Inspect::Ebsc(m_builder).bitmapScales[0])),
             "09 FE 0B 01 00 00 00 00 09 FE 00 00 09 FE 0B 00 01 00 00 00 F5 00 00 00 0B 0B 0C 0C");
-  EXPECT_EQ(Inspect::EbscLength(m_builder), 484u);
-  EXPECT_EQ(Inspect::EblcHeadLength(m_builder), 104u);
-  EXPECT_TRUE(AllZero(Bytes(Inspect::Ebsc(m_builder).bitmapScales[BitmapScaleCapacity - 1])));
+  CTtfBuilder fresh;
+  fresh.Prepare();
+  EXPECT_TRUE(m_builder.Serialise() == fresh.Serialise());
 }
 
 }  // namespace

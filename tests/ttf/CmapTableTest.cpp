@@ -1,31 +1,18 @@
 // The code ranges, the glyph numbering, the cmap pieces and the glyph lookup.
 #include <gtest/gtest.h>
 
-#include "TtfBuilderInspector.h"
+#include "BuiltTables.h"
 
 namespace {
 
-using Inspect = CTtfBuilderInspector;
+using Inspect = BuiltTables;
 
 class CmapTableTest : public ::testing::Test {
  protected:
   void SetUp() override { m_builder.Prepare(); }
 
-  // The cmap table as the writer puts it into the file.
-  std::vector<std::uint8_t> CmapTableBytes() const {
-    std::vector<std::uint8_t> table =
-        LeadingBytes(Inspect::Cmap(m_builder), Inspect::CmapHeadLength(m_builder));
-    auto append = [&table](const std::vector<std::uint8_t>& piece) {
-      table.insert(table.end(), piece.begin(), piece.end());
-    };
-    append(LeadingBytes(Inspect::Format0(m_builder), Inspect::Format0Length(m_builder)));
-    append(LeadingBytes(Inspect::Format4Head(m_builder), Inspect::Format4HeadLength(m_builder)));
-    append(Bytes(Inspect::EndCount(m_builder)));
-    append(Bytes(Inspect::StartCount(m_builder)));
-    append(Bytes(Inspect::IdDelta(m_builder)));
-    append(Bytes(Inspect::IdRangeOffset(m_builder)));
-    return table;
-  }
+  // The cmap table as it lies in the file.
+  std::vector<std::uint8_t> CmapTableBytes() const { return Inspect::Of(m_builder).Table("cmap"); }
 
   CTtfBuilder m_builder;
 };
@@ -54,35 +41,47 @@ TEST(SjisCodeRangesTest, EntriesFollowTheLeadAndTrailByteRule) {
   EXPECT_EQ(codes, 11439u);
 }
 
-TEST_F(CmapTableTest, GlyphIdCountersAfterNumbering) {
-  EXPECT_EQ(Inspect::FirstSingleByteGlyphId(m_builder), 1u);
-  EXPECT_EQ(Inspect::LastSingleByteGlyphId(m_builder), 159u);
-  EXPECT_EQ(Inspect::SingleByteGlyphCount(m_builder), 159u);
-  EXPECT_EQ(Inspect::FirstDoubleByteGlyphId(m_builder), 160u);
-  EXPECT_EQ(Inspect::LastGlyphId(m_builder), 11439u);
-  EXPECT_EQ(Inspect::DoubleByteGlyphCount(m_builder), 11280u);
+// The numbering as the file shows it: the glyph ranges of the strikes' index
+// subtables, which the cmap step's numbering sets.
+TEST_F(CmapTableTest, GlyphNumberingReachesTheStrikes) {
+  const EblcTable eblc = Inspect::Eblc(m_builder);
+  for (unsigned strike = 0; strike < StrikeCount; ++strike) {
+    SCOPED_TRACE(testing::Message() << "strike " << strike);
+    const StrikeIndexBlock& block = eblc.indexBlocks[strike];
+    EXPECT_EQ(block.indexSubTableArray[0].firstGlyphIndex, 1u);
+    EXPECT_EQ(block.indexSubTableArray[0].lastGlyphIndex, 159u);
+    EXPECT_EQ(block.indexSubTableArray[1].firstGlyphIndex, 160u);
+    EXPECT_EQ(block.indexSubTableArray[1].lastGlyphIndex, 11439u);
+  }
+  EXPECT_EQ(m_builder.LookupGlyphId(0xDF), 159u);
+  EXPECT_EQ(m_builder.LookupGlyphId(0x8140), 160u);
+  EXPECT_EQ(m_builder.LookupGlyphId(0xFCFC), 11439u);
 }
 
 TEST_F(CmapTableTest, TableIs1282BytesWithTheFinishedFontsChecksum) {
   const std::vector<std::uint8_t> table = CmapTableBytes();
-  // The writer takes the length from the subtables' own length fields.
-  const std::uint32_t fromFields = Inspect::CmapHeadLength(m_builder) + Inspect::Format0(m_builder).length +
-                                   Inspect::Format4Head(m_builder).length;
+  // The subtables' own length fields add up to the table's directory length.
+  const CmapTable cmap = Inspect::Cmap(m_builder);
+  const std::uint32_t fromFields =
+      std::uint32_t{cmap.head.encodingRecords[1].subtableOffset} + cmap.format4.length;
+  EXPECT_EQ(std::uint32_t{cmap.head.encodingRecords[0].subtableOffset} + cmap.format0.length,
+            std::uint32_t{cmap.head.encodingRecords[1].subtableOffset});
   EXPECT_EQ(fromFields, 1282u);
   EXPECT_EQ(table.size(), 1282u);
   EXPECT_EQ(TableChecksum(table), 0x66C3426Bu);
+  EXPECT_EQ(Inspect::Of(m_builder).Record("cmap")->checksum, 0x66C3426Bu);
 }
 
 TEST_F(CmapTableTest, HeaderAndEncodingRecords) {
-  EXPECT_EQ(Inspect::CmapHeadLength(m_builder), 20u);
-  EXPECT_EQ(Hex(LeadingBytes(Inspect::Cmap(m_builder), 20)),
+  EXPECT_EQ(Hex(Bytes(Inspect::Cmap(m_builder).head)),
             "00 00 00 02 00 01 00 00 00 00 00 14 00 03 00 02 00 00 01 1A");
 }
 
 TEST_F(CmapTableTest, Format0MapsTheSingleByteCodes) {
-  const CmapFormat0& format0 = Inspect::Format0(m_builder);
-  EXPECT_EQ(Inspect::Format0Length(m_builder), 262u);
-  EXPECT_EQ(Hex(LeadingBytes(format0, 6)), "00 00 01 06 00 00");
+  const CmapFormat0 format0 = Inspect::Cmap(m_builder).format0;
+  const std::vector<std::uint8_t> table = CmapTableBytes();
+  ASSERT_EQ(table.size(), 1282u);
+  EXPECT_EQ(Hex(std::vector<std::uint8_t>(table.begin() + 20, table.begin() + 26)), "00 00 01 06 00 00");
   struct EntryCase {
     unsigned code;
     unsigned glyphId;
@@ -96,22 +95,30 @@ TEST_F(CmapTableTest, Format0MapsTheSingleByteCodes) {
 }
 
 TEST_F(CmapTableTest, Format4Header) {
-  EXPECT_EQ(Inspect::Format4HeadLength(m_builder), 14u);
-  EXPECT_EQ(Hex(Bytes(Inspect::Format4Head(m_builder))), "00 04 03 E8 00 00 00 F6 00 80 00 06 00 76");
+  const std::vector<std::uint8_t> table = CmapTableBytes();
+  ASSERT_EQ(table.size(), 1282u);
+  EXPECT_EQ(Hex(std::vector<std::uint8_t>(table.begin() + 282, table.begin() + 296)),
+            "00 04 03 E8 00 00 00 F6 00 80 00 06 00 76");
 }
 
+// endCode, the reservedPad, startCode, idDelta and idRangeOffset follow the
+// header in this order, 123 segments each.
 TEST_F(CmapTableTest, Format4ArraysHoldOneSegmentPerRangeAndTheClosingOne) {
-  const std::vector<BeUint16>& endCount = Inspect::EndCount(m_builder);
-  const std::vector<BeUint16>& startCount = Inspect::StartCount(m_builder);
-  const std::vector<BeUint16>& idDelta = Inspect::IdDelta(m_builder);
-  const std::vector<BeUint16>& idRangeOffset = Inspect::IdRangeOffset(m_builder);
-  ASSERT_EQ(endCount.size(), 124u);  // with the reservedPad
-  ASSERT_EQ(startCount.size(), 123u);
-  ASSERT_EQ(idDelta.size(), 123u);
-  ASSERT_EQ(idRangeOffset.size(), 123u);
+  const std::vector<std::uint8_t> table = CmapTableBytes();
+  ASSERT_EQ(table.size(), 1282u);
+  constexpr std::size_t arrays = 296;
+  constexpr std::size_t segments = 123;
+  auto word = [&](std::size_t at) { return GetBe16(&table.at(at)); };
+  auto endCode = [&](unsigned segment) { return word(arrays + 2 * segment); };
+  auto startCode = [&](unsigned segment) { return word(arrays + 2 * segments + 2 + 2 * segment); };
+  auto idDelta = [&](unsigned segment) { return word(arrays + 4 * segments + 2 + 2 * segment); };
+  auto idRangeOffset = [&](unsigned segment) { return word(arrays + 6 * segments + 2 + 2 * segment); };
+  ASSERT_EQ(arrays + 8 * segments + 2, table.size());
 
-  const std::vector<std::uint8_t> endBytes = Bytes(endCount);
-  EXPECT_EQ(Hex(std::vector<std::uint8_t>(endBytes.end() - 8, endBytes.end())), "FC 7E FC FC FF FF 00 00");
+  const std::size_t endOfEndCode = arrays + 2 * segments + 2;
+  EXPECT_EQ(Hex(std::vector<std::uint8_t>(table.begin() + endOfEndCode - 8, table.begin() + endOfEndCode)),
+            "FC 7E FC FC FF FF 00 00");
+  EXPECT_EQ(Inspect::Cmap(m_builder).format4.reservedPad, 0);
 
   struct SegmentCase {
     unsigned segment;
@@ -126,12 +133,12 @@ TEST_F(CmapTableTest, Format4ArraysHoldOneSegmentPerRangeAndTheClosingOne) {
   };
   for (const SegmentCase& c : cases) {
     SCOPED_TRACE(testing::Message() << "segment " << c.segment);
-    EXPECT_EQ(startCount[c.segment], c.startCount);
-    EXPECT_EQ(endCount[c.segment], c.endCount);
-    EXPECT_EQ(idDelta[c.segment], c.idDelta);
+    EXPECT_EQ(startCode(c.segment), c.startCount);
+    EXPECT_EQ(endCode(c.segment), c.endCount);
+    EXPECT_EQ(idDelta(c.segment), c.idDelta);
   }
-  for (unsigned segment = 0; segment < idRangeOffset.size(); ++segment) {
-    EXPECT_EQ(idRangeOffset[segment], 0) << "segment " << segment;
+  for (unsigned segment = 0; segment < segments; ++segment) {
+    EXPECT_EQ(idRangeOffset(segment), 0) << "segment " << segment;
   }
 }
 

@@ -8,7 +8,7 @@
 #include <map>
 #include <random>
 
-#include "FontFileTestSupport.h"
+#include "tests/support/ScratchDir.h"
 #include "ttf/TtfBuilder.h"
 
 namespace {
@@ -23,7 +23,7 @@ bool RowPixel(const Rows& rows, bool singleByte, unsigned x, unsigned y) {
 class FreeTypeClientTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    s_folder = new CScratchFolder;
+    s_folder = new ScratchDir;
     s_glyphs = new std::map<std::uint16_t, Rows>;
     std::vector<std::uint16_t> codes = {0x20, 0x41, 0x7E, 0xA0, 0xDF, 0x8140, 0x889F, 0x9FFC, 0xE040, 0xFCFC};
     std::mt19937 random(2024);
@@ -66,17 +66,17 @@ class FreeTypeClientTest : public ::testing::Test {
   // A code of the ranges that no glyph was given for.
   static constexpr std::uint16_t BlankCode = 0x8141;
 
-  static CScratchFolder* s_folder;
+  static ScratchDir* s_folder;
   static std::map<std::uint16_t, Rows>* s_glyphs;
   FT_Library m_library = nullptr;
   FT_Face m_face = nullptr;
 };
 
-CScratchFolder* FreeTypeClientTest::s_folder = nullptr;
+ScratchDir* FreeTypeClientTest::s_folder = nullptr;
 std::map<std::uint16_t, Rows>* FreeTypeClientTest::s_glyphs = nullptr;
 
 TEST_F(FreeTypeClientTest, FaceHasTheGlyphsStrikesAndFamily) {
-  EXPECT_EQ(m_face->num_glyphs, 11440);
+  EXPECT_EQ(m_face->num_glyphs, FT_Long{FontGlyphCount});
   ASSERT_EQ(m_face->num_fixed_sizes, 2);
   EXPECT_EQ(m_face->available_sizes[0].y_ppem >> 6, 12);
   EXPECT_EQ(m_face->available_sizes[1].y_ppem >> 6, 13);

@@ -4,11 +4,11 @@
 #include <array>
 #include <random>
 
-#include "TtfBuilderInspector.h"
+#include "BuiltTables.h"
 
 namespace {
 
-using Inspect = CTtfBuilderInspector;
+using Inspect = BuiltTables;
 using Rows = std::array<std::uint8_t, 24>;
 
 // Rows as the glyph store holds them: each 16-bit row value high byte first.

@@ -1,13 +1,11 @@
 // head, hhea, vhea, maxp, post, OS/2 and the hmtx / vmtx defaults after Prepare.
 #include <gtest/gtest.h>
 
-#include <functional>
-
-#include "TtfBuilderInspector.h"
+#include "BuiltTables.h"
 
 namespace {
 
-using Inspect = CTtfBuilderInspector;
+using Inspect = BuiltTables;
 
 class HeaderTablesTest : public ::testing::Test {
  protected:
@@ -17,34 +15,34 @@ class HeaderTablesTest : public ::testing::Test {
 
 struct HeaderTableCase {
   const char* table;
-  std::function<std::vector<std::uint8_t>(const CTtfBuilder&)> bytes;
-  std::function<std::uint32_t(const CTtfBuilder&)> length;
   const char* expected;
 };
 
 const HeaderTableCase HeaderTableCases[] = {
-    {"head", [](const CTtfBuilder& b) { return Bytes(Inspect::Head(b)); }, Inspect::HeadLength,
-     "00 01 00 00 00 01 00 00 00 00 00 00 5F 0F 3C F5 "
+    {"head",
+     // checkSumAdjustment BC696F5C: the font without glyphs sums to the
+     // magic value with it.
+     "00 01 00 00 00 01 00 00 BC 69 6F 5C 5F 0F 3C F5 "
      "00 0B 01 00 00 00 00 00 00 00 00 00 00 00 00 00 "
      "00 00 00 00 00 00 FF DD 00 FF 00 DC 00 00 00 0C "
      "00 01 00 01 00 00"},
-    {"hhea", [](const CTtfBuilder& b) { return Bytes(Inspect::Hhea(b)); }, Inspect::HheaLength,
+    {"hhea",
      "00 01 00 00 00 DC FF DC 00 00 01 00 00 00 00 01 "
      "00 FF 00 01 00 00 00 00 00 00 00 00 00 00 00 00 "
      "00 00 2C B0"},
-    {"vhea", [](const CTtfBuilder& b) { return Bytes(Inspect::Vhea(b)); }, Inspect::VheaLength,
+    {"vhea",
      "00 01 00 00 00 DC 00 24 00 00 01 00 00 00 00 00 "
      "01 00 00 00 00 01 00 00 00 00 00 00 00 00 00 00 "
      "00 00 2C B0"},
-    {"maxp", [](const CTtfBuilder& b) { return Bytes(Inspect::Maxp(b)); }, Inspect::MaxpLength,
+    {"maxp",
      "00 01 00 00 2C B0 00 CA 00 19 00 63 00 06 00 02 "
      "00 10 10 00 00 96 00 00 04 00 01 65 00 01 00 01"},
-    {"post", [](const CTtfBuilder& b) { return Bytes(Inspect::Post(b)); }, Inspect::PostLength,
+    {"post",
      "00 03 00 00 00 00 00 00 FF EF 00 13 00 00 00 00 "
      "00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00"},
     // Vendor "Ruk " at 58, fsSelection REGULAR, first and last codes 0x20 and
     // 0xFCFC, the Japanese code page bit 17.
-    {"OS/2", [](const CTtfBuilder& b) { return Bytes(Inspect::Os2(b)); }, Inspect::Os2Length,
+    {"OS/2",
      "00 01 00 80 01 90 00 05 00 00 00 80 00 80 00 00 "
      "00 5C 00 80 00 80 00 00 00 DC 00 0D 00 42 00 00 "
      "02 0B 06 09 07 02 05 08 02 04 00 00 00 00 00 00 "
@@ -53,23 +51,26 @@ const HeaderTableCase HeaderTableCases[] = {
      "00 00 00 00 00 00"},
 };
 
+// Each table as its directory record finds it in the font: its bytes, and
+// so its length.
 TEST_F(HeaderTablesTest, EachTableHoldsItsBytesAndLength) {
+  const FontTables font = Inspect::Of(m_builder);
   for (const HeaderTableCase& c : HeaderTableCases) {
     SCOPED_TRACE(c.table);
-    const std::vector<std::uint8_t> bytes = c.bytes(m_builder);
-    EXPECT_EQ(Hex(bytes), c.expected);
-    EXPECT_EQ(c.length(m_builder), bytes.size());
+    EXPECT_EQ(Hex(font.Table(c.table)), c.expected);
   }
 }
 
 // The directory checksum of hhea that a finished file carries.
 TEST_F(HeaderTablesTest, HheaChecksumIsThatOfTheFinishedFont) {
   EXPECT_EQ(TableChecksum(Bytes(Inspect::Hhea(m_builder))), 0x01DD2D8Eu);
+  EXPECT_EQ(Inspect::Of(m_builder).Record("hhea")->checksum, 0x01DD2D8Eu);
 }
 
 // The three glyph counts follow the cmap numbering: last glyph id + 1.
 TEST_F(HeaderTablesTest, GlyphCountsFollowTheLastGlyphId) {
-  ASSERT_EQ(Inspect::LastGlyphId(m_builder), 11439u);
+  ASSERT_EQ(Inspect::Eblc(m_builder).bitmapSizeTables[0].endGlyphIndex, 11439u);
+  ASSERT_EQ(FontGlyphCount, 11440u);
   EXPECT_EQ(Inspect::Maxp(m_builder).numGlyphs, 11440);
   EXPECT_EQ(Inspect::Hhea(m_builder).numberOfHMetrics, 11440);
   EXPECT_EQ(Inspect::Vhea(m_builder).numOfLongVerMetrics, 11440);
@@ -82,7 +83,9 @@ TEST_F(HeaderTablesTest, MetricsHoldOneFullWidthEntryPerGlyph) {
     const char* table;
     const std::vector<LongMetric>& entries;
   };
-  const MetricsCase cases[] = {{"hmtx", Inspect::Hmtx(m_builder)}, {"vmtx", Inspect::Vmtx(m_builder)}};
+  const std::vector<LongMetric> hmtx = Inspect::Hmtx(m_builder);
+  const std::vector<LongMetric> vmtx = Inspect::Vmtx(m_builder);
+  const MetricsCase cases[] = {{"hmtx", hmtx}, {"vmtx", vmtx}};
   for (const MetricsCase& c : cases) {
     SCOPED_TRACE(c.table);
     ASSERT_EQ(c.entries.size(), 11440u);

@@ -3,11 +3,11 @@
 
 #include <string>
 
-#include "TtfBuilderInspector.h"
+#include "BuiltTables.h"
 
 namespace {
 
-using Inspect = CTtfBuilderInspector;
+using Inspect = BuiltTables;
 
 const char* const ExpectedTexts[8] = {
     "Zelmio(12dot) for ShiftJIS X0213, Public Domain.",
@@ -23,16 +23,16 @@ const char* const ExpectedTexts[8] = {
 class NameTableTest : public ::testing::Test {
  protected:
   void SetUp() override { m_builder.Prepare(); }
-  const NameHead& Head() const { return Inspect::Name(m_builder); }
-  const std::vector<std::uint8_t>& Storage() const { return Inspect::NameStorage(m_builder); }
+  NameHead Head() const { return Inspect::Name(m_builder); }
+  std::vector<std::uint8_t> Storage() const { return Inspect::NameStorage(m_builder); }
   CTtfBuilder m_builder;
 };
 
 TEST_F(NameTableTest, HeaderCountsSixteenRecordsBeforeTheStorage) {
   EXPECT_EQ(Hex(Bytes(Head().header)), "00 00 00 10 00 C6");
-  EXPECT_EQ(Inspect::NameHeadLength(m_builder), 198u);
+  EXPECT_EQ(sizeof(NameHead), 198u);
   EXPECT_EQ(Storage().size(), 444u);
-  EXPECT_EQ(Inspect::NameHeadLength(m_builder) + Storage().size(), 642u);
+  EXPECT_EQ(Inspect::Of(m_builder).Record("name")->length, 642u);
 }
 
 TEST_F(NameTableTest, RecordBytes) {
@@ -65,10 +65,12 @@ TEST_F(NameTableTest, EveryRecordPointsAtItsOwnCopyOfItsText) {
       {3, 2, 0, 96, 148}, {3, 2, 1, 18, 244}, {3, 2, 2, 14, 262}, {3, 2, 3, 54, 276},
       {3, 2, 4, 18, 330}, {3, 2, 5, 14, 348}, {3, 2, 6, 18, 362}, {3, 2, 7, 64, 380},
   };
+  const NameHead head = Head();
+  const std::vector<std::uint8_t> storage = Storage();
   for (unsigned index = 0; index < 16; ++index) {
     SCOPED_TRACE(testing::Message() << "record " << index);
     const RecordCase& c = cases[index];
-    const NameRecord& record = Head().nameRecords[index];
+    const NameRecord& record = head.nameRecords[index];
     EXPECT_EQ(record.platformID, c.platformID);
     EXPECT_EQ(record.encodingID, c.encodingID);
     EXPECT_EQ(record.languageID, 0x0411);
@@ -76,9 +78,9 @@ TEST_F(NameTableTest, EveryRecordPointsAtItsOwnCopyOfItsText) {
     EXPECT_EQ(record.length, c.length);
     EXPECT_EQ(record.stringOffset, c.stringOffset);
 
-    ASSERT_LE(record.stringOffset + record.length, Storage().size());
-    const std::string stored(Storage().begin() + record.stringOffset,
-                             Storage().begin() + record.stringOffset + record.length);
+    ASSERT_LE(record.stringOffset + record.length, storage.size());
+    const std::string stored(storage.begin() + record.stringOffset,
+                             storage.begin() + record.stringOffset + record.length);
     std::string expected = ExpectedTexts[c.nameID];
     if (c.platformID == 3) {
       // UTF-16BE: a zero byte before every byte of the text.
@@ -100,13 +102,13 @@ TEST_F(NameTableTest, SubfamilyTextOnBothPlatforms) {
       {"Macintosh", 57, "52 65 67 75 6C 61 72"},
       {"Windows", 262, "00 52 00 65 00 67 00 75 00 6C 00 61 00 72"},
   };
+  const std::vector<std::uint8_t> storage = Storage();
   for (const StorageCase& c : cases) {
     SCOPED_TRACE(c.platform);
     const std::size_t length = (std::string(c.expected).size() + 1) / 3;
-    ASSERT_LE(c.offset + length, Storage().size());
-    EXPECT_EQ(
-        Hex(std::vector<std::uint8_t>(Storage().begin() + c.offset, Storage().begin() + c.offset + length)),
-        c.expected);
+    ASSERT_LE(c.offset + length, storage.size());
+    EXPECT_EQ(Hex(std::vector<std::uint8_t>(storage.begin() + c.offset, storage.begin() + c.offset + length)),
+              c.expected);
   }
 }
 

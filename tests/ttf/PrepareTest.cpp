@@ -1,16 +1,15 @@
-// Prepare as a whole: the offset table and directory tags, FloorLog2, and a
-// second Prepare that leaves nothing of an earlier conversion behind.
+// Prepare as a whole: FloorLog2, and a second Prepare that leaves nothing of an earlier conversion behind.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <iterator>
 #include <string>
-#include <utility>
 
-#include "TtfBuilderInspector.h"
+#include "BuiltTables.h"
 
 namespace {
 
-using Inspect = CTtfBuilderInspector;
+using Inspect = BuiltTables;
 
 TEST(FloorLog2Test, IndexOfTheHighestSetBit) {
   struct Case {
@@ -22,148 +21,72 @@ TEST(FloorLog2Test, IndexOfTheHighestSetBit) {
       {128, 7}, {255, 7}, {256, 8}, {0x7FFFFFFF, 30}, {0x80000000, 31}, {0xFFFFFFFF, 31},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(CTtfBuilder::FloorLog2(c.value), c.expected) << "value " << c.value;
+    EXPECT_EQ(FloorLog2(c.value), c.expected) << "value " << c.value;
   }
 }
 
-TEST(FontDirectoryTest, OffsetTableAndTagsInRecordOrder) {
-  CTtfBuilder builder;
-  builder.Prepare();
-  const FontDirectory& directory = Inspect::Directory(builder);
-  EXPECT_EQ(Hex(Bytes(directory.offsetTable)), "00 01 00 00 00 0D 00 80 00 03 00 50");
-  EXPECT_EQ(Inspect::DirectoryLength(builder), 220u);
-
-  const char* const tags[13] = {"EBDT", "EBLC", "EBSC", "OS/2", "cmap", "head", "hhea",
-                                "hmtx", "maxp", "name", "post", "vhea", "vmtx"};
-  for (unsigned record = 0; record < 13; ++record) {
-    SCOPED_TRACE(testing::Message() << "record " << record);
-    const TableRecord& entry = directory.tableRecords[record];
-    EXPECT_EQ(std::string(entry.tableTag.bytes, 4), tags[record]);
-    // The writer fills these once the tables are in the file.
-    EXPECT_EQ(entry.checksum, 0u);
-    EXPECT_EQ(entry.offset, 0u);
-    EXPECT_EQ(entry.length, 0u);
-  }
-}
-
-using Pieces = std::vector<std::pair<std::string, std::vector<std::uint8_t>>>;
-
-std::vector<std::uint8_t> WordBytes(std::uint32_t word) {
-  std::vector<std::uint8_t> bytes(4);
-  PutBe32(bytes.data(), word);
-  return bytes;
-}
-
-// Every buffer, array, length word and counter of the builder.
-Pieces AllPieces(const CTtfBuilder& b) {
-  using I = Inspect;
-  return {
-      {"directory", Bytes(I::Directory(b))},
-      {"head", Bytes(I::Head(b))},
-      {"hhea", Bytes(I::Hhea(b))},
-      {"vhea", Bytes(I::Vhea(b))},
-      {"maxp", Bytes(I::Maxp(b))},
-      {"post", Bytes(I::Post(b))},
-      {"OS/2", Bytes(I::Os2(b))},
-      {"name head", Bytes(I::Name(b))},
-      {"cmap head", Bytes(I::Cmap(b))},
-      {"EBLC head", Bytes(I::Eblc(b))},
-      {"EBSC", Bytes(I::Ebsc(b))},
-      {"EBDT header", Bytes(I::Ebdt(b))},
-      {"format 0", Bytes(I::Format0(b))},
-      {"format-4 head", Bytes(I::Format4Head(b))},
-      {"12-ppem index block", Bytes(I::Strike12IndexBlock(b))},
-      {"13-ppem index block", Bytes(I::Strike13IndexBlock(b))},
-      {"name storage", I::NameStorage(b)},
-      {"endCount", Bytes(I::EndCount(b))},
-      {"startCount", Bytes(I::StartCount(b))},
-      {"idDelta", Bytes(I::IdDelta(b))},
-      {"idRangeOffset", Bytes(I::IdRangeOffset(b))},
-      {"hmtx", Bytes(I::Hmtx(b))},
-      {"vmtx", Bytes(I::Vmtx(b))},
-      {"image array", I::ImageArray(b)},
-      {"directory length", WordBytes(I::DirectoryLength(b))},
-      {"head length", WordBytes(I::HeadLength(b))},
-      {"hhea length", WordBytes(I::HheaLength(b))},
-      {"vhea length", WordBytes(I::VheaLength(b))},
-      {"maxp length", WordBytes(I::MaxpLength(b))},
-      {"post length", WordBytes(I::PostLength(b))},
-      {"OS/2 length", WordBytes(I::Os2Length(b))},
-      {"name head length", WordBytes(I::NameHeadLength(b))},
-      {"cmap head length", WordBytes(I::CmapHeadLength(b))},
-      {"format-0 length", WordBytes(I::Format0Length(b))},
-      {"format-4 head length", WordBytes(I::Format4HeadLength(b))},
-      {"EBLC head length", WordBytes(I::EblcHeadLength(b))},
-      {"single-byte block offset", WordBytes(I::SingleByteBlockOffset(b))},
-      {"single-byte block size", WordBytes(I::SingleByteBlockSize(b))},
-      {"double-byte block offset", WordBytes(I::DoubleByteBlockOffset(b))},
-      {"double-byte block size", WordBytes(I::DoubleByteBlockSize(b))},
-      {"EBSC length", WordBytes(I::EbscLength(b))},
-      {"EBDT header length", WordBytes(I::EbdtHeaderLength(b))},
-      {"first single-byte glyph id", WordBytes(I::FirstSingleByteGlyphId(b))},
-      {"last single-byte glyph id", WordBytes(I::LastSingleByteGlyphId(b))},
-      {"single-byte glyph count", WordBytes(I::SingleByteGlyphCount(b))},
-      {"first double-byte glyph id", WordBytes(I::FirstDoubleByteGlyphId(b))},
-      {"last glyph id", WordBytes(I::LastGlyphId(b))},
-      {"double-byte glyph count", WordBytes(I::DoubleByteGlyphCount(b))},
-  };
-}
-
+// A builder that served a conversion before, every glyph placed with ink of
+// the parameter's pattern, comes out of Prepare as a fresh builder does:
+// every byte that reaches the file is the same.
 class SecondPrepareTest : public ::testing::TestWithParam<std::uint8_t> {};
 
-// A builder that served a conversion before, its every byte left different,
-// comes out of Prepare as a fresh builder does.
 TEST_P(SecondPrepareTest, LeavesNothingOfTheEarlierConversion) {
   CTtfBuilder fresh;
   fresh.Prepare();
   CTtfBuilder reused;
   reused.Prepare();
-  Inspect::Scribble(reused, GetParam());
+  std::uint8_t rows[24];
+  std::fill(std::begin(rows), std::end(rows), GetParam());
+  for (const SjisCodeRange& range : SjisCodeRanges) {
+    for (std::uint32_t code = range.start; code <= range.end; ++code) {
+      ASSERT_TRUE(reused.AddGlyph(static_cast<std::uint16_t>(code), rows));
+    }
+  }
+  ASSERT_FALSE(reused.Serialise() == fresh.Serialise()) << "the glyphs must leave traces to clear";
   reused.Prepare();
 
-  const Pieces expected = AllPieces(fresh);
-  const Pieces actual = AllPieces(reused);
-  ASSERT_EQ(actual.size(), expected.size());
-  for (std::size_t piece = 0; piece < expected.size(); ++piece) {
-    SCOPED_TRACE(expected[piece].first);
-    const std::vector<std::uint8_t>& got = actual[piece].second;
-    const std::vector<std::uint8_t>& want = expected[piece].second;
+  const FontTables expected = Inspect::Of(fresh);
+  const FontTables actual = Inspect::Of(reused);
+  ASSERT_EQ(actual.Records().size(), expected.Records().size());
+  for (const FontTableRecord& record : expected.Records()) {
+    SCOPED_TRACE(record.tag);
+    const std::vector<std::uint8_t> got = actual.Table(record.tag);
+    const std::vector<std::uint8_t> want = expected.Table(record.tag);
     ASSERT_EQ(got.size(), want.size());
     const auto difference = std::mismatch(got.begin(), got.end(), want.begin());
     EXPECT_TRUE(difference.first == got.end())
         << "first difference at byte " << (difference.first - got.begin());
   }
+  EXPECT_TRUE(actual.File() == expected.File());
 }
 
-// Only the first length-word bytes of a buffer go to the file; the room after
-// them must hold zeros whatever the buffer held before.
-TEST_P(SecondPrepareTest, RoomBeyondEachLengthIsZero) {
+INSTANTIATE_TEST_SUITE_P(InkedWith, SecondPrepareTest, ::testing::Values(0xFF, 0xA5));
+
+// Where a table's fixed part ends and what follows begins, as the file's own
+// fields say: each is the size of the layout that holds the fixed part.
+TEST(TablePartsTest, FixedPartsEndWhereTheFileSays) {
   CTtfBuilder builder;
   builder.Prepare();
-  Inspect::Scribble(builder, GetParam());
-  builder.Prepare();
-
-  struct RoomCase {
-    const char* piece;
-    std::vector<std::uint8_t> bytes;
-    std::uint32_t length;
-    std::uint32_t expectedLength;
+  struct PartCase {
+    const char* part;
+    std::uint32_t fromTheFile;
+    std::size_t layoutSize;
+    std::uint32_t expected;
   };
-  const RoomCase cases[] = {
-      {"directory", Bytes(Inspect::Directory(builder)), Inspect::DirectoryLength(builder), 220},
-      {"name head", Bytes(Inspect::Name(builder)), Inspect::NameHeadLength(builder), 198},
-      {"cmap head", Bytes(Inspect::Cmap(builder)), Inspect::CmapHeadLength(builder), 20},
-      {"EBLC head", Bytes(Inspect::Eblc(builder)), Inspect::EblcHeadLength(builder), 104},
-      {"EBSC", Bytes(Inspect::Ebsc(builder)), Inspect::EbscLength(builder), 484},
+  const PartCase cases[] = {
+      {"name records end at stringOffset", Inspect::Name(builder).header.stringOffset, sizeof(NameHead), 198},
+      {"cmap records end at the format-0 subtable",
+       Inspect::Cmap(builder).head.encodingRecords[0].subtableOffset, sizeof(CmapHead), 20},
+      {"EBLC size tables end at the first index block",
+       Inspect::Eblc(builder).bitmapSizeTables[0].indexSubTableArrayOffset,
+       sizeof(EblcHeader) + StrikeCount * sizeof(BitmapSizeTable), 104},
+      {"EBSC ends with its last scale", Inspect::Of(builder).Record("EBSC")->length, sizeof(EbscTable), 484},
   };
-  for (const RoomCase& c : cases) {
-    SCOPED_TRACE(c.piece);
-    ASSERT_EQ(c.length, c.expectedLength);
-    const std::vector<std::uint8_t> room(c.bytes.begin() + c.length, c.bytes.end());
-    EXPECT_EQ(room, std::vector<std::uint8_t>(room.size(), 0));
+  for (const PartCase& c : cases) {
+    SCOPED_TRACE(c.part);
+    EXPECT_EQ(c.fromTheFile, c.expected);
+    EXPECT_EQ(c.layoutSize, c.expected);
   }
 }
-
-INSTANTIATE_TEST_SUITE_P(ScribbledWith, SecondPrepareTest, ::testing::Values(0xFF, 0xA5));
 
 }  // namespace

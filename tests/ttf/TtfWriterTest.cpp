@@ -8,16 +8,17 @@
 #include <cerrno>
 #include <random>
 
-#include "FontFileTestSupport.h"
-#include "TtfBuilderInspector.h"
+#include "BuiltTables.h"
 #include "framework/File.h"
 #include "res/Resource.h"
+#include "tests/support/AsNobody.h"
+#include "tests/support/MessageBoxRecorder.h"
+#include "tests/support/ScratchDir.h"
 
 namespace {
 
-using Inspect = CTtfBuilderInspector;
+using Inspect = BuiltTables;
 
-constexpr std::uint32_t FontFileLength = 299124;
 constexpr std::uint32_t WholeFileSum = 0xB1B0AFBA;
 
 std::uint32_t Be32At(const std::vector<std::uint8_t>& bytes, std::size_t at) {
@@ -64,8 +65,8 @@ class TtfWriterTest : public ::testing::Test {
     return m_builder.WriteFile(path);
   }
 
-  CScratchFolder m_folder;
-  CMessageRecorder m_messages;
+  ScratchDir m_folder;
+  MessageBoxRecorder m_messages;
   CTtfBuilder m_builder;
 };
 
@@ -86,6 +87,7 @@ TEST_F(EmptyFontTest, SucceedsSilently) {
 }
 
 TEST_F(EmptyFontTest, OffsetTableAndLength) {
+  EXPECT_EQ(FontFileLength, 299124u);
   ASSERT_EQ(m_file.size(), FontFileLength);
   EXPECT_EQ(Hex(std::vector<std::uint8_t>(m_file.begin(), m_file.begin() + 12)),
             "00 01 00 00 00 0D 00 80 00 03 00 50");
@@ -154,10 +156,49 @@ TEST_F(EmptyFontTest, ChecksumsMatchTheTablesInTheFile) {
 TEST_F(EmptyFontTest, WholeFileSumsToTheMagicValue) {
   ASSERT_EQ(m_file.size(), FontFileLength);
   EXPECT_EQ(TableChecksum(m_file), WholeFileSum);
-  // The builder keeps what it wrote until the next Prepare.
-  EXPECT_EQ(Hex(Bytes(Inspect::Head(m_builder))), Hex(TableBytes(m_file, RecordAt(m_file, 5))));
-  EXPECT_EQ(Hex(LeadingBytes(Inspect::Directory(m_builder), 220)),
-            Hex(std::vector<std::uint8_t>(m_file.begin(), m_file.begin() + 220)));
+}
+
+// The file holds the builder's serialisation, and writing it changed
+// nothing the next serialisation reads.
+TEST_F(EmptyFontTest, FileIsTheSerialisationAndWritingLeavesTheBuilderAsItWas) {
+  EXPECT_TRUE(m_builder.Serialise() == m_file);
+}
+
+// Three writes in a row, with and without glyphs placed in between, each give
+// the font a fresh builder with the same glyphs gives.
+TEST_F(TtfWriterTest, RepeatedWritesGiveTheRightFontEachTime) {
+  struct Step {
+    const char* name;
+    unsigned glyphSeed;  // 0: no glyphs placed before this write
+  };
+  const Step steps[] = {{"first write, no glyphs", 0},
+                        {"second write, unchanged", 0},
+                        {"third write, glyphs placed", 3},
+                        {"fourth write, unchanged", 0}};
+  m_builder.Prepare();
+  std::vector<unsigned> seedsSoFar;
+  std::vector<std::uint8_t> previous;
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.name);
+    if (step.glyphSeed != 0) {
+      AddSomeGlyphs(m_builder, step.glyphSeed);
+      seedsSoFar.push_back(step.glyphSeed);
+    }
+    ASSERT_TRUE(m_builder.WriteFile(m_folder.File("zelmio12.ttf")));
+    const std::vector<std::uint8_t> file = ReadWholeFile(m_folder.File("zelmio12.ttf"));
+
+    CTtfBuilder fresh;
+    fresh.Prepare();
+    for (unsigned seed : seedsSoFar) AddSomeGlyphs(fresh, seed);
+    ASSERT_TRUE(fresh.WriteFile(m_folder.File("fresh.ttf")));
+    EXPECT_EQ(file.size(), FontFileLength);
+    EXPECT_EQ(TableChecksum(file), WholeFileSum);
+    EXPECT_TRUE(file == ReadWholeFile(m_folder.File("fresh.ttf")));
+    if (!previous.empty()) {
+      EXPECT_EQ(file == previous, step.glyphSeed == 0);
+    }
+    previous = file;
+  }
 }
 
 TEST_F(TtfWriterTest, LayoutDoesNotDependOnTheGlyphs) {
@@ -246,17 +287,17 @@ TEST_F(TtfWriterTest, TakenTemporaryNameIsRetried) {
 
 struct CreateFailureCase {
   const char* name;
-  std::string (*path)(const CScratchFolder& folder);
+  std::string (*path)(const ScratchDir& folder);
 };
 
 const CreateFailureCase CreateFailureCases[] = {
-    {"folder that does not exist", [](const CScratchFolder& f) { return f.File("missing/zelmio12.ttf"); }},
+    {"folder that does not exist", [](const ScratchDir& f) { return f.File("missing/zelmio12.ttf"); }},
     {"parent is a regular file",
-     [](const CScratchFolder& f) {
+     [](const ScratchDir& f) {
        WriteWholeFile(f.File("plain"), {1, 2, 3});
        return f.File("plain/zelmio12.ttf");
      }},
-    {"path names a folder", [](const CScratchFolder& f) { return f.Path().string() + "/"; }},
+    {"path names a folder", [](const ScratchDir& f) { return f.Path().string() + "/"; }},
 };
 
 TEST_F(TtfWriterTest, FileThatCannotBeCreatedGivesTheCreateMessage) {
@@ -272,15 +313,21 @@ TEST_F(TtfWriterTest, FileThatCannotBeCreatedGivesTheCreateMessage) {
   }
 }
 
+// Run as nobody, whom a folder of root's without write permission stops.
 TEST_F(TtfWriterTest, FolderWithoutWritePermissionGivesTheCreateMessage) {
-  if (::geteuid() == 0) GTEST_SKIP() << "permissions do not stop root";
   const std::filesystem::path locked = m_folder.Path() / "locked";
   std::filesystem::create_directory(locked);
+  ASSERT_EQ(::chmod(m_folder.Path().c_str(), 0755), 0);
   ASSERT_EQ(::chmod(locked.c_str(), 0555), 0);
-  EXPECT_FALSE(WriteEmptyFont((locked / "zelmio12.ttf").string()));
+  // The child's verdict: 0, or the number of the first check that failed.
+  const int verdict = RunAsNobody([&] {
+    if (WriteEmptyFont((locked / "zelmio12.ttf").string())) return 1;
+    if (m_builder.LastWriteFailure() != IDS_TTF_CREATE_FAILED) return 2;
+    if (m_messages.Texts() != std::vector<std::string>{AfxLoadString(IDS_TTF_CREATE_FAILED)}) return 3;
+    return 0;
+  });
   ::chmod(locked.c_str(), 0755);
-  EXPECT_EQ(m_builder.LastWriteFailure(), unsigned{IDS_TTF_CREATE_FAILED});
-  EXPECT_EQ(m_messages.Texts(), std::vector<std::string>{AfxLoadString(IDS_TTF_CREATE_FAILED)});
+  EXPECT_EQ(verdict, 0) << "1: written, 2: other failure id, 3: other messages, 125/126: no child as nobody";
   EXPECT_TRUE(std::filesystem::is_empty(locked));
 }
 
@@ -307,6 +354,10 @@ const char* OpName(FileOp op) {
       return "Sync";
     case FileOp::Rename:
       return "Rename";
+    case FileOp::Open:
+      return "Open";
+    case FileOp::Remove:
+      return "Remove";
     default:
       return "other";
   }
@@ -374,15 +425,73 @@ TEST_P(WriteFailureTest, EveryCallFailingLeavesTheFolderAsItWas) {
 }
 
 INSTANTIATE_TEST_SUITE_P(FileOps, WriteFailureTest,
-                         ::testing::Values(FileOp::Write, FileOp::Read, FileOp::Seek, FileOp::Flush,
-                                           FileOp::GetPosition, FileOp::Sync, FileOp::Rename),
+                         ::testing::Values(FileOp::Write, FileOp::Sync, FileOp::Rename),
                          [](const testing::TestParamInfo<FileOp>& info) { return OpName(info.param); });
+
+// The whole font goes to the file in one write and one sync, is renamed into
+// place once, and nothing is read back or repositioned.
+TEST_F(TtfWriterTest, OneWriteOneSyncOneRenameAndNoReadBack) {
+  m_builder.Prepare();
+  CFileFaults::Reset();
+  ASSERT_TRUE(m_builder.WriteFile(m_folder.File("zelmio12.ttf")));
+  struct CallCase {
+    FileOp op;
+    unsigned calls;
+  };
+  const CallCase cases[] = {{FileOp::Open, 1},   {FileOp::Write, 1},       {FileOp::Sync, 1},
+                            {FileOp::Rename, 1}, {FileOp::Read, 0},        {FileOp::Seek, 0},
+                            {FileOp::Flush, 0},  {FileOp::GetPosition, 0}, {FileOp::Remove, 0}};
+  for (const CallCase& c : cases) {
+    EXPECT_EQ(CFileFaults::CallCount(c.op), c.calls) << OpName(c.op);
+  }
+}
+
+// The serialisation takes any list of tables: the directory comes out in tag
+// order with the offset table's search fields for the count, each table at
+// the next multiple of 4 in the order given, and the whole file sums to the
+// magic value through head's checkSumAdjustment.
+TEST(SerialiseFontTest, LaysOutAnyListOfTables) {
+  HeadTable head{};
+  head.magicNumber = 0x5F0F3CF5;
+  const std::vector<std::uint8_t> last = {1, 2, 3, 4, 5};
+  const std::vector<std::uint8_t> first = {0xA0, 0xB0, 0xC0};
+  const FontTable tables[] = {
+      {MakeTag("head"), {BytesOf(head)}},
+      {MakeTag("zzzz"), {std::span<const std::uint8_t>(last).first(2), std::span(last).subspan(2)}},
+      {MakeTag("AAAA"), {std::span<const std::uint8_t>(first)}},
+  };
+  const std::vector<std::uint8_t> file = SerialiseFont(tables);
+  ASSERT_EQ(file.size(), 128u);
+  EXPECT_EQ(Hex(std::vector<std::uint8_t>(file.begin(), file.begin() + 12)),
+            "00 01 00 00 00 03 00 20 00 01 00 10");
+
+  struct RecordCase {
+    const char* tag;
+    std::uint32_t offset;
+    std::uint32_t length;
+  };
+  const RecordCase cases[] = {{"AAAA", 124, 3}, {"head", 60, 54}, {"zzzz", 116, 5}};
+  const FontTables font(file);
+  ASSERT_EQ(font.Records().size(), 3u);
+  for (unsigned index = 0; index < 3; ++index) {
+    const RecordCase& c = cases[index];
+    SCOPED_TRACE(c.tag);
+    const FontTableRecord record = font.Records()[index];
+    EXPECT_EQ(record.tag, c.tag);
+    EXPECT_EQ(record.offset, c.offset);
+    EXPECT_EQ(record.length, c.length);
+    std::vector<std::uint8_t> table = font.Table(c.tag);
+    if (record.tag == "head") std::fill(table.begin() + 8, table.begin() + 12, 0);
+    EXPECT_EQ(record.checksum, TableChecksum(table));
+  }
+  EXPECT_EQ(Hex(font.Table("zzzz")), "01 02 03 04 05");
+  EXPECT_EQ(Hex(std::vector<std::uint8_t>(file.begin() + 121, file.begin() + 124)), "00 00 00");
+  EXPECT_EQ(TableChecksum(file), WholeFileSum);
+}
 
 struct ChecksumCase {
   const char* name;
-  std::vector<std::uint8_t> file;
-  std::uint32_t offset;
-  std::uint32_t length;
+  std::vector<std::uint8_t> bytes;
   std::uint32_t expected;
 };
 
@@ -392,32 +501,19 @@ std::vector<std::uint8_t> Pattern(std::size_t size) {
   return bytes;
 }
 
-TEST_F(TtfWriterTest, FileChecksumSumsBigEndianWordsOfTheRange) {
-  const std::vector<std::uint8_t> long_ = Pattern(3001);
+TEST(OpenTypeChecksumTest, SumsBigEndianWordsCompletingTheLastWithZeros) {
+  const std::vector<std::uint8_t> long_ = Pattern(2995);
   const ChecksumCase cases[] = {
-      {"6 bytes, last word completed with zeros", {1, 2, 3, 4, 5, 6}, 0, 6, 0x06080304},
-      {"range after other bytes", {0xAA, 0xBB, 1, 2, 3, 4, 5, 6}, 2, 6, 0x06080304},
-      {"empty range", {1, 2, 3, 4}, 0, 0, 0},
-      {"sum wraps modulo 2^32", std::vector<std::uint8_t>(8, 0xFF), 0, 8, 0xFFFFFFFE},
-      {"range across several 1024-byte reads", long_, 5, 2995,
-       TableChecksum(std::vector<std::uint8_t>(long_.begin() + 5, long_.end() - 1))},
+      {"6 bytes, last word completed with zeros", {1, 2, 3, 4, 5, 6}, 0x06080304},
+      {"5 bytes", {1, 2, 3, 4, 5}, 0x06020304},
+      {"empty", {}, 0},
+      {"sum wraps modulo 2^32", std::vector<std::uint8_t>(8, 0xFF), 0xFFFFFFFE},
+      {"a long odd length against the test's own sum", long_, TableChecksum(long_)},
   };
   for (const ChecksumCase& c : cases) {
     SCOPED_TRACE(c.name);
-    const std::string path = m_folder.File("sum.bin");
-    WriteWholeFile(path, c.file);
-    CFile file;
-    ASSERT_TRUE(file.Open(path, CFile::modeRead));
-    EXPECT_EQ(Inspect::FileChecksum(file, c.offset, c.length), c.expected);
+    EXPECT_EQ(OpenTypeChecksum(c.bytes), c.expected);
   }
-}
-
-TEST_F(TtfWriterTest, FileChecksumOfARangePastTheEndFails) {
-  const std::string path = m_folder.File("short.bin");
-  WriteWholeFile(path, {1, 2, 3, 4, 5, 6});
-  CFile file;
-  ASSERT_TRUE(file.Open(path, CFile::modeRead));
-  EXPECT_THROW(Inspect::FileChecksum(file, 4, 8), CFileException);
 }
 
 }  // namespace

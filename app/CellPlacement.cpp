@@ -1,0 +1,132 @@
+#include "CellPlacement.h"
+
+#include <stdexcept>
+#include <string_view>
+
+#include "ConversionDriver.h"
+#include "Iconv.h"
+
+namespace {
+
+constexpr long long CellHeight = GlyphRowCount;
+
+// The cell fonts' common header; the rest comes from the source font.
+BdfCellFont CellFontHeader(const CUnicodeBitmapFont& source, unsigned cellWidth, const char* charsetRegistry,
+                           const char* charsetEncoding) {
+  BdfCellFont font;
+  font.comment = "made by pellorin-cli split from " + source.FontName();
+  font.foundry = "Pellorin";
+  font.family = source.FamilyName();
+  font.cellWidth = cellWidth;
+  font.ascent = source.Ascent();
+  font.charsetRegistry = charsetRegistry;
+  font.charsetEncoding = charsetEncoding;
+  return font;
+}
+
+void AddIfPresent(CUnicodeBitmapFont& source, std::uint16_t code, char32_t unicode, CellFontFile* file) {
+  SourceGlyphImage image;
+  if (!source.LoadGlyph(unicode, &image)) return;
+  BdfCellGlyph glyph{code, unicode, {}};
+  file->clippedPixels += PlaceInCell(image, source.Ascent(), file->font.cellWidth, &glyph.rows);
+  file->font.glyphs.push_back(glyph);
+}
+
+void CollectJisX0201(CUnicodeBitmapFont& source, CellFontFile* file) {
+  for (char32_t code = 0x20; code <= 0x7E; ++code) {
+    char32_t unicode = code;
+    if (code == 0x5C && source.HasGlyph(U'\u00A5')) unicode = U'\u00A5';
+    if (code == 0x7E && source.HasGlyph(U'\u203E')) unicode = U'\u203E';
+    AddIfPresent(source, static_cast<std::uint16_t>(code), unicode, file);
+  }
+  for (char32_t code = 0xA1; code <= 0xDF; ++code) {
+    AddIfPresent(source, static_cast<std::uint16_t>(code), code - 0xA1 + 0xFF61, file);
+  }
+}
+
+// The one code point of a JIS X0213 cell, or 0 when the cell is unassigned
+// or stands for a sequence (a base letter with a combining mark).
+char32_t CodePointOfCell(CIconv& converter, unsigned plane, unsigned row, unsigned cell) {
+  char euc[3];
+  std::size_t length = 0;
+  if (plane == 2) euc[length++] = static_cast<char>(0x8F);
+  euc[length++] = static_cast<char>(row + 0xA0);
+  euc[length++] = static_cast<char>(cell + 0xA0);
+  std::string utf32;
+  if (!converter.Convert(std::string_view(euc, length), &utf32) || utf32.size() != 4) return 0;
+  auto byte = [&](std::size_t i) { return static_cast<char32_t>(static_cast<unsigned char>(utf32[i])); };
+  return byte(0) << 24 | byte(1) << 16 | byte(2) << 8 | byte(3);
+}
+
+void CollectJisX0213Plane(CUnicodeBitmapFont& source, unsigned plane, CIconv& converter, CellFontFile* file) {
+  for (unsigned row = 1; row <= 94; ++row) {
+    for (unsigned cell = 1; cell <= 94; ++cell) {
+      char32_t unicode = CodePointOfCell(converter, plane, row, cell);
+      if (unicode == 0) continue;
+      AddIfPresent(source, static_cast<std::uint16_t>((row + 0x20) << 8 | (cell + 0x20)), unicode, file);
+    }
+  }
+}
+
+}  // namespace
+
+unsigned long PlaceInCell(const SourceGlyphImage& image, int ascent, unsigned cellWidth,
+                          std::array<std::uint16_t, GlyphRowCount>* rows) {
+  // Without an advance, the box's right edge stands for it.
+  const long long advance =
+      image.advance > 0 ? image.advance : static_cast<long long>(image.left) + image.width;
+  const long long centring = advance < cellWidth ? (cellWidth - advance) / 2 : 0;
+  // Glyph row y (from the top of its box) lands on cell row top + y.
+  const long long top = static_cast<long long>(ascent) - image.top;
+  const unsigned rowBytes = (image.width + 7) / 8;
+  // Bits past the box's width in a row's last byte are padding, not ink.
+  const unsigned lastByteMask = image.width % 8 == 0 ? 0xFFu : (0xFF00u >> (image.width % 8)) & 0xFFu;
+  unsigned long clipped = 0;
+  for (unsigned y = 0; y < image.rows; ++y) {
+    const long long row = top + y;
+    const bool rowInCell = row >= 0 && row < CellHeight;
+    const std::uint8_t* line = image.buffer + static_cast<std::ptrdiff_t>(y) * image.pitch;
+    for (unsigned i = 0; i < rowBytes; ++i) {
+      unsigned ink = line[i];
+      if (i + 1 == rowBytes) ink &= lastByteMask;
+      if (ink == 0) continue;
+      if (!rowInCell) {
+        clipped += static_cast<unsigned long>(__builtin_popcount(ink));
+        continue;
+      }
+      std::uint16_t& cellRow = (*rows)[static_cast<std::size_t>(row)];
+      const long long firstColumn = centring + image.left + 8 * static_cast<long long>(i);
+      // Eight pixels that all land inside the cell go in one shift.
+      if (firstColumn >= 0 && firstColumn + 8 <= cellWidth) {
+        cellRow |= static_cast<std::uint16_t>((ink << 8) >> firstColumn);
+        continue;
+      }
+      for (unsigned bit = 0; bit < 8; ++bit) {
+        if (!(ink & (0x80u >> bit))) continue;
+        const long long column = firstColumn + bit;
+        if (column < 0 || column >= cellWidth) {
+          ++clipped;
+        } else {
+          cellRow |= static_cast<std::uint16_t>(0x8000u >> column);
+        }
+      }
+    }
+  }
+  return clipped;
+}
+
+std::vector<CellFontFile> SplitIntoCellFonts(CUnicodeBitmapFont& source) {
+  CIconv converter("UTF-32BE", "EUC-JISX0213");
+  if (!converter.IsOpen()) throw std::runtime_error("the system's converter does not know EUC-JISX0213");
+  // The default input names of a conversion, so that `convert` run in the
+  // folder finds them; Roman and Katakana share one file.
+  const ConversionFiles defaults;
+  std::vector<CellFontFile> files(3);
+  files[0] = {defaults.romanBdf, CellFontHeader(source, HalfCellWidth, "JISX0201.1976", "0"), 0};
+  files[1] = {defaults.plane1Bdf, CellFontHeader(source, FullCellWidth, "JISX0213.2004", "1"), 0};
+  files[2] = {defaults.plane2Bdf, CellFontHeader(source, FullCellWidth, "JISX0213.2000", "2"), 0};
+  CollectJisX0201(source, &files[0]);
+  CollectJisX0213Plane(source, 1, converter, &files[1]);
+  CollectJisX0213Plane(source, 2, converter, &files[2]);
+  return files;
+}

@@ -1,0 +1,309 @@
+#include "UnicodeBitmapFont.h"
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include FT_BDF_H
+#include FT_FONT_FORMATS_H
+#include FT_GZIP_H
+#include FT_MODULE_H
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <string_view>
+
+#include "framework/File.h"
+
+namespace {
+
+constexpr std::size_t ReadChunkBytes = 64 * 1024;
+
+[[noreturn]] void TooLarge(const std::string& name) {
+  throw CSourceFontError(name + ": too large for a font (over " + std::to_string(MaxSourceFontBytes >> 20) +
+                         " MiB)");
+}
+
+// FreeType's own words for its error codes, from its error list; the
+// library keeps them only when built with FT_CONFIG_OPTION_ERROR_STRINGS.
+struct FreeTypeErrorText {
+  int code;
+  const char* text;
+};
+#undef FTERRORS_H_
+#define FT_ERRORDEF(e, v, s) {v, s},
+#define FT_ERROR_START_LIST
+#define FT_ERROR_END_LIST {0, nullptr},
+const FreeTypeErrorText FreeTypeErrorTexts[] = {
+#include FT_ERRORS_H
+};
+
+std::string FreeTypeErrorMessage(FT_Error error) {
+  for (const FreeTypeErrorText& known : FreeTypeErrorTexts) {
+    if (known.text && known.code == error) return known.text;
+  }
+  char code[16];
+  std::snprintf(code, sizeof code, "error 0x%02X", static_cast<unsigned>(error));
+  return code;
+}
+
+bool SameLetters(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  auto upper = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; };
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (upper(a[i]) != upper(b[i])) return false;
+  }
+  return true;
+}
+
+std::string CodePointName(char32_t unicode) {
+  char name[16];
+  std::snprintf(name, sizeof name, "U+%04X", static_cast<unsigned>(unicode));
+  return name;
+}
+
+// FreeType's gzip stream allocates through the source stream's memory
+// object; these are the C library's, as FreeType's own default is.
+void* AllocateBlock(FT_Memory, long size) {
+  return std::malloc(static_cast<std::size_t>(size));
+}
+void FreeBlock(FT_Memory, void* block) {
+  std::free(block);
+}
+void* ReallocateBlock(FT_Memory, long, long newSize, void* block) {
+  return std::realloc(block, static_cast<std::size_t>(newSize));
+}
+
+// Closes a FreeType stream however the unpacking ends.
+struct StreamCloser {
+  FT_Stream stream;
+  ~StreamCloser() {
+    if (stream->close) stream->close(stream);
+  }
+};
+
+// The value of an integer property; false without one.
+bool IntegerProperty(FT_Face face, const char* name, long* value) {
+  BDF_PropertyRec property{};
+  if (FT_Get_BDF_Property(face, name, &property) != 0) return false;
+  if (property.type == BDF_PROPERTY_TYPE_INTEGER) {
+    *value = property.u.integer;
+    return true;
+  }
+  if (property.type == BDF_PROPERTY_TYPE_CARDINAL) {
+    *value = static_cast<long>(property.u.cardinal);
+    return true;
+  }
+  return false;
+}
+
+std::string AtomProperty(FT_Face face, const char* name) {
+  BDF_PropertyRec property{};
+  if (FT_Get_BDF_Property(face, name, &property) != 0 || property.type != BDF_PROPERTY_TYPE_ATOM ||
+      !property.u.atom) {
+    return std::string();
+  }
+  return property.u.atom;
+}
+
+// FreeType keeps a BDF file's FONT line to itself (a PCF file carries the
+// name as its FONT property), so the header is looked at for that one line:
+// the name then reads the same from a BDF file and from its PCF twin.
+std::string BdfFontLine(std::string_view bytes) {
+  while (!bytes.empty()) {
+    std::size_t end = bytes.find('\n');
+    std::string_view line = bytes.substr(0, end);
+    bytes = end == std::string_view::npos ? std::string_view() : bytes.substr(end + 1);
+    if (line.starts_with("STARTPROPERTIES") || line.starts_with("CHARS") || line.starts_with("STARTCHAR"))
+      break;
+    if (line.size() > 5 && line.starts_with("FONT") && (line[4] == ' ' || line[4] == '\t')) {
+      line.remove_prefix(5);
+      while (!line.empty() && (line.front() == ' ' || line.front() == '\t')) line.remove_prefix(1);
+      while (!line.empty() && (line.back() == ' ' || line.back() == '\t' || line.back() == '\r')) {
+        line.remove_suffix(1);
+      }
+      return std::string(line);
+    }
+  }
+  return std::string();
+}
+
+}  // namespace
+
+std::string ReadSourceFontFile(const std::string& fileName) {
+  CFile file;
+  int osError = 0;
+  if (!file.Open(fileName, CFile::modeRead | CFile::shareDenyWrite, &osError)) {
+    throw CFileException(osError, fileName);
+  }
+  std::string bytes;
+  char chunk[ReadChunkBytes];
+  while (unsigned got = file.Read(chunk, sizeof chunk)) {
+    if (bytes.size() + got > MaxSourceFontBytes) TooLarge(fileName);
+    bytes.append(chunk, got);
+  }
+  return bytes;
+}
+
+std::string UnpackedSourceFont(const std::string& name, std::string bytes) {
+  if (bytes.size() < 4 || static_cast<unsigned char>(bytes[0]) != 0x1F ||
+      static_cast<unsigned char>(bytes[1]) != 0x8B) {
+    return bytes;
+  }
+  FT_MemoryRec_ memory{nullptr, AllocateBlock, FreeBlock, ReallocateBlock};
+  FT_StreamRec source{};
+  source.base = reinterpret_cast<unsigned char*>(bytes.data());
+  source.size = bytes.size();
+  source.memory = &memory;
+  FT_StreamRec unpacked{};
+  if (FT_Stream_OpenGzip(&unpacked, &source) != 0) {
+    throw CSourceFontError(name + ": not a gzip file FreeType can unpack");
+  }
+  StreamCloser closer{&unpacked};
+
+  std::string text;
+  // The gzip trailer ends with the unpacked size modulo 2^32: a hint only,
+  // held to what deflate can reach from these bytes (about 1032 to 1).
+  const auto* end = reinterpret_cast<const unsigned char*>(bytes.data() + bytes.size());
+  const std::size_t sizeHint = std::size_t{end[-1]} << 24 | std::size_t{end[-2]} << 16 |
+                               std::size_t{end[-3]} << 8 | std::size_t{end[-4]};
+  text.reserve(std::min({sizeHint, bytes.size() * 1032, MaxSourceFontBytes}));
+  unsigned char chunk[ReadChunkBytes];
+  for (;;) {
+    unsigned long got = 0;
+    if (unpacked.read) {
+      got = unpacked.read(&unpacked, text.size(), chunk, sizeof chunk);
+    } else if (text.size() < unpacked.size) {
+      // A small file comes unpacked whole into the stream's memory.
+      got = std::min<unsigned long>(sizeof chunk, unpacked.size - text.size());
+      std::copy_n(unpacked.base + text.size(), got, chunk);
+    }
+    if (got == 0) break;
+    if (text.size() + got > MaxSourceFontBytes) TooLarge(name);
+    text.append(reinterpret_cast<const char*>(chunk), got);
+  }
+  return text;
+}
+
+CUnicodeBitmapFont::CUnicodeBitmapFont(std::string name, std::string bytes)
+    : m_name(std::move(name)), m_bytes(std::move(bytes)) {
+  if (FT_Init_FreeType(&m_library) != 0) {
+    m_library = nullptr;
+    throw CSourceFontError(m_name + ": FreeType cannot start");
+  }
+  try {
+    OpenFace();
+    CheckUnicode();
+    CheckPixelSize();
+    ReadNamesAndAscent();
+  } catch (...) {
+    if (m_face) FT_Done_Face(m_face);
+    FT_Done_FreeType(m_library);
+    throw;
+  }
+}
+
+CUnicodeBitmapFont::~CUnicodeBitmapFont() {
+  if (m_face) FT_Done_Face(m_face);
+  FT_Done_FreeType(m_library);
+}
+
+void CUnicodeBitmapFont::Refuse(const std::string& what) const {
+  throw CSourceFontError(m_name + ": " + what);
+}
+
+void CUnicodeBitmapFont::OpenFace() {
+  // Only the two drivers for X11 bitmap fonts see the bytes: an outline
+  // font or anything else is not a source split can take.
+  FT_Error error = FT_Err_Unknown_File_Format;
+  for (const char* driver : {"pcf", "bdf"}) {
+    FT_Module module = FT_Get_Module(m_library, driver);
+    if (!module) continue;
+    FT_Open_Args arguments{};
+    arguments.flags = FT_OPEN_MEMORY | FT_OPEN_DRIVER;
+    arguments.memory_base = reinterpret_cast<const FT_Byte*>(m_bytes.data());
+    arguments.memory_size = static_cast<FT_Long>(m_bytes.size());
+    arguments.driver = module;
+    FT_Error opened = FT_Open_Face(m_library, &arguments, 0, &m_face);
+    if (opened == 0) return;
+    m_face = nullptr;
+    // A driver that knew the format says more than one that did not.
+    if (error == FT_Err_Unknown_File_Format) error = opened;
+  }
+  if (error == FT_Err_Unknown_File_Format) Refuse("not a BDF or PCF font");
+  Refuse("a broken BDF or PCF font (FreeType: " + FreeTypeErrorMessage(error) + ")");
+}
+
+void CUnicodeBitmapFont::CheckUnicode() const {
+  const char* encoding = nullptr;
+  const char* charsetRegistry = nullptr;
+  std::string registry;
+  if (FT_Get_BDF_Charset_ID(m_face, &encoding, &charsetRegistry) == 0 && charsetRegistry) {
+    registry = charsetRegistry;
+  } else {
+    // FreeType's BDF driver gives the pair only when CHARSET_ENCODING is
+    // there too; the registry alone says as much about the codes.
+    registry = AtomProperty(m_face, "CHARSET_REGISTRY");
+  }
+  const std::string needed = "split needs a Unicode font (CHARSET_REGISTRY ISO10646)";
+  if (registry.empty()) Refuse("font without CHARSET_REGISTRY; " + needed);
+  if (!SameLetters(registry, "ISO10646")) Refuse(registry + " font; " + needed);
+  // Without CHARSET_ENCODING the driver's one character map is not marked
+  // as Unicode, but its codes are the file's ENCODING values, which the
+  // registry makes Unicode code points.
+  if (FT_Select_Charmap(m_face, FT_ENCODING_UNICODE) != 0 &&
+      (m_face->num_charmaps < 1 || FT_Set_Charmap(m_face, m_face->charmaps[0]) != 0)) {
+    Refuse("no character map; " + needed);
+  }
+}
+
+void CUnicodeBitmapFont::CheckPixelSize() const {
+  if (m_face->num_fixed_sizes < 1) Refuse("no bitmap strike");
+  long pixels = 0;
+  if (!IntegerProperty(m_face, "PIXEL_SIZE", &pixels)) pixels = m_face->available_sizes[0].height;
+  if (pixels != RequiredPixelSize) {
+    Refuse(std::to_string(pixels) + "-pixel font; split needs " + std::to_string(RequiredPixelSize) +
+           " pixels");
+  }
+  if (FT_Select_Size(m_face, 0) != 0) Refuse("FreeType cannot select its strike");
+}
+
+void CUnicodeBitmapFont::ReadNamesAndAscent() {
+  m_fontName = AtomProperty(m_face, "FONT");
+  const char* format = FT_Get_Font_Format(m_face);
+  if (m_fontName.empty() && format && std::string_view(format) == "BDF") m_fontName = BdfFontLine(m_bytes);
+  m_familyName = AtomProperty(m_face, "FAMILY_NAME");
+  long ascent = 0;
+  if (!IntegerProperty(m_face, "FONT_ASCENT", &ascent)) ascent = m_face->size->metrics.ascender >> 6;
+  m_ascent = static_cast<int>(ascent);
+}
+
+bool CUnicodeBitmapFont::HasGlyph(char32_t unicode) const {
+  return FT_Get_Char_Index(m_face, unicode) != 0;
+}
+
+bool CUnicodeBitmapFont::LoadGlyph(char32_t unicode, SourceGlyphImage* image) {
+  FT_UInt index = FT_Get_Char_Index(m_face, unicode);
+  if (index == 0) return false;
+  FT_Error error = FT_Load_Glyph(m_face, index, FT_LOAD_DEFAULT);
+  if (error != 0) {
+    Refuse("the glyph of " + CodePointName(unicode) +
+           " cannot be loaded (FreeType: " + FreeTypeErrorMessage(error) + ")");
+  }
+  const FT_GlyphSlot slot = m_face->glyph;
+  const FT_Bitmap& bitmap = slot->bitmap;
+  if (bitmap.width != 0 && bitmap.rows != 0 && bitmap.pixel_mode != FT_PIXEL_MODE_MONO) {
+    Refuse("the glyph of " + CodePointName(unicode) +
+           " has more than one bit per pixel; split needs a 1-bit font");
+  }
+  image->advance = static_cast<int>(slot->advance.x >> 6);
+  image->left = slot->bitmap_left;
+  image->top = slot->bitmap_top;
+  // FreeType's BDF driver gives a glyph that has a BBX but no BITMAP its
+  // box's size and no pixels at all: a blank glyph.
+  const bool hasPixels = bitmap.buffer != nullptr && bitmap.pitch > 0;
+  image->width = hasPixels ? bitmap.width : 0;
+  image->rows = hasPixels ? bitmap.rows : 0;
+  image->pitch = bitmap.pitch;
+  image->buffer = bitmap.buffer;
+  return true;
+}

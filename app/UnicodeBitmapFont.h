@@ -1,0 +1,99 @@
+// A 12-pixel Unicode bitmap font as the X11 fonts ship it (BDF or PCF, each
+// also gzip-compressed), read through FreeType's BDF and PCF drivers: they
+// know both formats, their properties and every glyph's metrics, so no
+// parser of ours stands between the file and the pixels.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+
+#include "bdf/GlyphStore.h"
+
+struct FT_LibraryRec_;
+struct FT_FaceRec_;
+
+// A source font that split cannot use; the message begins with the file's
+// name and says what was found.
+class CSourceFontError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// The largest source read (or, for a compressed file, unpacked) before
+// giving up: a 12-pixel font of every Unicode character is a few megabytes,
+// and the bound makes a device such as /dev/zero end in an error.
+constexpr std::size_t MaxSourceFontBytes = std::size_t{256} << 20;
+
+// The file's bytes through the framework's file layer. Throws
+// CFileException when it cannot be opened or read, CSourceFontError past
+// MaxSourceFontBytes.
+std::string ReadSourceFontFile(const std::string& fileName);
+
+// The unpacked bytes when `bytes` is gzip-compressed (through FreeType's
+// gzip stream), otherwise `bytes` itself. Throws CSourceFontError past
+// MaxSourceFontBytes; `name` names the file in the message.
+std::string UnpackedSourceFont(const std::string& name, std::string bytes);
+
+// One glyph's image as FreeType gives it: the ink box, placed by its offsets
+// from the origin on the baseline.
+struct SourceGlyphImage {
+  int advance = 0;  // pixels
+  int left = 0;     // from the origin to the box's left column
+  int top = 0;      // from the baseline up to the box's top row
+  unsigned width = 0;
+  unsigned rows = 0;
+  int pitch = 0;  // bytes from one row to the next
+  const std::uint8_t* buffer = nullptr;
+
+  // Leftmost pixel in bit 7 of a row's first byte.
+  bool Ink(unsigned x, unsigned y) const {
+    return (buffer[static_cast<std::ptrdiff_t>(y) * pitch + x / 8] >> (7 - x % 8)) & 1;
+  }
+};
+
+class CUnicodeBitmapFont {
+ public:
+  // The converter's cells are as high as its glyphs.
+  static constexpr int RequiredPixelSize = GlyphRowCount;
+
+  // Opens `bytes` (unpacked) as a BDF or PCF font and checks that it is
+  // Unicode (CHARSET_REGISTRY ISO10646) and of 12 pixels (PIXEL_SIZE, or the
+  // strike's height without it). Throws CSourceFontError otherwise; `name`
+  // begins every message.
+  CUnicodeBitmapFont(std::string name, std::string bytes);
+  ~CUnicodeBitmapFont();
+  CUnicodeBitmapFont(const CUnicodeBitmapFont&) = delete;
+  CUnicodeBitmapFont& operator=(const CUnicodeBitmapFont&) = delete;
+
+  const std::string& Name() const { return m_name; }
+  // The XLFD name (BDF's FONT line, PCF's FONT property); empty without one.
+  const std::string& FontName() const { return m_fontName; }
+  const std::string& FamilyName() const { return m_familyName; }
+  // Rows above the baseline: FONT_ASCENT, or the strike's ascender (for a
+  // BDF without it, FreeType takes it from FONTBOUNDINGBOX).
+  int Ascent() const { return m_ascent; }
+
+  bool HasGlyph(char32_t unicode) const;
+  // Loads the glyph of `unicode`; false when the font has none. The image
+  // stays valid until the next load. Throws CSourceFontError when FreeType
+  // cannot load a glyph the character map names, or when its image is not
+  // one bit per pixel.
+  bool LoadGlyph(char32_t unicode, SourceGlyphImage* image);
+
+ private:
+  [[noreturn]] void Refuse(const std::string& what) const;
+  void OpenFace();
+  void CheckUnicode() const;
+  void CheckPixelSize() const;
+  void ReadNamesAndAscent();
+
+  std::string m_name;
+  std::string m_bytes;  // FreeType reads the face from here
+  FT_LibraryRec_* m_library = nullptr;
+  FT_FaceRec_* m_face = nullptr;
+  std::string m_fontName;
+  std::string m_familyName;
+  int m_ascent = 0;
+};

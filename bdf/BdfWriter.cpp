@@ -1,0 +1,109 @@
+#include "BdfWriter.h"
+
+#include <charconv>
+#include <string_view>
+
+namespace {
+
+// The cell's height is the converter's row count; the point size and
+// resolutions are those that the XLFDs of the classic 12-dot fonts give.
+constexpr unsigned CellHeight = GlyphRowCount;
+constexpr std::string_view PointSizeAndResolutions = "120-75-75";
+
+constexpr char HexDigits[] = "0123456789ABCDEF";
+
+// XLFD fields may not hold a hyphen, and a quote would end the property.
+std::string XlfdField(std::string_view text) {
+  std::string field;
+  for (char c : text) {
+    if (c != '-' && c != '"' && c != '\n' && c != '\r') field += c;
+  }
+  return field.empty() ? std::string("Unknown") : field;
+}
+
+// A COMMENT runs to the end of its line.
+std::string CommentText(std::string_view text) {
+  std::string comment;
+  for (char c : text) {
+    if (c != '\n' && c != '\r') comment += c;
+  }
+  return comment;
+}
+
+void AppendNumber(std::string& text, long long value) {
+  char digits[24];
+  auto [end, error] = std::to_chars(digits, digits + sizeof digits, value);
+  text.append(digits, end);
+}
+
+// uniXXXX inside the Basic Multilingual Plane, uXXXXX beyond it, as glyph
+// names commonly spell a code point.
+void AppendGlyphName(std::string& text, char32_t unicode) {
+  unsigned digits = 4;
+  if (unicode > 0xFFFF) {
+    text += 'u';
+    for (digits = 5; digits < 8 && (unicode >> (4 * digits)) != 0;) ++digits;
+  } else {
+    text += "uni";
+  }
+  for (unsigned i = digits; i-- > 0;) text += HexDigits[(unicode >> (4 * i)) & 0xF];
+}
+
+}  // namespace
+
+std::string BdfFileText(const BdfCellFont& font) {
+  const int descent = static_cast<int>(CellHeight) - font.ascent;
+  const std::string family = XlfdField(font.family);
+  const std::string registry = XlfdField(font.charsetRegistry);
+  const std::string encoding = XlfdField(font.charsetEncoding);
+  std::string box = std::to_string(font.cellWidth) + " " + std::to_string(CellHeight) + " 0 " +
+                    std::to_string(-static_cast<long long>(descent));
+
+  std::string text;
+  // Each glyph takes about 30 bytes of records and a line per row.
+  const unsigned rowDigits = font.cellWidth <= 8 ? 2 : 4;
+  text.reserve(512 + font.glyphs.size() * (80 + box.size() + CellHeight * (rowDigits + 1)));
+  text += "STARTFONT 2.1\n";
+  if (!font.comment.empty()) text += "COMMENT " + CommentText(font.comment) + "\n";
+  text += "FONT -" + XlfdField(font.foundry) + "-" + family + "-Medium-R-Normal--" +
+          std::to_string(CellHeight) + "-" + std::string(PointSizeAndResolutions) + "-C-" +
+          std::to_string(font.cellWidth * 10) + "-" + registry + "-" + encoding + "\n";
+  text += "SIZE " + std::to_string(CellHeight) + " 75 75\n";
+  text += "FONTBOUNDINGBOX " + box + "\n";
+  // Readers such as FreeType and fonttosfnt take the strike's size from
+  // PIXEL_SIZE; without it they guess it from the point size and resolution.
+  text += "STARTPROPERTIES 9\n";
+  text += "FAMILY_NAME \"" + family + "\"\n";
+  text += "PIXEL_SIZE " + std::to_string(CellHeight) + "\n";
+  text += "POINT_SIZE 120\n";
+  text += "RESOLUTION_X 75\n";
+  text += "RESOLUTION_Y 75\n";
+  text += "FONT_ASCENT " + std::to_string(font.ascent) + "\n";
+  text += "FONT_DESCENT " + std::to_string(descent) + "\n";
+  text += "CHARSET_REGISTRY \"" + registry + "\"\n";
+  text += "CHARSET_ENCODING \"" + encoding + "\"\n";
+  text += "ENDPROPERTIES\n";
+  text += "CHARS " + std::to_string(font.glyphs.size()) + "\n";
+
+  // Every glyph has the same metrics: one text for all of them.
+  const std::string metrics = "SWIDTH " + std::to_string(font.cellWidth * 1000 / CellHeight) + " 0\nDWIDTH " +
+                              std::to_string(font.cellWidth) + " 0\nBBX " + box + "\nBITMAP\n";
+  for (const BdfCellGlyph& glyph : font.glyphs) {
+    text += "STARTCHAR ";
+    AppendGlyphName(text, glyph.unicode);
+    text += "\nENCODING ";
+    AppendNumber(text, glyph.code);
+    text += '\n';
+    text += metrics;
+    for (std::uint16_t row : glyph.rows) {
+      // A row of up to 8 pixels is one byte, a wider one two, as LoadBdf reads them.
+      char line[5];
+      for (unsigned i = 0; i < rowDigits; ++i) line[i] = HexDigits[(row >> (12 - 4 * i)) & 0xF];
+      line[rowDigits] = '\n';
+      text.append(line, rowDigits + 1);
+    }
+    text += "ENDCHAR\n";
+  }
+  text += "ENDFONT\n";
+  return text;
+}

@@ -1,0 +1,107 @@
+// split on arbitrary source bytes: unpacked when they are gzip, opened by
+// FreeType's BDF and PCF drivers, placed into cells and written as BDF.
+// Whatever the bytes hold, either the source is refused with a message that
+// names it, or every glyph's ink is either in its cell or counted as
+// clipped, the cells keep to their width, and the written files read back
+// through LoadBdf with the same rows and through FreeType with every glyph.
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "FuzzScratch.h"
+#include "app/CellPlacement.h"
+#include "app/UnicodeBitmapFont.h"
+#include "bdf/BdfWriter.h"
+#include "bdf/GlyphStore.h"
+
+namespace {
+
+const std::string SourceName = "input";
+
+FT_Library FreeType() {
+  static FT_Library library = [] {
+    FT_Library created = nullptr;
+    if (FT_Init_FreeType(&created) != 0) FuzzFailure("FreeType starts");
+    return created;
+  }();
+  return library;
+}
+
+unsigned long InkOf(const SourceGlyphImage& image) {
+  unsigned long ink = 0;
+  for (unsigned y = 0; y < image.rows; ++y) {
+    for (unsigned x = 0; x < image.width; ++x) ink += image.Ink(x, y);
+  }
+  return ink;
+}
+
+void CheckCells(CUnicodeBitmapFont& source, const CellFontFile& file) {
+  const std::uint16_t outsideCell = static_cast<std::uint16_t>(0xFFFFu >> file.font.cellWidth);
+  unsigned long sourceInk = 0;
+  unsigned long cellInk = 0;
+  int previousCode = -1;
+  for (const BdfCellGlyph& glyph : file.font.glyphs) {
+    if (static_cast<int>(glyph.code) <= previousCode) FuzzFailure("cell codes strictly ascending");
+    previousCode = glyph.code;
+    SourceGlyphImage image;
+    if (!source.LoadGlyph(glyph.unicode, &image)) FuzzFailure("a cell's character has a glyph");
+    sourceInk += InkOf(image);
+    for (std::uint16_t row : glyph.rows) {
+      if (row & outsideCell) FuzzFailure("no ink right of the cell");
+      cellInk += static_cast<unsigned long>(__builtin_popcount(row));
+    }
+  }
+  if (sourceInk != cellInk + file.clippedPixels) FuzzFailure("ink is placed or counted as clipped");
+}
+
+void CheckWrittenFile(const CellFontFile& file) {
+  const std::string text = BdfFileText(file.font);
+  CGlyphStore store;
+  if (!store.LoadBdf(Scratch().Write(file.fileName, text))) FuzzFailure("LoadBdf opens the written file");
+  if (store.size() != file.font.glyphs.size()) FuzzFailure("LoadBdf finds every written glyph");
+  for (const BdfCellGlyph& glyph : file.font.glyphs) {
+    const std::uint8_t* rows = store.Find(glyph.code);
+    if (!rows) FuzzFailure("LoadBdf keeps every written code");
+    for (unsigned y = 0; y < GlyphRowCount; ++y) {
+      unsigned stored = rows[2 * y] << 8 | rows[2 * y + 1];
+      unsigned written = file.font.cellWidth <= 8 ? glyph.rows[y] >> 8 : glyph.rows[y];
+      if (stored != written) FuzzFailure("LoadBdf reads the written rows");
+    }
+  }
+  FT_Face face = nullptr;
+  if (FT_New_Memory_Face(FreeType(), reinterpret_cast<const FT_Byte*>(text.data()),
+                         static_cast<FT_Long>(text.size()), 0, &face) != 0) {
+    FuzzFailure("FreeType opens the written file");
+  }
+  bool allGlyphs = face->num_charmaps == 1 && FT_Set_Charmap(face, face->charmaps[0]) == 0;
+  for (const BdfCellGlyph& glyph : file.font.glyphs) {
+    if (!allGlyphs) break;
+    allGlyphs = FT_Get_Char_Index(face, glyph.code) != 0;
+  }
+  FT_Done_Face(face);
+  if (!allGlyphs) FuzzFailure("FreeType finds every written glyph");
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  std::string bytes(reinterpret_cast<const char*>(data), size);
+  try {
+    CUnicodeBitmapFont source(SourceName, UnpackedSourceFont(SourceName, std::move(bytes)));
+    std::vector<CellFontFile> files = SplitIntoCellFonts(source);
+    if (files.size() != 3) FuzzFailure("three cell fonts");
+    for (const CellFontFile& file : files) {
+      CheckCells(source, file);
+      CheckWrittenFile(file);
+    }
+  } catch (const CSourceFontError& e) {
+    if (std::string_view(e.what()).substr(0, SourceName.size() + 2) != SourceName + ": ") {
+      FuzzFailure("a refusal names the source");
+    }
+  }
+  return 0;
+}

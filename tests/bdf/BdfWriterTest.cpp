@@ -1,0 +1,176 @@
+// The BDF writer: its text to the byte for a small font, its rows read back
+// by LoadBdf, and its cells as FreeType's BDF driver draws them.
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include FT_BDF_H
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "bdf/BdfWriter.h"
+#include "bdf/GlyphStore.h"
+#include "tests/support/ScratchDir.h"
+
+namespace {
+
+using Rows = std::array<std::uint16_t, GlyphRowCount>;
+
+// Twelve rows of a pattern that a lost, doubled or shifted row would change.
+Rows PatternRows(unsigned cellWidth, unsigned seed) {
+  std::mt19937 random(seed);
+  const std::uint16_t cellMask = static_cast<std::uint16_t>(0xFFFF0000u >> cellWidth);
+  Rows rows{};
+  for (std::uint16_t& row : rows) row = static_cast<std::uint16_t>(random()) & cellMask;
+  rows[0] = cellMask;                                           // every pixel of the cell
+  rows[1] = 0x8000;                                             // the leftmost pixel alone
+  rows[2] = static_cast<std::uint16_t>(0x10000u >> cellWidth);  // the rightmost pixel alone
+  rows[11] = 0;
+  return rows;
+}
+
+BdfCellFont SmallFont(unsigned cellWidth) {
+  BdfCellFont font;
+  font.comment = "made for the writer's test";
+  font.foundry = "Pellorin";
+  font.family = "Test";
+  font.cellWidth = cellWidth;
+  font.ascent = 10;
+  font.charsetRegistry = "JISX0213.2004";
+  font.charsetEncoding = "1";
+  return font;
+}
+
+TEST(BdfWriterTest, WritesTheCellFontText) {
+  BdfCellFont font = SmallFont(6);
+  font.comment = "from a font\r\nwith a line end";
+  font.family = "Bi-width \"Test\"";
+  font.foundry = "";
+  font.glyphs = {
+      {0x41, U'A', {0x0000, 0x2000, 0x5000, 0x8800, 0xF800, 0x8800, 0x8800, 0, 0, 0, 0, 0xFC00}},
+      {0xB1, U'\uFF71', {0xF800, 0x0800, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
+      {0x7E, U'\U0002A6A5', {}},
+  };
+  // One line per field: what the converter's reader, FreeType and bdftopcf take.
+  const std::string expected =
+      "STARTFONT 2.1\n"
+      "COMMENT from a fontwith a line end\n"
+      "FONT -Unknown-Biwidth Test-Medium-R-Normal--12-120-75-75-C-60-JISX0213.2004-1\n"
+      "SIZE 12 75 75\n"
+      "FONTBOUNDINGBOX 6 12 0 -2\n"
+      "STARTPROPERTIES 9\n"
+      "FAMILY_NAME \"Biwidth Test\"\n"
+      "PIXEL_SIZE 12\n"
+      "POINT_SIZE 120\n"
+      "RESOLUTION_X 75\n"
+      "RESOLUTION_Y 75\n"
+      "FONT_ASCENT 10\n"
+      "FONT_DESCENT 2\n"
+      "CHARSET_REGISTRY \"JISX0213.2004\"\n"
+      "CHARSET_ENCODING \"1\"\n"
+      "ENDPROPERTIES\n"
+      "CHARS 3\n"
+      "STARTCHAR uni0041\nENCODING 65\nSWIDTH 500 0\nDWIDTH 6 0\nBBX 6 12 0 -2\nBITMAP\n"
+      "00\n20\n50\n88\nF8\n88\n88\n00\n00\n00\n00\nFC\nENDCHAR\n"
+      "STARTCHAR uniFF71\nENCODING 177\nSWIDTH 500 0\nDWIDTH 6 0\nBBX 6 12 0 -2\nBITMAP\n"
+      "F8\n08\n00\n00\n00\n00\n00\n00\n00\n00\n00\n00\nENDCHAR\n"
+      "STARTCHAR u2A6A5\nENCODING 126\nSWIDTH 500 0\nDWIDTH 6 0\nBBX 6 12 0 -2\nBITMAP\n"
+      "00\n00\n00\n00\n00\n00\n00\n00\n00\n00\n00\n00\nENDCHAR\n"
+      "ENDFONT\n";
+  EXPECT_EQ(BdfFileText(font), expected);
+}
+
+TEST(BdfWriterTest, FullWidthRowsAndOtherAscentsChangeOnlyTheirFields) {
+  BdfCellFont font = SmallFont(12);
+  font.comment = "";
+  font.ascent = 11;
+  font.glyphs = {{0x2422, U'\u3042', {0xFFF0, 0x8010, 0x0420, 0, 0, 0, 0, 0, 0, 0, 0, 0x0010}}};
+  const std::string text = BdfFileText(font);
+  EXPECT_EQ(text.find("COMMENT"), std::string::npos) << "no comment line without a comment";
+  for (const char* line : {"\nFONT -Pellorin-Test-Medium-R-Normal--12-120-75-75-C-120-JISX0213.2004-1\n",
+                           "\nFONTBOUNDINGBOX 12 12 0 -1\n", "\nFONT_ASCENT 11\nFONT_DESCENT 1\n",
+                           "\nSTARTCHAR uni3042\nENCODING 9250\nSWIDTH 1000 0\nDWIDTH 12 0\n",
+                           "\nBBX 12 12 0 -1\nBITMAP\nFFF0\n8010\n0420\n0000\n"}) {
+    EXPECT_NE(text.find(line), std::string::npos) << line;
+  }
+}
+
+// What LoadBdf keeps of each written glyph is its rows, a 6-dot row in the
+// low byte and a 12-dot row in both, for every code the writer was given.
+TEST(BdfWriterTest, LoadBdfReadsBackTheRows) {
+  ScratchDir dir;
+  for (unsigned cellWidth : {6u, 12u}) {
+    SCOPED_TRACE("cell width " + std::to_string(cellWidth));
+    BdfCellFont font = SmallFont(cellWidth);
+    for (unsigned i = 0; i < 300; ++i) {
+      auto code = static_cast<std::uint16_t>(0x2121 + i * 37);
+      font.glyphs.push_back({code, static_cast<char32_t>(0x4E00 + i), PatternRows(cellWidth, i)});
+    }
+    const std::string fileName = dir.Write("written.bdf", BdfFileText(font));
+    CGlyphStore store;
+    ASSERT_TRUE(store.LoadBdf(fileName));
+    ASSERT_EQ(store.size(), font.glyphs.size());
+    for (const BdfCellGlyph& glyph : font.glyphs) {
+      const std::uint8_t* rows = store.Find(glyph.code);
+      ASSERT_NE(rows, nullptr) << glyph.code;
+      for (unsigned y = 0; y < GlyphRowCount; ++y) {
+        unsigned stored = rows[2 * y] << 8 | rows[2 * y + 1];
+        unsigned expected = cellWidth <= 8 ? glyph.rows[y] >> 8 : glyph.rows[y];
+        EXPECT_EQ(stored, expected) << "code " << glyph.code << " row " << y;
+      }
+    }
+  }
+}
+
+// FreeType's BDF driver, which honours the boxes and advances the converter
+// skips, draws each written glyph as the rows say, in a cell whose top row
+// is the ascent above the baseline.
+TEST(BdfWriterTest, FreeTypeDrawsTheCells) {
+  ScratchDir dir;
+  FT_Library library = nullptr;
+  ASSERT_EQ(FT_Init_FreeType(&library), 0);
+  for (unsigned cellWidth : {6u, 12u}) {
+    for (int ascent : {10, 9}) {
+      SCOPED_TRACE("cell width " + std::to_string(cellWidth) + ", ascent " + std::to_string(ascent));
+      BdfCellFont font = SmallFont(cellWidth);
+      font.ascent = ascent;
+      for (unsigned i = 0; i < 20; ++i) {
+        font.glyphs.push_back(
+            {static_cast<std::uint16_t>(0x2121 + i), U'\u4E00' + i, PatternRows(cellWidth, 7 * i)});
+      }
+      const std::string fileName = dir.Write("written.bdf", BdfFileText(font));
+      FT_Face face = nullptr;
+      ASSERT_EQ(FT_New_Face(library, fileName.c_str(), 0, &face), 0);
+      const char* encoding = nullptr;
+      const char* registry = nullptr;
+      ASSERT_EQ(FT_Get_BDF_Charset_ID(face, &encoding, &registry), 0);
+      EXPECT_STREQ(registry, "JISX0213.2004");
+      EXPECT_STREQ(encoding, "1");
+      ASSERT_EQ(face->num_fixed_sizes, 1);
+      EXPECT_EQ(face->available_sizes[0].height, 12);
+      ASSERT_EQ(FT_Set_Charmap(face, face->charmaps[0]), 0);
+      ASSERT_EQ(FT_Select_Size(face, 0), 0);
+      for (const BdfCellGlyph& glyph : font.glyphs) {
+        ASSERT_EQ(FT_Load_Char(face, glyph.code, FT_LOAD_RENDER | FT_LOAD_MONOCHROME), 0) << glyph.code;
+        const FT_GlyphSlot slot = face->glyph;
+        EXPECT_EQ(slot->advance.x >> 6, static_cast<long>(cellWidth));
+        EXPECT_EQ(slot->bitmap_left, 0);
+        EXPECT_EQ(slot->bitmap_top, ascent);
+        ASSERT_EQ(slot->bitmap.rows, GlyphRowCount);
+        ASSERT_EQ(slot->bitmap.width, cellWidth);
+        for (unsigned y = 0; y < GlyphRowCount; ++y) {
+          const unsigned char* line =
+              slot->bitmap.buffer + static_cast<std::ptrdiff_t>(y) * slot->bitmap.pitch;
+          unsigned drawn = line[0] << 8 | (slot->bitmap.pitch > 1 ? line[1] : 0);
+          EXPECT_EQ(drawn, glyph.rows[y]) << "code " << glyph.code << " row " << y;
+        }
+      }
+      FT_Done_Face(face);
+    }
+  }
+  FT_Done_FreeType(library);
+}
+
+}  // namespace

@@ -1,7 +1,9 @@
 #include "ConversionDriver.h"
 
+#include <bitset>
 #include <cstdint>
 
+#include "SjisUnicodeMap.h"
 #include "bdf/GlyphStore.h"
 #include "bdf/JisToSjis.h"
 #include "framework/AfxCore.h"
@@ -38,6 +40,7 @@ ConversionOutcome RunConversion(const ConversionFiles& files, CGlyphStore& store
   };
   ConversionOutcome outcome;
   builder.Prepare();
+  std::bitset<0x10000> codeHasGlyph;
 
   for (const ConversionPass& pass : ConversionPasses) {
     const std::string& fileName = files.*pass.file;
@@ -47,10 +50,13 @@ ConversionOutcome RunConversion(const ConversionFiles& files, CGlyphStore& store
       if (glyph.code < pass.firstCode || glyph.code > pass.lastCode) continue;
       std::uint16_t sjis = pass.toSjis(glyph.code);
       show(IDS_ADDING_GLYPH, [&] { return AfxFormatString(IDS_ADDING_GLYPH, sjis); });
-      builder.AddGlyph(sjis, glyph.rows);
+      if (builder.AddGlyph(sjis, glyph.rows)) codeHasGlyph.set(sjis);
     }
   }
 
+  if (files.unicodeEdition) {
+    builder.SetUnicodeCharacters(CharactersWithGlyphs(SjisX0213UnicodeCharacters(), codeHasGlyph));
+  }
   outcome.fontWritten = builder.WriteFile(files.ttfFile);
   // A font that was not written must not be announced as done: the status
   // keeps the failure's own text then.

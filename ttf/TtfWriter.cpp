@@ -6,6 +6,7 @@
 // font the user already has. The checksums are taken from the buffer, which
 // holds the file's bytes, padding included, so nothing is read back.
 #include "TtfBuilder.h"
+#include "UnicodeEdition.h"
 #include "framework/AfxCore.h"
 #include "framework/File.h"
 #include "framework/ReplacingFile.h"
@@ -31,7 +32,14 @@ std::vector<FontTable> CTtfBuilder::Tables() const {
 }
 
 std::vector<std::uint8_t> CTtfBuilder::Serialise() const {
-  return SerialiseFont(Tables());
+  if (!m_unicodeCharacters) return SerialiseFont(Tables());
+  const UnicodeGlyphMap glyphs = ResolveUnicodeCharacters(
+      *m_unicodeCharacters, [this](std::uint16_t code) { return LookupGlyphId(code); });
+  return SerialiseUnicodeEdition(Tables(), glyphs);
+}
+
+void CTtfBuilder::SetUnicodeCharacters(UnicodeCharacters characters) {
+  m_unicodeCharacters = std::move(characters);
 }
 
 bool CTtfBuilder::WriteFile(const std::string& path) {

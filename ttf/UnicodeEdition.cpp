@@ -4,6 +4,7 @@
 #include <map>
 #include <set>
 #include <stdexcept>
+#include <string>
 #include <utility>
 
 #include "Os2UnicodeRanges.h"
@@ -38,6 +39,13 @@ UnicodeGlyphMap ResolveUnicodeCharacters(const UnicodeCharacters& characters,
 }
 
 namespace {
+
+TableBuffer Joined(const FontTable& table) {
+  TableBuffer bytes;
+  for (std::span<const std::uint8_t> piece : table.pieces)
+    bytes.insert(bytes.end(), piece.begin(), piece.end());
+  return bytes;
+}
 
 // The subtable that the encoding record (platformID, encodingID) points at,
 // as long as its own 16-bit length field says (formats 0 and 4).
@@ -74,4 +82,31 @@ UnicodeEditionTables MakeUnicodeEditionTables(const DefaultCharacterTables& defa
       UnicodeEditionOs2(*defaults.os2, codePoints),
       SerializeGsub(glyphs.ligatures),
   };
+}
+
+std::vector<std::uint8_t> SerialiseUnicodeEdition(std::vector<FontTable> tables,
+                                                  const UnicodeGlyphMap& glyphs) {
+  auto find = [&tables](const char(&tag)[5]) {
+    Tag wanted;
+    wanted = tag;
+    auto found = std::find_if(tables.begin(), tables.end(),
+                              [&](const FontTable& table) { return table.tag == wanted; });
+    if (found == tables.end()) throw std::invalid_argument(std::string("the default font has no ") + tag);
+    return found;
+  };
+  const TableBuffer defaultCmap = Joined(*find("cmap"));
+  const TableBuffer defaultName = Joined(*find("name"));
+  const TableBuffer defaultOs2 = Joined(*find("OS/2"));
+  if (defaultOs2.size() != sizeof(Os2Table)) throw std::invalid_argument("OS/2: not the version-1 table");
+  const Os2Table os2 = LayoutAt<Os2Table>(defaultOs2.data(), 0);
+  const UnicodeEditionTables unicode = MakeUnicodeEditionTables({defaultCmap, defaultName, &os2}, glyphs);
+
+  find("cmap")->pieces = {unicode.cmap};
+  find("name")->pieces = {unicode.name};
+  find("OS/2")->pieces = {BytesOf(unicode.os2)};
+  FontTable gsub;
+  gsub.tag = "GSUB";
+  gsub.pieces = {unicode.gsub};
+  tables.insert(find("cmap") + 1, std::move(gsub));
+  return SerialiseFont(tables);
 }

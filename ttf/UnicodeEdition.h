@@ -9,6 +9,7 @@
 #include <span>
 #include <vector>
 
+#include "FontDirectory.h"
 #include "GsubTable.h"
 #include "HeaderTables.h"
 #include "TableBytes.h"
@@ -45,3 +46,9 @@ struct UnicodeEditionTables {
 
 UnicodeEditionTables MakeUnicodeEditionTables(const DefaultCharacterTables& defaults,
                                               const UnicodeGlyphMap& glyphs);
+
+// The Unicode edition's file from the default font's tables in file order:
+// cmap, name and OS/2 replaced by their Unicode editions, GSUB added after
+// cmap, every other table as it is.
+std::vector<std::uint8_t> SerialiseUnicodeEdition(std::vector<FontTable> defaultTablesInFileOrder,
+                                                  const UnicodeGlyphMap& glyphs);

@@ -21,7 +21,15 @@ bool CIconv::IsOpen() const {
 }
 
 bool CIconv::Convert(std::string_view in, std::string* out) {
-  if (!IsOpen()) return false;
+  std::string result;
+  if (!IsOpen() || ConvertValidPrefix(in, &result) != in.size()) return false;
+  *out = std::move(result);
+  return true;
+}
+
+std::size_t CIconv::ConvertValidPrefix(std::string_view in, std::string* out) {
+  out->clear();
+  if (!IsOpen()) return 0;
   auto converter = static_cast<iconv_t>(m_converter);
   // Both directions are stateful in glibc (JIS X0213 has combining pairs):
   // start from the initial state and flush at the end.
@@ -41,12 +49,18 @@ bool CIconv::Convert(std::string_view in, std::string* out) {
       flushing = true;
       continue;
     }
-    if (errno != E2BIG) return false;  // EILSEQ: not expressible; EINVAL: a cut-off sequence
-    result.resize(result.size() * 2);
+    if (errno == E2BIG) {
+      result.resize(result.size() * 2);
+      continue;
+    }
+    // EILSEQ: not expressible; EINVAL: a cut-off sequence. What came before
+    // it is converted; the flush still ends that stretch cleanly.
+    if (flushing) break;
+    flushing = true;
   }
   result.resize(used);
   *out = std::move(result);
-  return true;
+  return in.size() - inLeft;
 }
 
 bool Utf8ToSjisX0213(std::string_view utf8, std::string* sjis) {

@@ -1,6 +1,8 @@
 #include "SjisUnicodeMap.h"
 
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "Iconv.h"
 #include "ttf/CmapTable.h"
@@ -13,32 +15,66 @@ constexpr UnicodeCharacter AsciiReadings[] = {
     {0x7E, U'\u007E', 0},  // the converter: U+203E OVERLINE
 };
 
-std::string CodeBytes(std::uint16_t code) {
-  if (code < 0x100) return std::string(1, static_cast<char>(code));
-  return {static_cast<char>(code >> 8), static_cast<char>(code & 0xFF)};
-}
+// Each code of the ranges, followed by a line feed: the converter reads a
+// line feed as U+000A, which no code of the ranges gives, so the converted
+// text splits back into one piece per code.
+constexpr char Separator = '\n';
 
-UnicodeCharacters ReadEveryCode() {
-  UnicodeCharacters characters;
-  // UTF-32BE: four bytes per code point, so one or two code points show as
-  // four or eight bytes.
-  CIconv converter("UTF-32BE", "SHIFT_JISX0213");
-  if (!converter.IsOpen()) return characters;
-  std::string utf32;
+std::string EveryCodeSeparated(std::vector<std::uint16_t>* codes) {
+  std::string text;
   for (const SjisCodeRange& range : SjisCodeRanges) {
     for (std::uint32_t code = range.start; code <= range.end; ++code) {
-      // Each code from a fresh state, flushed: a kana that could take a
-      // combining mark comes out at once.
-      if (!converter.Convert(CodeBytes(static_cast<std::uint16_t>(code)), &utf32)) continue;
-      if (utf32.size() != 4 && utf32.size() != 8) continue;
-      auto codePointAt = [&utf32](std::size_t at) {
-        char32_t value = 0;
-        for (std::size_t i = 0; i < 4; ++i) value = value << 8 | static_cast<unsigned char>(utf32[at + i]);
-        return value;
-      };
-      characters.push_back(
-          {static_cast<std::uint16_t>(code), codePointAt(0), utf32.size() == 8 ? codePointAt(4) : U'\0'});
+      if (code >= 0x100) text += static_cast<char>(code >> 8);
+      text += static_cast<char>(code & 0xFF);
+      text += Separator;
+      codes->push_back(static_cast<std::uint16_t>(code));
     }
+  }
+  return text;
+}
+
+char32_t CodePointAt(std::string_view utf32, std::size_t at) {
+  char32_t value = 0;
+  for (std::size_t i = 0; i < 4; ++i) value = value << 8 | static_cast<unsigned char>(utf32[at + i]);
+  return value;
+}
+
+// The whole table in one pass of the converter per stretch of codes that it
+// knows: one conversion per code would cost more than the rest of the
+// Unicode edition together.
+UnicodeCharacters ReadEveryCode() {
+  UnicodeCharacters characters;
+  // UTF-32BE: four bytes per code point.
+  CIconv converter("UTF-32BE", "SHIFT_JISX0213");
+  if (!converter.IsOpen()) return characters;
+  std::vector<std::uint16_t> codes;
+  const std::string text = EveryCodeSeparated(&codes);
+
+  std::string utf32;
+  std::string stretch;
+  for (std::string_view rest = text; !rest.empty();) {
+    const std::size_t converted = converter.ConvertValidPrefix(rest, &stretch);
+    utf32 += stretch;
+    rest.remove_prefix(converted);
+    if (rest.empty()) break;
+    // A code the converter does not know: it gives no character.
+    const std::size_t separator = rest.find(Separator);
+    if (separator == std::string_view::npos) break;
+    rest.remove_prefix(separator + 1);
+    utf32.append({'\0', '\0', '\0', Separator});
+  }
+
+  std::size_t codeIndex = 0;
+  std::size_t pieceStart = 0;
+  for (std::size_t at = 0; at + 4 <= utf32.size() && codeIndex < codes.size(); at += 4) {
+    if (CodePointAt(utf32, at) != static_cast<char32_t>(Separator)) continue;
+    const std::size_t codePoints = (at - pieceStart) / 4;
+    if (codePoints == 1 || codePoints == 2) {
+      characters.push_back({codes[codeIndex], CodePointAt(utf32, pieceStart),
+                            codePoints == 2 ? CodePointAt(utf32, pieceStart + 4) : U'\0'});
+    }
+    ++codeIndex;
+    pieceStart = at + 4;
   }
   characters.insert(characters.end(), std::begin(AsciiReadings), std::end(AsciiReadings));
   return characters;

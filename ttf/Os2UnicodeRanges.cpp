@@ -204,8 +204,14 @@ const std::span<const UnicodeRangeBlock> UnicodeRangeBlocks{Blocks};
 Os2Table UnicodeEditionOs2(const Os2Table& defaultOs2, std::span<const char32_t> codePoints) {
   std::uint32_t ranges[4] = {};
   auto setBit = [&ranges](unsigned bit) { ranges[bit / 32] |= std::uint32_t{1} << (bit % 32); };
+  // The code points ascend, so the blocks are walked once beside them.
+  const UnicodeRangeBlock* block = std::begin(Blocks);
   for (char32_t codePoint : codePoints) {
-    if (const UnicodeRangeBlock* block = BlockOf(codePoint)) setBit(block->bit);
+    if (block == std::end(Blocks) || codePoint < block->first || codePoint > block->last) {
+      block = BlockOf(codePoint);
+      if (!block) block = std::end(Blocks);
+    }
+    if (block != std::end(Blocks)) setBit(block->bit);
     // Set for any code point beyond the plane, whether or not its block has
     // a bit of its own.
     if (codePoint > 0xFFFF) setBit(NonPlane0Bit);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <type_traits>
 #include <vector>
 
@@ -14,20 +15,19 @@ using TableBuffer = std::vector<std::uint8_t>;
 template <typename Layout>
 void AppendLayout(TableBuffer& buffer, const Layout& layout) {
   static_assert(std::is_trivially_copyable_v<Layout> && alignof(Layout) == 1);
-  const auto* bytes = reinterpret_cast<const std::uint8_t*>(&layout);
-  buffer.insert(buffer.end(), bytes, bytes + sizeof(Layout));
+  const std::size_t at = buffer.size();
+  buffer.resize(at + sizeof(Layout));
+  std::memcpy(buffer.data() + at, &layout, sizeof(Layout));
 }
 
 inline void AppendBe16(TableBuffer& buffer, std::uint16_t value) {
-  BeUint16 field;
-  field = value;
-  AppendLayout(buffer, field);
+  buffer.push_back(static_cast<std::uint8_t>(value >> 8));
+  buffer.push_back(static_cast<std::uint8_t>(value));
 }
 
 inline void AppendBe32(TableBuffer& buffer, std::uint32_t value) {
-  BeUint32 field;
-  field = value;
-  AppendLayout(buffer, field);
+  AppendBe16(buffer, static_cast<std::uint16_t>(value >> 16));
+  AppendBe16(buffer, static_cast<std::uint16_t>(value));
 }
 
 // The layout that starts at `offset` of a table, read back for a field or two.

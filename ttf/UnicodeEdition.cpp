@@ -1,7 +1,6 @@
 #include "UnicodeEdition.h"
 
 #include <algorithm>
-#include <map>
 #include <set>
 #include <stdexcept>
 #include <string>
@@ -12,18 +11,30 @@
 
 UnicodeGlyphMap ResolveUnicodeCharacters(const UnicodeCharacters& characters,
                                          const std::function<std::uint16_t(std::uint16_t)>& glyphOf) {
-  std::map<char32_t, std::uint16_t> characterMap;
+  UnicodeGlyphMap glyphs;
+  std::vector<CodePointGlyph>& characterMap = glyphs.characterMap;
+  characterMap.reserve(characters.size());
   for (const UnicodeCharacter& character : characters) {
     if (character.second != 0) continue;
     const std::uint16_t glyphId = glyphOf(character.sjisCode);
-    if (glyphId != 0) characterMap.emplace(character.first, glyphId);  // the first taker keeps it
+    if (glyphId != 0) characterMap.push_back({character.first, glyphId});
   }
+  // Ascending code points; of equal ones the first taker stays.
+  std::stable_sort(
+      characterMap.begin(), characterMap.end(),
+      [](const CodePointGlyph& a, const CodePointGlyph& b) { return a.codePoint < b.codePoint; });
+  characterMap.erase(std::unique(characterMap.begin(), characterMap.end(),
+                                 [](const CodePointGlyph& a, const CodePointGlyph& b) {
+                                   return a.codePoint == b.codePoint;
+                                 }),
+                     characterMap.end());
   auto mapped = [&characterMap](char32_t codePoint) -> std::uint16_t {
-    auto found = characterMap.find(codePoint);
-    return found == characterMap.end() ? 0 : found->second;
+    auto found =
+        std::lower_bound(characterMap.begin(), characterMap.end(), codePoint,
+                         [](const CodePointGlyph& entry, char32_t value) { return entry.codePoint < value; });
+    return found != characterMap.end() && found->codePoint == codePoint ? found->glyphId : 0;
   };
 
-  UnicodeGlyphMap glyphs;
   std::set<std::pair<std::uint16_t, std::uint16_t>> sequences;
   for (const UnicodeCharacter& character : characters) {
     if (character.second == 0) continue;
@@ -33,8 +44,6 @@ UnicodeGlyphMap ResolveUnicodeCharacters(const UnicodeCharacters& characters,
     if (ligatureGlyph == 0 || base == 0 || !sequences.emplace(base, mark).second) continue;
     glyphs.ligatures.push_back({{base, mark}, ligatureGlyph});
   }
-  glyphs.characterMap.reserve(characterMap.size());
-  for (const auto& [codePoint, glyphId] : characterMap) glyphs.characterMap.push_back({codePoint, glyphId});
   return glyphs;
 }
 

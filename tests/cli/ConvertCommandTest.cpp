@@ -253,7 +253,9 @@ TEST_F(ConvertCommandTest, ProgressOnATerminalIsOneLineRedrawnInPlace) {
       EXPECT_EQ(lines.substr(at, 1), "\r") << "text written after " << segment;
     }
   }
-  EXPECT_EQ(lines, ReadingDefaults + DoneDefault);
+  // After the completion text, the one line that tells how to install.
+  EXPECT_EQ(lines, ReadingDefaults + DoneDefault +
+                       "to use it here: convert with --unicode, then pellorin-cli install zelmio12.ttf\n");
   EXPECT_GE(draws, 1u);
   EXPECT_LT(draws * 20, glyphsHandedOver) << draws << " draws";
 }

@@ -163,6 +163,21 @@ TEST_F(InstallCommandTest, FontconfigListsTheFaceAfterInstallAndNoLongerAfterRem
   EXPECT_EQ(again.out.rfind("nothing to remove", 0), 0u) << again.out;
 }
 
+TEST_F(InstallCommandTest, AUnicodeEditionInstallsWithoutTheWarning) {
+  CTtfBuilder builder;
+  builder.Prepare();
+  const std::uint8_t rows[24] = {0xFF, 0xFF};
+  ASSERT_TRUE(builder.AddGlyph(0x41, rows));
+  builder.SetUnicodeCharacters({{0x41, U'A', 0}});
+  ASSERT_TRUE(builder.WriteFile(m_work + "/unicode.ttf"));
+  ProgramRun install = Cli({"install", "unicode.ttf"});
+  ASSERT_EQ(install.exitStatus, 0) << install.err;
+  EXPECT_EQ(install.err, "");
+  EXPECT_EQ(ListedFiles(), m_home + "/.local/share/fonts/unicode.ttf\n");
+  ASSERT_EQ(Cli({"install", "--remove", "unicode.ttf"}).exitStatus, 0);
+  EXPECT_EQ(ListedFiles(), "");
+}
+
 TEST_F(InstallCommandTest, TheDropInIsWhatLetsFontconfigOfferTheBitmapFace) {
   ASSERT_EQ(Cli({"install"}).exitStatus, 0);
   ASSERT_EQ(ListedFiles(), InstalledFont() + "\n");

@@ -47,9 +47,10 @@ class CTtfBuilder {
   // default font.
   void SetUnicodeCharacters(UnicodeCharacters characters);
 
-  // The tables in file order, each as its tag and bytes (the default font's
-  // own, valid until it next changes, whichever edition is asked for); and the whole font file serialised,
-  // in the edition asked for. Neither changes the builder.
+  // The tables in file order, each as its tag and bytes: the default font's,
+  // the builder's own, valid until it next changes, whichever edition is
+  // asked for. And the whole font file serialised, in the edition asked
+  // for. Neither changes the builder.
   std::vector<FontTable> Tables() const;
   std::vector<std::uint8_t> Serialise() const;
 

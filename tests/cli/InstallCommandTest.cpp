@@ -57,8 +57,11 @@ ProgramRun RunProgram(const std::vector<std::string>& command, const std::string
     dup2(nothing, 0);
     dup2(out, 1);
     dup2(err, 2);
-    if (asNobody && (!nobody || setgroups(0, nullptr) != 0 || setgid(nobody->pw_gid) != 0 ||
-                     setuid(nobody->pw_uid) != 0)) {
+    // Root passes every permission check, so the case runs as nobody; any
+    // other user is held back by the permission bits themselves.
+    if (asNobody && geteuid() == 0 &&
+        (!nobody || setgroups(0, nullptr) != 0 || setgid(nobody->pw_gid) != 0 ||
+         setuid(nobody->pw_uid) != 0)) {
       _exit(125);
     }
     execvp(argv[0], argv.data());
@@ -292,9 +295,9 @@ TEST_F(InstallCommandTest, RemoveLeavesFilesThatInstallDidNotWrite) {
 }
 
 TEST_F(InstallCommandTest, AHomeThatCannotBeWrittenGivesExitTwoAndWritesNothing) {
-  // As nobody, in a home that root owns: nothing may be created there.
-  fs::permissions(m_home, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
-                              fs::perms::others_read | fs::perms::others_exec);
+  // A home that its user may read but not write, and a font anyone may read.
+  fs::permissions(m_home, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                              fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
   fs::permissions(m_work, fs::perms::owner_all | fs::perms::others_read | fs::perms::others_exec);
   fs::permissions(m_font, fs::perms::owner_read | fs::perms::owner_write | fs::perms::others_read);
   ProgramRun install = Cli({"install"}, /*asNobody=*/true);
@@ -302,11 +305,12 @@ TEST_F(InstallCommandTest, AHomeThatCannotBeWrittenGivesExitTwoAndWritesNothing)
   EXPECT_EQ(install.err, "pellorin-cli: cannot create " + m_home + "/.local: Permission denied\n");
   EXPECT_TRUE(fs::is_empty(m_home));
 
-  // A font that nobody may not read is an input failure, named as such.
-  fs::permissions(m_font, fs::perms::owner_read | fs::perms::owner_write);
+  // A font that may not be read is an input failure, named as such.
+  fs::permissions(m_font, fs::perms::none);
   install = Cli({"install"}, /*asNobody=*/true);
   EXPECT_EQ(install.exitStatus, 1);
   EXPECT_EQ(install.err, "pellorin-cli: cannot read zelmio12.ttf: Permission denied\n");
+  fs::permissions(m_home, fs::perms::owner_all);
 }
 
 TEST_F(InstallCommandTest, CommandLineProblems) {

@@ -7,8 +7,9 @@
 #include <map>
 #include <random>
 #include <set>
+#include <stdexcept>
 
-#include "SfntTables.h"
+#include "tests/support/FontTables.h"
 #include "tests/support/ScratchDir.h"
 #include "ttf/GsubTable.h"
 #include "ttf/Os2UnicodeRanges.h"
@@ -19,22 +20,14 @@
 
 namespace {
 
-// Bytes as a listing "00 01 FF ...", so that a failure shows both listings.
-std::string Hex(const std::vector<std::uint8_t>& bytes) {
-  std::string listing;
-  for (std::uint8_t byte : bytes) {
-    char digits[4];
-    std::snprintf(digits, sizeof digits, "%02X", byte);
-    if (!listing.empty()) listing += ' ';
-    listing += digits;
-  }
-  return listing;
+// Big-endian fields of a table held as bytes; a field past the end throws.
+std::uint16_t ReadBe16(const std::vector<std::uint8_t>& bytes, std::size_t at) {
+  if (at + 2 > bytes.size()) throw std::out_of_range("field past the table's end");
+  return GetBe16(bytes.data() + at);
 }
-
-template <typename Layout>
-std::vector<std::uint8_t> Bytes(const Layout& layout) {
-  const auto* bytes = reinterpret_cast<const std::uint8_t*>(&layout);
-  return {bytes, bytes + sizeof(Layout)};
+std::uint32_t ReadBe32(const std::vector<std::uint8_t>& bytes, std::size_t at) {
+  if (at + 4 > bytes.size()) throw std::out_of_range("field past the table's end");
+  return GetBe32(bytes.data() + at);
 }
 
 std::vector<std::uint8_t> Listing(std::initializer_list<unsigned> bytes) {
@@ -265,18 +258,17 @@ class UnicodeEditionOfDefaultFontTest : public ::testing::Test {
     CTtfBuilder builder;
     builder.Prepare();
     ASSERT_TRUE(builder.WriteFile(m_folder / "default.ttf"));
-    const std::string font = ScratchDir::Read(m_folder / "default.ttf");
-    m_tables = SfntTablesOf({font.begin(), font.end()});
+    m_font = FontTables::FromFile(m_folder / "default.ttf");
   }
 
-  const std::vector<std::uint8_t>& Table(const std::string& tag) { return m_tables.at(tag).bytes; }
+  std::vector<std::uint8_t> Table(const std::string& tag) { return m_font.Table(tag); }
 
   ScratchDir m_folder;
-  std::map<std::string, SfntTable> m_tables;
+  FontTables m_font{{}};
 };
 
 TEST_F(UnicodeEditionOfDefaultFontTest, NameTableAddsWindowsUnicodeRecordsThatShareTheShiftJisTexts) {
-  const std::vector<std::uint8_t>& defaults = Table("name");
+  const std::vector<std::uint8_t> defaults = Table("name");
   const TableBuffer name = SerializeUnicodeNameTable(defaults);
   ASSERT_EQ(name.size(), 6 + 32 * 12 + 444u);
   EXPECT_EQ(Hex({name.begin(), name.begin() + 6}), "00 00 00 20 01 86");  // 32 records, storage at 390
@@ -313,7 +305,7 @@ TEST_F(UnicodeEditionOfDefaultFontTest, NameTableAddsWindowsUnicodeRecordsThatSh
 }
 
 TEST_F(UnicodeEditionOfDefaultFontTest, Os2DescribesTheMappedCodePointsAndKeepsEverythingElse) {
-  const std::vector<std::uint8_t>& defaults = Table("OS/2");
+  const std::vector<std::uint8_t> defaults = Table("OS/2");
   const Os2Table defaultOs2 = LayoutAt<Os2Table>(defaults.data(), 0);
   const char32_t codePoints[] = {0x41, 0xB1, 0x3042, 0x30A2, 0x4E9C, 0xFF71, 0x20089};
   const Os2Table os2 = UnicodeEditionOs2(defaultOs2, codePoints);

@@ -393,3 +393,29 @@ TEST(UnicodeEditionTest, CharactersResolveToTheGlyphsOfTheirCodes) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(UnicodeEditionBuilderTest, PrepareGoesBackToTheDefaultFont) {
+  const std::uint8_t rows[24] = {0xFC, 0x00, 0x84};
+  CTtfBuilder plain;
+  plain.Prepare();
+  ASSERT_TRUE(plain.AddGlyph(0x41, rows));
+  const std::vector<std::uint8_t> defaultFont = plain.Serialise();
+
+  CTtfBuilder builder;
+  builder.Prepare();
+  ASSERT_TRUE(builder.AddGlyph(0x41, rows));
+  builder.SetUnicodeCharacters({{0x41, U'A', 0}});
+  const FontTables edition(builder.Serialise());
+  EXPECT_EQ(edition.Records().size(), 14u);
+  EXPECT_TRUE(edition.Record("GSUB").has_value());
+  // The tables the builder lists stay the default font's.
+  EXPECT_EQ(SerialiseFont(builder.Tables()), defaultFont);
+
+  builder.Prepare();
+  ASSERT_TRUE(builder.AddGlyph(0x41, rows));
+  EXPECT_EQ(builder.Serialise(), defaultFont);
+}
+
+}  // namespace

@@ -19,6 +19,7 @@ constexpr UnicodeCharacter AsciiReadings[] = {
 // line feed as U+000A, which no code of the ranges gives, so the converted
 // text splits back into one piece per code.
 constexpr char Separator = '\n';
+constexpr std::size_t ConversionWindow = 1024;
 
 std::string EveryCodeSeparated(std::vector<std::uint16_t>* codes) {
   std::string text;
@@ -51,12 +52,18 @@ UnicodeCharacters ReadEveryCode() {
   const std::string text = EveryCodeSeparated(&codes);
 
   std::string utf32;
+  utf32.reserve(4 * text.size());
   std::string stretch;
   for (std::string_view rest = text; !rest.empty();) {
-    const std::size_t converted = converter.ConvertValidPrefix(rest, &stretch);
+    // A window of whole codes at a time: the converter's output buffer is
+    // sized by its input, and a code it does not know ends a call early.
+    const std::size_t windowEnd =
+        rest.size() <= ConversionWindow ? rest.size() : rest.rfind(Separator, ConversionWindow) + 1;
+    const std::string_view window = rest.substr(0, windowEnd);
+    const std::size_t converted = converter.ConvertValidPrefix(window, &stretch);
     utf32 += stretch;
     rest.remove_prefix(converted);
-    if (rest.empty()) break;
+    if (converted == window.size()) continue;
     // A code the converter does not know: it gives no character.
     const std::size_t separator = rest.find(Separator);
     if (separator == std::string_view::npos) break;
@@ -64,6 +71,7 @@ UnicodeCharacters ReadEveryCode() {
     utf32.append({'\0', '\0', '\0', Separator});
   }
 
+  characters.reserve(codes.size() + std::size(AsciiReadings));
   std::size_t codeIndex = 0;
   std::size_t pieceStart = 0;
   for (std::size_t at = 0; at + 4 <= utf32.size() && codeIndex < codes.size(); at += 4) {

@@ -3,6 +3,7 @@
 #include "UnicodeCmap.h"
 
 #include <bit>
+#include <cstring>
 #include <stdexcept>
 
 namespace {
@@ -149,53 +150,61 @@ TableBuffer SerializeCmapFormat4(std::span<const CodePointGlyph> mapping) {
   head.searchRange = static_cast<std::uint16_t>(2u << head.entrySelector);
   head.rangeShift = static_cast<std::uint16_t>(head.segCountX2 - head.searchRange);
 
-  TableBuffer subtable;
-  subtable.reserve(length);
-  AppendLayout(subtable, head);
-  for (const Format4Segment& segment : segments) AppendBe16(subtable, segment.endCode);
-  AppendBe16(subtable, 0);  // reservedPad
-  for (const Format4Segment& segment : segments) AppendBe16(subtable, segment.startCode);
-  for (const Format4Segment& segment : segments) AppendBe16(subtable, segment.idDelta);
+  // Laid out in one buffer of the final length, each array at its place.
+  TableBuffer subtable(length);
+  std::memcpy(subtable.data(), &head, sizeof head);
+  std::uint8_t* const endCodes = subtable.data() + sizeof head;
+  std::uint8_t* const startCodes = endCodes + ArrayEntryBytes * (segCount + 1);  // after the reservedPad
+  std::uint8_t* const idDeltas = startCodes + ArrayEntryBytes * segCount;
+  std::uint8_t* const idRangeOffsets = idDeltas + ArrayEntryBytes * segCount;
+  std::uint8_t* const glyphIdArray = idRangeOffsets + ArrayEntryBytes * segCount;
+  PutBe16(endCodes + ArrayEntryBytes * segCount, 0);  // reservedPad
   for (std::uint32_t index = 0; index < segCount; ++index) {
     const Format4Segment& segment = segments[index];
+    PutBe16(endCodes + ArrayEntryBytes * index, segment.endCode);
+    PutBe16(startCodes + ArrayEntryBytes * index, segment.startCode);
+    PutBe16(idDeltas + ArrayEntryBytes * index, segment.idDelta);
     // From this idRangeOffset element to the segment's first glyph id array
     // entry: the rest of the idRangeOffset array, then the entries before it.
     const std::size_t offset =
         segment.viaGlyphIdArray ? ArrayEntryBytes * (segCount - index + segment.arrayStart) : 0;
-    AppendBe16(subtable, static_cast<std::uint16_t>(offset));
+    PutBe16(idRangeOffsets + ArrayEntryBytes * index, static_cast<std::uint16_t>(offset));
   }
-  for (std::uint16_t glyphId : layout.GlyphIdArray()) AppendBe16(subtable, glyphId);
+  const std::vector<std::uint16_t>& glyphIds = layout.GlyphIdArray();
+  for (std::size_t index = 0; index < glyphIds.size(); ++index) {
+    PutBe16(glyphIdArray + ArrayEntryBytes * index, glyphIds[index]);
+  }
   return subtable;
 }
 
 TableBuffer SerializeCmapFormat12(std::span<const CodePointGlyph> mapping) {
   CheckMapping(mapping);
-  std::vector<SequentialMapGroup> groups;
+  // Room for one group per code point; cut to the groups made.
+  TableBuffer subtable(sizeof(CmapFormat12Header) + sizeof(SequentialMapGroup) * mapping.size());
+  std::size_t groupAt = sizeof(CmapFormat12Header);
   for (std::size_t first = 0; first < mapping.size();) {
     std::size_t last = first;
     while (last + 1 < mapping.size() && mapping[last + 1].codePoint == mapping[last].codePoint + 1 &&
            mapping[last + 1].glyphId == mapping[last].glyphId + 1) {
       ++last;
     }
-    SequentialMapGroup& group = groups.emplace_back();
+    SequentialMapGroup group;
     group.startCharCode = mapping[first].codePoint;
     group.endCharCode = mapping[last].codePoint;
     group.startGlyphID = mapping[first].glyphId;
+    std::memcpy(subtable.data() + groupAt, &group, sizeof group);
+    groupAt += sizeof group;
     first = last + 1;
   }
+  subtable.resize(groupAt);
 
   CmapFormat12Header header{};
   header.format = 12;
   header.reserved = 0;
-  header.length =
-      static_cast<std::uint32_t>(sizeof(CmapFormat12Header) + sizeof(SequentialMapGroup) * groups.size());
+  header.length = static_cast<std::uint32_t>(groupAt);
   header.language = 0;
-  header.numGroups = static_cast<std::uint32_t>(groups.size());
-
-  TableBuffer subtable;
-  subtable.reserve(header.length);
-  AppendLayout(subtable, header);
-  for (const SequentialMapGroup& group : groups) AppendLayout(subtable, group);
+  header.numGroups = static_cast<std::uint32_t>((groupAt - sizeof header) / sizeof(SequentialMapGroup));
+  std::memcpy(subtable.data(), &header, sizeof header);
   return subtable;
 }
 

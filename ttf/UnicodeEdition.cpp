@@ -1,6 +1,7 @@
 #include "UnicodeEdition.h"
 
 #include <algorithm>
+#include <bit>
 #include <set>
 #include <stdexcept>
 #include <string>
@@ -11,28 +12,56 @@
 
 UnicodeGlyphMap ResolveUnicodeCharacters(const UnicodeCharacters& characters,
                                          const std::function<std::uint16_t(std::uint16_t)>& glyphOf) {
-  UnicodeGlyphMap glyphs;
-  std::vector<CodePointGlyph>& characterMap = glyphs.characterMap;
-  characterMap.reserve(characters.size());
+  // The characters come in Shift_JIS order, scattered over Unicode. The
+  // Basic Multilingual Plane goes into a table indexed by code point, read
+  // out in order; the few beyond it are sorted. Both are cheaper than
+  // sorting the whole map.
+  constexpr char32_t PlaneSize = 0x10000;
+  constexpr unsigned WordBits = 64;
+  std::vector<std::uint16_t> bmpGlyphs(PlaneSize, 0);
+  // Which code points of the plane are taken, so that reading them out skips
+  // the empty stretches a word at a time.
+  std::vector<std::uint64_t> taken(PlaneSize / WordBits, 0);
+  std::vector<CodePointGlyph> beyondBmp;
+  std::size_t bmpCount = 0;
   for (const UnicodeCharacter& character : characters) {
     if (character.second != 0) continue;
     const std::uint16_t glyphId = glyphOf(character.sjisCode);
-    if (glyphId != 0) characterMap.push_back({character.first, glyphId});
+    if (glyphId == 0) continue;
+    if (character.first >= PlaneSize) {
+      beyondBmp.push_back({character.first, glyphId});
+    } else if (bmpGlyphs[character.first] == 0) {  // the first taker keeps it
+      bmpGlyphs[character.first] = glyphId;
+      taken[character.first / WordBits] |= std::uint64_t{1} << (character.first % WordBits);
+      ++bmpCount;
+    }
   }
-  // Ascending code points; of equal ones the first taker stays.
-  std::stable_sort(
-      characterMap.begin(), characterMap.end(),
-      [](const CodePointGlyph& a, const CodePointGlyph& b) { return a.codePoint < b.codePoint; });
-  characterMap.erase(std::unique(characterMap.begin(), characterMap.end(),
-                                 [](const CodePointGlyph& a, const CodePointGlyph& b) {
-                                   return a.codePoint == b.codePoint;
-                                 }),
-                     characterMap.end());
-  auto mapped = [&characterMap](char32_t codePoint) -> std::uint16_t {
+  std::stable_sort(beyondBmp.begin(), beyondBmp.end(), [](const CodePointGlyph& a, const CodePointGlyph& b) {
+    return a.codePoint < b.codePoint;
+  });
+  beyondBmp.erase(std::unique(beyondBmp.begin(), beyondBmp.end(),
+                              [](const CodePointGlyph& a, const CodePointGlyph& b) {
+                                return a.codePoint == b.codePoint;
+                              }),
+                  beyondBmp.end());
+
+  UnicodeGlyphMap glyphs;
+  std::vector<CodePointGlyph>& characterMap = glyphs.characterMap;
+  characterMap.reserve(bmpCount + beyondBmp.size());
+  for (std::size_t word = 0; word < taken.size(); ++word) {
+    for (std::uint64_t bits = taken[word]; bits != 0; bits &= bits - 1) {
+      const auto codePoint =
+          static_cast<char32_t>(word * WordBits + static_cast<unsigned>(std::countr_zero(bits)));
+      characterMap.push_back({codePoint, bmpGlyphs[codePoint]});
+    }
+  }
+  characterMap.insert(characterMap.end(), beyondBmp.begin(), beyondBmp.end());
+  auto mapped = [&](char32_t codePoint) -> std::uint16_t {
+    if (codePoint < PlaneSize) return bmpGlyphs[codePoint];
     auto found =
-        std::lower_bound(characterMap.begin(), characterMap.end(), codePoint,
+        std::lower_bound(beyondBmp.begin(), beyondBmp.end(), codePoint,
                          [](const CodePointGlyph& entry, char32_t value) { return entry.codePoint < value; });
-    return found != characterMap.end() && found->codePoint == codePoint ? found->glyphId : 0;
+    return found != beyondBmp.end() && found->codePoint == codePoint ? found->glyphId : 0;
   };
 
   std::set<std::pair<std::uint16_t, std::uint16_t>> sequences;

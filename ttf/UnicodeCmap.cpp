@@ -208,15 +208,19 @@ TableBuffer SerializeCmapFormat12(std::span<const CodePointGlyph> mapping) {
   return subtable;
 }
 
-TableBuffer SerializeUnicodeCmap(std::span<const std::uint8_t> format0Subtable,
-                                 std::span<const std::uint8_t> sjisFormat4Subtable,
-                                 std::span<const CodePointGlyph> mapping) {
-  const TableBuffer unicodeFormat4 = SerializeCmapFormat4(mapping);
-  const TableBuffer unicodeFormat12 = SerializeCmapFormat12(mapping);
+UnicodeCmapPieces MakeUnicodeCmap(std::span<const std::uint8_t> format0Subtable,
+                                  std::span<const std::uint8_t> sjisFormat4Subtable,
+                                  std::span<const CodePointGlyph> mapping) {
+  UnicodeCmapPieces pieces;
+  pieces.format0 = format0Subtable;
+  pieces.sjisFormat4 = sjisFormat4Subtable;
+  pieces.unicodeFormat4 = SerializeCmapFormat4(mapping);
+  pieces.unicodeFormat12 = SerializeCmapFormat12(mapping);
 
   enum Subtable { Format0, SjisFormat4, UnicodeFormat4, UnicodeFormat12, SubtableCount };
-  const std::span<const std::uint8_t> subtables[SubtableCount] = {format0Subtable, sjisFormat4Subtable,
-                                                                  unicodeFormat4, unicodeFormat12};
+  const std::size_t subtableSizes[SubtableCount] = {pieces.format0.size(), pieces.sjisFormat4.size(),
+                                                    pieces.unicodeFormat4.size(),
+                                                    pieces.unicodeFormat12.size()};
   struct Encoding {
     std::uint16_t platformID;
     std::uint16_t encodingID;
@@ -238,23 +242,29 @@ TableBuffer SerializeUnicodeCmap(std::span<const std::uint8_t> format0Subtable,
   std::uint32_t offset = sizeof(CmapHeader) + sizeof(EncodingRecord) * EncodingCount;
   for (unsigned subtable = 0; subtable < SubtableCount; ++subtable) {
     subtableOffsets[subtable] = offset;
-    offset += static_cast<std::uint32_t>(subtables[subtable].size());
+    offset += static_cast<std::uint32_t>(subtableSizes[subtable]);
   }
 
-  TableBuffer table;
-  table.reserve(offset);
   CmapHeader header{};
   header.version = 0;
   header.numTables = EncodingCount;
-  AppendLayout(table, header);
+  AppendLayout(pieces.headAndRecords, header);
   for (const Encoding& encoding : Encodings) {
     EncodingRecord record{};
     record.platformID = encoding.platformID;
     record.encodingID = encoding.encodingID;
     record.subtableOffset = subtableOffsets[encoding.subtable];
-    AppendLayout(table, record);
+    AppendLayout(pieces.headAndRecords, record);
   }
-  for (std::span<const std::uint8_t> subtable : subtables)
-    table.insert(table.end(), subtable.begin(), subtable.end());
+  return pieces;
+}
+
+TableBuffer SerializeUnicodeCmap(std::span<const std::uint8_t> format0Subtable,
+                                 std::span<const std::uint8_t> sjisFormat4Subtable,
+                                 std::span<const CodePointGlyph> mapping) {
+  const UnicodeCmapPieces pieces = MakeUnicodeCmap(format0Subtable, sjisFormat4Subtable, mapping);
+  TableBuffer table;
+  for (std::span<const std::uint8_t> piece : pieces.InFileOrder())
+    table.insert(table.end(), piece.begin(), piece.end());
   return table;
 }

@@ -22,9 +22,28 @@ struct CodePointGlyph {
 TableBuffer SerializeCmapFormat4(std::span<const CodePointGlyph> mapping);
 TableBuffer SerializeCmapFormat12(std::span<const CodePointGlyph> mapping);
 
-// The whole cmap table: the (1,0) and (3,2) subtables as the default font has
-// them, then the two Unicode subtables, the encoding records in the standard
-// order (platform, then encoding).
+// The cmap table in its pieces, in file order: the header with the encoding
+// records in the standard order (platform, then encoding), the (1,0) and
+// (3,2) subtables as the default font has them (held by the caller), then
+// the two Unicode subtables. The writer takes the pieces as they are, so the
+// largest table of the font is never copied into one more buffer.
+struct UnicodeCmapPieces {
+  TableBuffer headAndRecords;
+  std::span<const std::uint8_t> format0;
+  std::span<const std::uint8_t> sjisFormat4;
+  TableBuffer unicodeFormat4;
+  TableBuffer unicodeFormat12;
+
+  std::vector<std::span<const std::uint8_t>> InFileOrder() const {
+    return {headAndRecords, format0, sjisFormat4, unicodeFormat4, unicodeFormat12};
+  }
+};
+
+UnicodeCmapPieces MakeUnicodeCmap(std::span<const std::uint8_t> format0Subtable,
+                                  std::span<const std::uint8_t> sjisFormat4Subtable,
+                                  std::span<const CodePointGlyph> mapping);
+
+// The same pieces joined into the whole table.
 TableBuffer SerializeUnicodeCmap(std::span<const std::uint8_t> format0Subtable,
                                  std::span<const std::uint8_t> sjisFormat4Subtable,
                                  std::span<const CodePointGlyph> mapping);

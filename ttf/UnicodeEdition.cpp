@@ -114,8 +114,8 @@ UnicodeEditionTables MakeUnicodeEditionTables(const DefaultCharacterTables& defa
   for (const CodePointGlyph& entry : glyphs.characterMap) codePoints.push_back(entry.codePoint);
 
   return {
-      SerializeUnicodeCmap(CmapSubtable(defaults.cmap, 1, 0), CmapSubtable(defaults.cmap, 3, 2),
-                           glyphs.characterMap),
+      MakeUnicodeCmap(CmapSubtable(defaults.cmap, 1, 0), CmapSubtable(defaults.cmap, 3, 2),
+                      glyphs.characterMap),
       SerializeUnicodeNameTable(defaults.name),
       UnicodeEditionOs2(*defaults.os2, codePoints),
       SerializeGsub(glyphs.ligatures),
@@ -139,7 +139,7 @@ std::vector<std::uint8_t> SerialiseUnicodeEdition(std::vector<FontTable> tables,
   const Os2Table os2 = LayoutAt<Os2Table>(defaultOs2.data(), 0);
   const UnicodeEditionTables unicode = MakeUnicodeEditionTables({defaultCmap, defaultName, &os2}, glyphs);
 
-  find("cmap")->pieces = {unicode.cmap};
+  find("cmap")->pieces = unicode.cmap.InFileOrder();
   find("name")->pieces = {unicode.name};
   find("OS/2")->pieces = {BytesOf(unicode.os2)};
   FontTable gsub;

@@ -38,7 +38,7 @@ struct DefaultCharacterTables {
 };
 
 struct UnicodeEditionTables {
-  TableBuffer cmap;
+  UnicodeCmapPieces cmap;  // its Shift_JIS subtables point into the default cmap
   TableBuffer name;
   Os2Table os2;
   TableBuffer gsub;

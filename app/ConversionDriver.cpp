@@ -13,9 +13,7 @@
 namespace {
 
 struct ConversionPass {
-  const std::string ConversionFiles::*file;
-  std::uint16_t firstCode;  // the codes the pass keeps, inclusive
-  std::uint16_t lastCode;
+  InputRoleInfo role;
   std::uint16_t (*toSjis)(std::uint16_t);
 };
 
@@ -24,17 +22,22 @@ std::uint16_t SameCode(std::uint16_t code) {
 }
 
 // Pass order matters: a later glyph for the same Shift_JIS code wins.
-const ConversionPass ConversionPasses[] = {
-    {&ConversionFiles::romanBdf, 0x20, 0x7E, SameCode},
-    {&ConversionFiles::katakanaBdf, 0xA0, 0xDF, SameCode},
-    {&ConversionFiles::plane1Bdf, 0x0000, 0xFFFF, JisPlane1ToSjis},
-    {&ConversionFiles::plane2Bdf, 0x0000, 0xFFFF, JisPlane2ToSjis},
+const ConversionPass ConversionPasses[InputRoleCount] = {
+    {{&ConversionFiles::romanBdf, "JIS X0201 Roman", 0x20, 0x7E}, SameCode},
+    {{&ConversionFiles::katakanaBdf, "JIS X0201 Katakana", 0xA0, 0xDF}, SameCode},
+    {{&ConversionFiles::plane1Bdf, "JIS X0213 plane 1", 0x0000, 0xFFFF}, JisPlane1ToSjis},
+    {{&ConversionFiles::plane2Bdf, "JIS X0213 plane 2", 0x0000, 0xFFFF}, JisPlane2ToSjis},
 };
 
 }  // namespace
 
+const InputRoleInfo& RoleInfo(InputRole role) {
+  return ConversionPasses[static_cast<unsigned>(role)].role;
+}
+
 ConversionOutcome RunConversion(const ConversionFiles& files, CGlyphStore& store, CTtfBuilder& builder,
-                                const StatusSink& status, const StatusFilter& wanted) {
+                                const StatusSink& status, const StatusFilter& wanted,
+                                const ConversionHooks& hooks) {
   auto show = [&](unsigned stringId, auto&& format) {
     if (status && (!wanted || wanted(stringId))) status(stringId, format());
   };
@@ -42,18 +45,31 @@ ConversionOutcome RunConversion(const ConversionFiles& files, CGlyphStore& store
   builder.Prepare();
   std::bitset<0x10000> codeHasGlyph;
 
-  for (const ConversionPass& pass : ConversionPasses) {
-    const std::string& fileName = files.*pass.file;
-    show(IDS_READING_FILE, [&] { return AfxFormatString(IDS_READING_FILE, fileName); });
-    if (!store.LoadBdf(fileName)) ++outcome.filesNotOpened;
+  for (unsigned passIndex = 0; passIndex < InputRoleCount; ++passIndex) {
+    const ConversionPass& pass = ConversionPasses[passIndex];
+    PassResult& result = outcome.passes[passIndex];
+    result.role = static_cast<InputRole>(passIndex);
+    const std::string& fileName = files.*pass.role.file;
+    show(IDS_READING_FILE, [&] { return AfxFormatString(IDS_READING_FILE, AfxDisplayFileName(fileName)); });
+    result.opened = store.LoadBdf(fileName);
+    if (!result.opened) ++outcome.filesNotOpened;
     for (const GlyphBitmap& glyph : store) {
-      if (glyph.code < pass.firstCode || glyph.code > pass.lastCode) continue;
+      if (glyph.code < pass.role.firstCode || glyph.code > pass.role.lastCode) continue;
       std::uint16_t sjis = pass.toSjis(glyph.code);
       show(IDS_ADDING_GLYPH, [&] { return AfxFormatString(IDS_ADDING_GLYPH, sjis); });
-      if (builder.AddGlyph(sjis, glyph.rows)) codeHasGlyph.set(sjis);
+      ++result.glyphsTaken;
+      if (builder.AddGlyph(sjis, glyph.rows)) {
+        ++result.glyphsPlaced;
+        codeHasGlyph.set(sjis);
+      }
     }
+    if (hooks.passDone) hooks.passDone(result);
   }
 
+  if (hooks.mayWrite && !hooks.mayWrite(outcome)) {
+    outcome.writeWithheld = true;
+    return outcome;
+  }
   if (files.unicodeEdition) {
     builder.SetUnicodeCharacters(CharactersWithGlyphs(SjisX0213UnicodeCharacters(), codeHasGlyph));
   }
@@ -61,7 +77,8 @@ ConversionOutcome RunConversion(const ConversionFiles& files, CGlyphStore& store
   // A font that was not written must not be announced as done: the status
   // keeps the failure's own text then.
   if (outcome.fontWritten) {
-    show(IDS_CONVERSION_DONE, [&] { return AfxFormatString(IDS_CONVERSION_DONE, files.ttfFile); });
+    show(IDS_CONVERSION_DONE,
+         [&] { return AfxFormatString(IDS_CONVERSION_DONE, AfxDisplayFileName(files.ttfFile)); });
   } else {
     unsigned failure = builder.LastWriteFailure();
     show(failure, [&] { return AfxLoadString(failure); });

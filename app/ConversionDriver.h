@@ -2,6 +2,7 @@
 // code behind both the dialog's Convert button and `pellorin-cli convert`.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -31,9 +32,40 @@ using StatusSink = std::function<void(unsigned stringId, const std::string& text
 // glyph texts that it would throw away.
 using StatusFilter = std::function<bool(unsigned stringId)>;
 
+// The four inputs, in the order of their passes.
+enum class InputRole { Roman, Katakana, Plane1, Plane2 };
+constexpr unsigned InputRoleCount = 4;
+
+struct InputRoleInfo {
+  const std::string ConversionFiles::*file;
+  const char* name;         // for the user: "JIS X0201 Roman", ...
+  std::uint16_t firstCode;  // the codes the pass keeps, inclusive
+  std::uint16_t lastCode;
+};
+const InputRoleInfo& RoleInfo(InputRole role);
+
+// What one pass made of its file.
+struct PassResult {
+  InputRole role = InputRole::Roman;
+  bool opened = false;
+  unsigned glyphsTaken = 0;   // handed to the builder
+  unsigned glyphsPlaced = 0;  // of those, the ones whose code has a glyph id
+};
+
 struct ConversionOutcome {
   unsigned filesNotOpened = 0;  // each already reported by its message box
   bool fontWritten = false;
+  bool writeWithheld = false;  // the caller's check refused the write
+  PassResult passes[InputRoleCount];
+};
+
+// What a caller may add to a run: a look at each pass as it ends, and a last
+// word before anything is written.
+struct ConversionHooks {
+  std::function<void(const PassResult&)> passDone;
+  // False: the font file is left exactly as it is, and the run ends without
+  // a final status text.
+  std::function<bool(const ConversionOutcome&)> mayWrite;
 };
 
 // Runs Prepare, the Roman, Katakana, plane-1 and plane-2 passes and WriteFile.
@@ -42,4 +74,5 @@ struct ConversionOutcome {
 // CFileException; no font is written then. Without a filter every status
 // text reaches the sink.
 ConversionOutcome RunConversion(const ConversionFiles& files, CGlyphStore& store, CTtfBuilder& builder,
-                                const StatusSink& status, const StatusFilter& wanted = {});
+                                const StatusSink& status, const StatusFilter& wanted = {},
+                                const ConversionHooks& hooks = {});

@@ -1,6 +1,9 @@
 #include "ConverterApp.h"
 
+#include <cstdio>
+
 #include "ConverterDlg.h"
+#include "FontFaceLookup.h"
 
 BEGIN_MESSAGE_MAP(CConverterApp, CWinApp)
 ON_COMMAND(ID_HELP, &CWinApp::OnHelp)
@@ -13,6 +16,16 @@ CConverterApp::~CConverterApp() = default;
 
 bool CConverterApp::InitInstance() {
   Enable3dControls();
+
+  // Every text of the dialogs is Japanese: without a face that has its
+  // characters they come out as empty boxes, and the user should learn why.
+  if (!IsLanguageCovered("ja")) {
+    std::fprintf(stderr,
+                 "%s: no installed font has Japanese characters, so the dialog's texts show as empty boxes; "
+                 "install a Japanese font such as IPA Gothic (Debian: fonts-ipafont-gothic)\n",
+                 AfxGetAppName().c_str());
+    std::fflush(stderr);
+  }
 
   CConverterDlg dlg;
   m_pMainWnd = &dlg;

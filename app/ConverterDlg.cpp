@@ -1,5 +1,13 @@
 #include "ConverterDlg.h"
 
+#include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QUrl>
 #include <QWidget>
 
 #include "ConversionDriver.h"
@@ -12,6 +20,59 @@ namespace {
 // enough to watch it move, rarely enough that drawing costs nothing next to
 // the conversion (a plane-1 file sends some 8,800 status texts).
 constexpr std::chrono::milliseconds StatusPaintInterval{33};
+
+// The four input fields take a dropped file; the output field is read-only,
+// and a file dropped on it would be replaced without a question: its file is
+// chosen only in the chooser, which asks before it names an existing file.
+constexpr int InputNameFields[] = {IDC_ROMAN_BDF, IDC_KATAKANA_BDF, IDC_PLANE1_BDF, IDC_PLANE2_BDF};
+
+// The one local file a drag carries, or an empty text.
+QString DraggedLocalFile(const QMimeData* data) {
+  if (!data || !data->hasUrls() || data->urls().size() != 1) return QString();
+  const QUrl url = data->urls().front();
+  return url.isLocalFile() ? url.toLocalFile() : QString();
+}
+
+// Takes drops of one file and double clicks on a name field. The field keeps
+// every other way of editing as it is.
+class CNameFieldWatcher : public QObject {
+ public:
+  CNameFieldWatcher(CConverterDlg* dlg, int nIDField, bool takesDrops, QObject* parent)
+      : QObject(parent), m_dlg(dlg), m_nIDField(nIDField), m_takesDrops(takesDrops) {}
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    auto* field = qobject_cast<QLineEdit*>(watched);
+    if (!field) return false;
+    switch (event->type()) {
+      case QEvent::DragEnter:
+      case QEvent::DragMove: {
+        auto* drag = static_cast<QDragMoveEvent*>(event);
+        if (!m_takesDrops || DraggedLocalFile(drag->mimeData()).isEmpty()) return false;
+        drag->acceptProposedAction();
+        return true;
+      }
+      case QEvent::Drop: {
+        auto* drop = static_cast<QDropEvent*>(event);
+        const QString file = m_takesDrops ? DraggedLocalFile(drop->mimeData()) : QString();
+        if (file.isEmpty()) return false;
+        field->setText(file);
+        drop->acceptProposedAction();
+        return true;
+      }
+      case QEvent::MouseButtonDblClick:
+        m_dlg->ChooseFileFor(m_nIDField);
+        return true;
+      default:
+        return false;
+    }
+  }
+
+ private:
+  CConverterDlg* m_dlg;
+  int m_nIDField;
+  bool m_takesDrops;
+};
 
 }  // namespace
 
@@ -53,7 +114,36 @@ bool CConverterDlg::OnInitDialog() {
 
   m_strMessage = AfxLoadString(IDS_PRESS_CONVERT);
   UpdateData(false);
+  for (int nIDField : InputNameFields) WatchNameField(nIDField);
+  WatchNameField(IDC_TTF_FILE);
   return true;  // the focus goes to the first tab stop, the Convert button
+}
+
+void CConverterDlg::WatchNameField(int nIDField) {
+  auto* field = qobject_cast<QLineEdit*>(GetDlgItem(nIDField));
+  if (!field) return;
+  const bool takesDrops = nIDField != IDC_TTF_FILE;
+  field->setAcceptDrops(takesDrops);
+  field->installEventFilter(new CNameFieldWatcher(this, nIDField, takesDrops, field));
+}
+
+void CConverterDlg::ChooseFileFor(int nIDField) {
+  auto* field = qobject_cast<QLineEdit*>(GetDlgItem(nIDField));
+  if (!field) return;
+  const bool output = nIDField == IDC_TTF_FILE;
+  // A relative name is relative to the current folder, as the conversion
+  // takes it; a folder that does not exist starts the chooser there.
+  const QFileInfo named(field->text());
+  const QString folder = QFileInfo(named.absolutePath()).isDir() ? named.absolutePath() : QDir::currentPath();
+
+  QFileDialog chooser(
+      GetSafeHwnd(), QString(), folder,
+      QString::fromStdString(AfxLoadString(output ? IDS_TTF_FILE_FILTER : IDS_BDF_FILE_FILTER)));
+  chooser.setAcceptMode(output ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+  chooser.setFileMode(output ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+  if (!named.fileName().isEmpty()) chooser.selectFile(named.fileName());
+  if (chooser.exec() != QDialog::Accepted || chooser.selectedFiles().isEmpty()) return;
+  field->setText(chooser.selectedFiles().front());
 }
 
 void CConverterDlg::ShowStatus(const std::string& text) {

@@ -6,6 +6,8 @@
 #include <chrono>
 #include <string>
 
+class QLineEdit;
+
 #include "bdf/GlyphStore.h"
 #include "framework/qt/AfxWin.h"
 #include "ttf/TtfBuilder.h"
@@ -29,6 +31,11 @@ class CConverterDlg : public CDialog {
   void OnFontTest();
   void OnExit();
 
+  // The file chooser of a name field, as a double click opens it: it starts
+  // in the folder of the field's file, and the chosen file's path replaces
+  // the field's text. Public so that a test can drive it.
+  void ChooseFileFor(int nIDField);
+
  protected:
   void DoDataExchange(CDataExchange* pDX) override;
   bool OnInitDialog() override;
@@ -41,6 +48,7 @@ class CConverterDlg : public CDialog {
 
  private:
   void ShowStatus(const std::string& text);
+  void WatchNameField(int nIDField);
 
   // When the status line was last drawn during a conversion.
   std::chrono::steady_clock::time_point m_lastStatusPaint;

@@ -27,3 +27,21 @@ std::string FindInstalledFaceFile(const std::string& family) {
   FcPatternDestroy(pattern);
   return file;
 }
+
+bool IsLanguageCovered(const std::string& lang) {
+  FcPattern* pattern = FcPatternCreate();
+  FcObjectSet* objects = FcObjectSetBuild(FC_FAMILY, nullptr);
+  FcLangSet* langs = FcLangSetCreate();
+  bool covered = false;
+  if (pattern && objects && langs && FcLangSetAdd(langs, reinterpret_cast<const FcChar8*>(lang.c_str())) &&
+      FcPatternAddLangSet(pattern, FC_LANG, langs)) {
+    if (FcFontSet* faces = FcFontList(nullptr, pattern, objects)) {
+      covered = faces->nfont > 0;
+      FcFontSetDestroy(faces);
+    }
+  }
+  if (langs) FcLangSetDestroy(langs);
+  if (objects) FcObjectSetDestroy(objects);
+  if (pattern) FcPatternDestroy(pattern);
+  return covered;
+}

@@ -7,3 +7,7 @@
 // The file of an installed face whose family is exactly `family`; empty when
 // none is installed.
 std::string FindInstalledFaceFile(const std::string& family);
+
+// Whether any installed face covers the language `lang` ("ja"), as
+// fontconfig judges it from the face's characters.
+bool IsLanguageCovered(const std::string& lang);

@@ -1,11 +1,15 @@
 #include "FontTestDlg.h"
 
 #include <QApplication>
+#include <QDialog>
+#include <QFontMetrics>
+#include <QLabel>
+#include <algorithm>
 
 #include "FontFaceLookup.h"
+#include "Iconv.h"
 #include "SampleText.h"
 #include "SjisTextControls.h"
-#include "Iconv.h"
 #include "SjisTextRenderer.h"
 #include "res/Resource.h"
 
@@ -23,6 +27,11 @@ std::unique_ptr<CSjisTextRenderer> OpenTemplateFace() {
   if (!face->Open(file, static_cast<unsigned>(AfxPointsToPixels(dialog->pointSize)), nullptr)) return nullptr;
   return face;
 }
+
+// Pixels between the frame and the text inside it, and between the line
+// that says the face is missing and what lies above and below it.
+constexpr int FramePadding = 3;
+constexpr int NoticeGap = 2;
 
 // The toolkit's default face at the template's size, for a dialog whose face
 // is missing.
@@ -54,7 +63,47 @@ bool CFontTestDlg::OnInitDialog() {
   // The bytes go to the control as they are: it keeps Shift_JIS X0213.
   m_strSample = SampleText;
   UpdateData(false);
+  if (!m_face) ShowFaceNotInstalled();
   return true;  // the focus goes to OK
+}
+
+// Without its face the frame shows what the system makes of the bytes, and
+// that looks plausible enough to be taken for the font: one line says so,
+// under the template's first line, which stays as it is.
+void CFontTestDlg::ShowFaceNotInstalled() {
+  QDialog* window = GetSafeHwnd();
+  QWidget* frame = GetDlgItem(IDC_MESSAGE);
+  auto* caption = window ? window->findChild<CSjisStatic*>(QString::number(IDC_STATIC)) : nullptr;
+  if (!frame || !caption) return;
+  auto* line = new QLabel(window);
+  line->setObjectName("faceNotInstalled");
+  line->setFont(frame->font());
+  line->setText(QString::fromStdString(AfxFormatString(IDS_FACE_NOT_INSTALLED, GetTemplate()->faceName)));
+  const int lineHeight = QFontMetrics(line->font()).height();
+
+  // The first line's text ends where its wrapped lines end, often well above
+  // the bottom of its control.
+  const QRect captionText = caption->contentsRect();
+  const int captionBottom = caption->y() + captionText.top() +
+                            QFontMetrics(caption->font())
+                                .boundingRect(captionText, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap,
+                                              caption->SubstituteText())
+                                .height();
+  int top = frame->y() - NoticeGap - lineHeight;
+  // Too little room: the frame and everything below it move down, and the
+  // window grows by as much.
+  const int shift = std::max(0, captionBottom + NoticeGap - top);
+  if (shift > 0) {
+    const int frameTop = frame->y();
+    for (QWidget* control : window->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+      if (control != line && control->y() >= frameTop) control->move(control->x(), control->y() + shift);
+    }
+    window->setFixedSize(window->width(), window->height() + shift);
+    top += shift;
+  }
+  line->setGeometry(frame->x(), top, frame->width(), lineHeight);
+  line->show();
+  m_faceNotInstalledLine = line;
 }
 
 QSize CFontTestDlg::GetDialogBaseUnits(const QFont& dialogFont) const {
@@ -74,7 +123,11 @@ QWidget* CFontTestDlg::CreateControl(const DialogControl& control, const QFont& 
 
   if (control.windowClass == ControlClass::Static) {
     auto* text = new CSjisStatic(m_face.get(), parent);
-    if (control.style & WS_BORDER) text->setFrameStyle(QFrame::Box | QFrame::Plain);
+    if (control.style & WS_BORDER) {
+      text->setFrameStyle(QFrame::Box | QFrame::Plain);
+      // Glyphs that touch the frame are hard to judge.
+      text->setContentsMargins(FramePadding, FramePadding, FramePadding, FramePadding);
+    }
     text->setFont(substitute);
     text->SetWindowText(sjisText);
     return text;

@@ -20,6 +20,9 @@ class CFontTestDlg : public CDialog {
   // Whether the template's face is installed and draws the dialog's texts;
   // otherwise a substitute draws them in Unicode.
   bool DrawsWithTemplateFace() const { return m_face != nullptr; }
+  // The line above the frame that says the face is not installed; null
+  // when it is, or before the dialog has started.
+  QWidget* FaceNotInstalledLine() const { return m_faceNotInstalledLine; }
 
  protected:
   void DoDataExchange(CDataExchange* pDX) override;
@@ -33,4 +36,7 @@ class CFontTestDlg : public CDialog {
   // The template's face at the template's pixel size; null when the face is
   // not installed or cannot draw Shift_JIS.
   std::unique_ptr<CSjisTextRenderer> m_face;
+  QWidget* m_faceNotInstalledLine = nullptr;  // owned by the window
+
+  void ShowFaceNotInstalled();
 };

@@ -2,6 +2,7 @@
 
 #include <iconv.h>
 
+#include <algorithm>
 #include <cerrno>
 
 namespace {
@@ -20,16 +21,8 @@ bool CIconv::IsOpen() const {
   return static_cast<iconv_t>(m_converter) != ClosedConverter;
 }
 
-bool CIconv::Convert(std::string_view in, std::string* out) {
-  std::string result;
-  if (!IsOpen() || ConvertValidPrefix(in, &result) != in.size()) return false;
-  *out = std::move(result);
-  return true;
-}
-
-std::size_t CIconv::ConvertValidPrefix(std::string_view in, std::string* out) {
-  out->clear();
-  if (!IsOpen()) return 0;
+bool CIconv::Convert(std::string_view in, std::string* out, std::size_t* stoppedAt) {
+  if (!IsOpen()) return false;
   auto converter = static_cast<iconv_t>(m_converter);
   // Both directions are stateful in glibc (JIS X0213 has combining pairs):
   // start from the initial state and flush at the end.
@@ -49,18 +42,25 @@ std::size_t CIconv::ConvertValidPrefix(std::string_view in, std::string* out) {
       flushing = true;
       continue;
     }
-    if (errno == E2BIG) {
-      result.resize(result.size() * 2);
-      continue;
+    if (errno != E2BIG) {  // EILSEQ: not expressible; EINVAL: a cut-off sequence
+      if (stoppedAt) *stoppedAt = in.size() - inLeft;
+      return false;
     }
-    // EILSEQ: not expressible; EINVAL: a cut-off sequence. What came before
-    // it is converted; the flush still ends that stretch cleanly.
-    if (flushing) break;
-    flushing = true;
+    result.resize(result.size() * 2);
   }
   result.resize(used);
   *out = std::move(result);
-  return in.size() - inLeft;
+  return true;
+}
+
+std::size_t CIconv::ConvertValidPrefix(std::string_view in, std::string* out) {
+  std::size_t stoppedAt = 0;
+  if (Convert(in, out, &stoppedAt)) return in.size();
+  out->clear();
+  if (!IsOpen() || stoppedAt == 0) return 0;
+  // What comes before the sequence converts on its own, flushed as a whole
+  // conversion is.
+  return Convert(in.substr(0, stoppedAt), out) ? stoppedAt : 0;
 }
 
 bool Utf8ToSjisX0213(std::string_view utf8, std::string* sjis) {
@@ -69,4 +69,51 @@ bool Utf8ToSjisX0213(std::string_view utf8, std::string* sjis) {
 
 bool SjisX0213ToUtf8(std::string_view sjis, std::string* utf8) {
   return CIconv("UTF-8", "SHIFT_JISX0213").Convert(sjis, utf8);
+}
+
+std::string CIconv::ConvertReplacing(std::string_view in, std::string_view replacement,
+                                     std::size_t (*unreadableLength)(std::string_view rest)) {
+  std::string result;
+  while (!in.empty()) {
+    std::string piece;
+    std::size_t stoppedAt = 0;
+    if (Convert(in, &piece, &stoppedAt)) {
+      result += piece;
+      break;
+    }
+    // What converts before the sequence, then its replacement.
+    if (stoppedAt != 0 && Convert(in.substr(0, stoppedAt), &piece)) result += piece;
+    if (!IsOpen()) break;
+    result += replacement;
+    std::string_view rest = in.substr(stoppedAt);
+    in = rest.substr(std::min(rest.size(), std::max<std::size_t>(1, unreadableLength(rest))));
+  }
+  return result;
+}
+
+namespace {
+
+bool IsCp932LeadByte(unsigned char byte) {
+  return (byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC);
+}
+
+bool IsCp932TrailByte(unsigned char byte) {
+  return byte >= 0x40 && byte <= 0xFC && byte != 0x7F;
+}
+
+// A lead byte and a trail byte make one character, held by the code page or
+// not; anything else is one byte.
+std::size_t Cp932SequenceLength(std::string_view rest) {
+  if (rest.size() >= 2 && IsCp932LeadByte(static_cast<unsigned char>(rest[0])) &&
+      IsCp932TrailByte(static_cast<unsigned char>(rest[1]))) {
+    return 2;
+  }
+  return 1;
+}
+
+}  // namespace
+
+std::string Cp932ToUtf8Replacing(std::string_view bytes) {
+  static constexpr char KatakanaMiddleDot[] = "\u30FB";
+  return CIconv("UTF-8", "CP932").ConvertReplacing(bytes, KatakanaMiddleDot, Cp932SequenceLength);
 }

@@ -21,7 +21,16 @@ class CIconv {
   // character held back for a combining mark comes out. False, leaving `out`
   // as it was, when `in` holds something the other side cannot express or
   // ends inside a multi-byte sequence.
-  bool Convert(std::string_view in, std::string* out);
+  // `stoppedAt`, when given, receives where in `in` the conversion stopped:
+  // the offset of the sequence that could not be converted.
+  bool Convert(std::string_view in, std::string* out, std::size_t* stoppedAt = nullptr);
+
+  // Converts all of `in`, as a system does that has to show whatever it is
+  // given: each sequence that cannot be converted becomes `replacement`
+  // (in the target code), and `unreadableLength` says how many bytes of the
+  // rest of the input that sequence spans (at least 1).
+  std::string ConvertReplacing(std::string_view in, std::string_view replacement,
+                               std::size_t (*unreadableLength)(std::string_view rest));
 
   // Converts `in` from a fresh state up to the first sequence that the other
   // side cannot express or that is not valid, and flushes. Returns the
@@ -37,3 +46,8 @@ class CIconv {
 // One-shot conversions between UTF-8 and Shift_JIS X0213; false as above.
 bool Utf8ToSjisX0213(std::string_view utf8, std::string* sjis);
 bool SjisX0213ToUtf8(std::string_view sjis, std::string* utf8);
+
+// Bytes read as Windows code page 932 reads them, into UTF-8: a double-byte
+// code that the code page does not hold (most JIS X0213 additions) comes
+// out as the code page's default character, the katakana middle dot.
+std::string Cp932ToUtf8Replacing(std::string_view bytes);

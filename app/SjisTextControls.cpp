@@ -8,6 +8,11 @@
 
 namespace {
 
+// What the substitute shows: the bytes read as the system's own code page.
+QString SubstituteForm(const std::string& sjisText) {
+  return QString::fromStdString(Cp932ToUtf8Replacing(sjisText));
+}
+
 QString UnicodeForm(const std::string& sjisText) {
   std::string utf8;
   // A byte sequence that is not Shift_JIS X0213 is drawn as the bytes it
@@ -36,7 +41,7 @@ CSjisStatic::CSjisStatic(const CSjisTextRenderer* renderer, QWidget* parent)
 void CSjisStatic::SetWindowText(const std::string& sjisText) {
   if (sjisText == m_sjisText) return;
   m_sjisText = sjisText;
-  m_substituteText = UnicodeForm(sjisText);
+  m_substituteText = SubstituteForm(sjisText);
   m_inkImage = QImage();
   update();
 }
@@ -68,7 +73,8 @@ CSjisPushButton::CSjisPushButton(const CSjisTextRenderer* renderer, QWidget* par
 void CSjisPushButton::SetWindowText(const std::string& sjisText) {
   if (sjisText == m_sjisText && !text().isEmpty()) return;
   m_sjisText = sjisText;
-  setText(UnicodeForm(sjisText));  // also what the substitute draws
+  // Also what the substitute draws, and what accessibility tools read.
+  setText(m_renderer ? UnicodeForm(sjisText) : SubstituteForm(sjisText));
   m_inkImage = m_renderer ? InkImage(m_renderer->Render(m_sjisText)) : QImage();
   update();
 }

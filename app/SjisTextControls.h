@@ -1,8 +1,10 @@
 // The controls of the font test dialog. They keep their text as Shift_JIS
 // X0213 bytes, the code page the generated font is keyed by, and draw it
 // through the font's own Shift_JIS character map, as the original platform
-// drew a dialog whose font is that face. Without the face they draw the
-// text's Unicode form in the toolkit's default font.
+// drew a dialog whose font is that face. Without the face they draw what the
+// original platform drew then: the bytes read in its own code page (CP932),
+// where most JIS X0213 additions are not characters, in the toolkit's
+// default font.
 #pragma once
 
 #include <QFrame>
@@ -26,7 +28,7 @@ class CSjisStatic : public QFrame, public CWindowTextControl {
   std::string GetWindowText() const override { return m_sjisText; }
   void SetWindowText(const std::string& sjisText) override;
 
-  // What the substitute draws: the text in Unicode.
+  // What the substitute draws: the text as CP932 reads it.
   const QString& SubstituteText() const { return m_substituteText; }
 
  protected:

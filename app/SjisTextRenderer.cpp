@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -60,7 +61,7 @@ CSjisTextRenderer::~CSjisTextRenderer() = default;
 bool CSjisTextRenderer::Open(const std::string& fontPath, unsigned ppem, std::string* error) {
   m_face.reset();
   auto refuse = [&](std::string reason) {
-    if (error) *error = fontPath + ": " + reason;
+    if (error) *error = std::move(reason);
     return false;
   };
   // FreeType says only that it cannot open the resource; the system's reason

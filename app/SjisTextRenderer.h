@@ -25,7 +25,8 @@ class CSjisTextRenderer {
   CSjisTextRenderer& operator=(const CSjisTextRenderer&) = delete;
 
   // Opens a font that has a Shift_JIS character map and a bitmap strike of
-  // `ppem`. False with a reason in `error` otherwise.
+  // `ppem`. False otherwise, with the reason in `error` (the system's, or
+  // what is wrong with the font); the caller names the file.
   bool Open(const std::string& fontPath, unsigned ppem, std::string* error);
 
   // Draws the text: LF breaks a line, a line wider than `wrapWidth` pixels

@@ -37,6 +37,10 @@ add_executable(pellorin_screenshot ${CMAKE_CURRENT_LIST_DIR}/tools/Screenshot.cp
 target_link_libraries(pellorin_screenshot PRIVATE app_dialogs)
 
 install(TARGETS pellorin RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# Every text of the dialogs is Japanese: the dialog needs a Japanese font at
+# run time, IPA Gothic (Debian: fonts-ipafont-gothic), which a package of
+# pellorin must depend on. Without one the dialog says so on standard error.
+install(CODE "message(STATUS \"pellorin needs a Japanese font at run time: IPA Gothic (fonts-ipafont-gothic)\")")
 install(FILES ${PROJECT_SOURCE_DIR}/res/pellorin.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 foreach(size ${icon_sizes})
   install(FILES ${icon_png_dir}/pellorin-${size}.png DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps

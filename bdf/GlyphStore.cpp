@@ -139,8 +139,9 @@ bool CGlyphStore::LoadBdf(const std::string& fileName) {
   m_nodeArena.release();
 
   CFile file;
-  if (!file.Open(fileName, CFile::modeRead | CFile::shareDenyWrite)) {
-    AfxMessageBox(IDS_BDF_OPEN_FAILED, MB_OK);
+  int osError = 0;
+  if (!file.Open(fileName, CFile::modeRead | CFile::shareDenyWrite, &osError)) {
+    AfxMessageBox(IDS_BDF_OPEN_FAILED, fileName, osError, MB_OK);
     return false;
   }
 

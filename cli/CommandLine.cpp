@@ -4,6 +4,8 @@
 
 #include <cstdio>
 
+#include "framework/AfxCore.h"
+
 ParseResult BadCommandLine(const char* command, const char* usage, const std::string& problem) {
   std::fprintf(stderr, "pellorin-cli %s: %s\n", command, problem.c_str());
   std::fputs(usage, stderr);
@@ -19,6 +21,19 @@ std::string OptionProblem(int choice, char** argv, const char* valueName) {
   if (choice == ':') return std::string("option '") + argv[optind - 1] + "' needs " + valueName;
   if (optopt != 0) return std::string("unknown option '-") + static_cast<char>(optopt) + "'";
   return std::string("unknown option '") + argv[optind - 1] + "'";
+}
+
+std::string EmptyValueProblem(int choice, const option* longOptions) {
+  for (const option* entry = longOptions; entry->name; ++entry) {
+    if (entry->val == choice)
+      return std::string("option '--") + entry->name + "' needs a file name, not an empty one";
+  }
+  return std::string("option '-") + static_cast<char>(choice) + "' needs a file name, not an empty one";
+}
+
+int FailOnFile(const std::string& fileName, const std::string& what, const std::string& reason,
+               int exitStatus) {
+  return Fail(AfxMessageLine(AfxMessage(what, fileName, reason)), exitStatus);
 }
 
 int Fail(const std::string& message, int exitStatus) {

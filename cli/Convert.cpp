@@ -2,17 +2,21 @@
 //
 // The status texts that the dialog shows in its status line go to standard
 // error: the file and completion texts as lines, the per-glyph text only on a
-// terminal, as one line redrawn in place. Message boxes are error lines.
+// terminal, as one line redrawn in place. Message boxes are error lines. A
+// summary of what each input gave goes to standard output.
 #include <getopt.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
+#include <set>
 #include <string>
 #include <utility>
 
 #include "CommandLine.h"
 #include "Commands.h"
+#include "app/BdfInputCheck.h"
 #include "app/ConversionDriver.h"
 #include "bdf/GlyphStore.h"
 #include "framework/AfxCore.h"
@@ -22,7 +26,7 @@
 
 const char ConvertUsage[] =
     "usage: pellorin-cli convert [--roman F] [--katakana F] [--plane1 F] [--plane2 F]\n"
-    "                            [-o|--output F] [--unicode] [-q|--quiet]\n";
+    "                            [-o|--output F] [--unicode] [-q|--quiet] [--strict]\n";
 
 namespace {
 
@@ -49,21 +53,28 @@ std::string ConvertHelp() {
          ")\n"
          "  --unicode       add Unicode character maps, so that Linux programs\n"
          "                  (fontconfig, Pango, Qt, HarfBuzz) use the font\n"
-         "  -q, --quiet     show errors only\n"
+         "  -q, --quiet     show errors only, and no summary\n"
+         "  --strict        make no font when an input cannot be opened or does not\n"
+         "                  look like the font its option names\n"
+         "\n"
+         "Each input is checked: a file that is not a BDF font, has another\n"
+         "character set or pixel size, or gives no glyph, is warned about.\n"
          "\n"
          "Exit status: 0 done; 1 an input could not be opened (the font is still\n"
-         "written without its glyphs) or read (no font); 2 the font could not be\n"
+         "written without its glyphs, unless --strict) or read (no font), or with\n"
+         "--strict an input was warned about (no font); 2 the font could not be\n"
          "written; 64 a bad command line.\n";
 }
 
 struct ConvertOptions {
   ConversionFiles files;
   bool quiet = false;
+  bool strict = false;
 };
 
 // Values above any character, so getopt_long can return them for the options
 // that have no short form.
-enum LongOnlyOption { OptionRoman = 0x100, OptionKatakana, OptionPlane1, OptionPlane2, OptionUnicode };
+enum LongOnlyOption { OptionRoman = 0x100, OptionKatakana, OptionPlane1, OptionPlane2, OptionUnicode, OptionStrict };
 
 const option ConvertLongOptions[] = {
     {"roman", required_argument, nullptr, OptionRoman},
@@ -73,6 +84,7 @@ const option ConvertLongOptions[] = {
     {"output", required_argument, nullptr, 'o'},
     {"unicode", no_argument, nullptr, OptionUnicode},
     {"quiet", no_argument, nullptr, 'q'},
+    {"strict", no_argument, nullptr, OptionStrict},
     {"help", no_argument, nullptr, 'h'},
     {nullptr, 0, nullptr, 0},
 };
@@ -86,6 +98,7 @@ ParseResult ParseConvertOptions(int argc, char** argv, ConvertOptions& options) 
   for (;;) {
     int choice = getopt_long(argc, argv, ":o:qh", ConvertLongOptions, nullptr);
     if (choice == -1) break;
+    if (optarg && *optarg == '\0') return BadCommandLine(EmptyValueProblem(choice, ConvertLongOptions));
     switch (choice) {
       case OptionRoman:
         options.files.romanBdf = optarg;
@@ -107,6 +120,9 @@ ParseResult ParseConvertOptions(int argc, char** argv, ConvertOptions& options) 
         break;
       case 'q':
         options.quiet = true;
+        break;
+      case OptionStrict:
+        options.strict = true;
         break;
       case 'h':
         return ParseResult::Help;
@@ -150,9 +166,9 @@ class ConsoleStatus {
     }
   }
 
-  void ShowMessageBox(const std::string& appName, const std::string& text) {
+  void ShowMessageBox(const std::string& appName, const AfxMessage& message) {
     EndProgress();
-    std::fprintf(stderr, "%s: %s\n", appName.c_str(), text.c_str());
+    std::fprintf(stderr, "%s: %s\n", appName.c_str(), AfxMessageLine(message).c_str());
   }
 
   // Clears the progress line, so that what follows starts on a clean line.
@@ -213,6 +229,79 @@ class PresenterScope {
   MessageBoxPresenter m_previous;
 };
 
+// The checks of the inputs: warnings, or with --strict errors that keep the
+// font from being written.
+class InputChecks {
+ public:
+  InputChecks(const ConversionFiles& files, ConsoleStatus& console, bool strict)
+      : m_files(files), m_console(console), m_strict(strict) {}
+
+  // A file that could not be opened has had its message already.
+  void PassDone(const PassResult& result) {
+    if (!result.opened) return;
+    const std::string& fileName = m_files.*RoleInfo(result.role).file;
+    BdfHeader header;
+    int osError = 0;
+    // A file that the reader could read but this cannot (it changed in
+    // between) gives nothing to check.
+    if (!ReadBdfHeader(fileName, &header, &osError)) return;
+    std::vector<InputProblem> problems = CheckBdfHeader(result.role, header);
+    // A file that is no BDF font gives no glyph: saying so once is enough.
+    if (header.startFont) {
+      for (InputProblem& problem : CheckPassResult(result)) problems.push_back(std::move(problem));
+    }
+    for (const InputProblem& problem : problems) Report(fileName, problem);
+  }
+
+  // With --strict, an input that could not be opened counts as a problem too.
+  bool MayWrite(const ConversionOutcome& outcome) const {
+    return !m_strict || (m_problems == 0 && outcome.filesNotOpened == 0);
+  }
+
+ private:
+  void Report(const std::string& fileName, const InputProblem& problem) {
+    // The Roman and Katakana passes often read one file: its header is
+    // reported once.
+    if (!m_reported.insert(fileName + '\n' + problem.what).second) return;
+    ++m_problems;
+    m_console.ShowMessageBox(AfxGetAppName(), AfxMessage((m_strict ? "error: " : "warning: ") + problem.what,
+                                                         fileName, problem.reason));
+  }
+
+  const ConversionFiles& m_files;
+  ConsoleStatus& m_console;
+  bool m_strict;
+  unsigned m_problems = 0;
+  std::set<std::string> m_reported;
+};
+
+// What each input gave and what became of the font, for standard output.
+void PrintSummary(const ConvertOptions& options, const ConversionOutcome& outcome) {
+  for (const PassResult& pass : outcome.passes) {
+    const InputRoleInfo& role = RoleInfo(pass.role);
+    std::string line = std::string(role.name) + ": " + AfxDisplayFileName(options.files.*role.file) + ": ";
+    if (!pass.opened) {
+      line += "not opened";
+    } else {
+      line += std::to_string(pass.glyphsTaken) + (pass.glyphsTaken == 1 ? " glyph" : " glyphs");
+      unsigned outside = pass.glyphsTaken - pass.glyphsPlaced;
+      if (outside != 0) line += " (" + std::to_string(outside) + " with a code the font does not have)";
+    }
+    std::printf("%s\n", line.c_str());
+  }
+  std::string font = "font: " + AfxDisplayFileName(options.files.ttfFile) + ": ";
+  struct stat written {};
+  if (outcome.fontWritten && ::stat(options.files.ttfFile.c_str(), &written) == 0) {
+    font += "written, " + std::to_string(written.st_size) + " bytes";
+  } else if (outcome.writeWithheld) {
+    font += "not written (--strict)";
+  } else {
+    font += "not written";
+  }
+  std::printf("%s\n", font.c_str());
+  std::fflush(stdout);
+}
+
 }  // namespace
 
 int RunConvert(int argc, char** argv) {
@@ -230,9 +319,15 @@ int RunConvert(int argc, char** argv) {
 
   const bool terminal = isatty(STDERR_FILENO) == 1;
   ConsoleStatus console(options.quiet, terminal);
-  PresenterScope presenter([&console](const std::string& appName, const std::string& text) {
-    console.ShowMessageBox(appName, text);
+  PresenterScope presenter([&console](const std::string& appName, const AfxMessage& message) {
+    console.ShowMessageBox(appName, message);
   });
+
+  InputChecks checks(options.files, console, options.strict);
+  ConversionHooks hooks{
+      .passDone = [&checks](const PassResult& result) { checks.PassDone(result); },
+      .mayWrite = [&checks](const ConversionOutcome& outcome) { return checks.MayWrite(outcome); },
+  };
 
   CGlyphStore store;
   CTtfBuilder builder;
@@ -241,14 +336,16 @@ int RunConvert(int argc, char** argv) {
     outcome = RunConversion(
         options.files, store, builder,
         [&console](unsigned stringId, const std::string& text) { console.Show(stringId, text); },
-        [&console](unsigned stringId) { return console.Wants(stringId); });
+        [&console](unsigned stringId) { return console.Wants(stringId); }, hooks);
   } catch (const CFileException& error) {
     // What the dialog's framework reports for a failed command.
-    AfxMessageBox(error.GetErrorMessage());
+    error.ReportError();
     return ExitInputFailed;
   }
   console.EndProgress();
+  if (!options.quiet) PrintSummary(options, outcome);
 
+  if (outcome.writeWithheld) return ExitInputFailed;
   if (!outcome.fontWritten) return ExitOutputFailed;
   if (outcome.filesNotOpened > 0) return ExitInputFailed;
   if (terminal && !options.quiet) std::fprintf(stderr, "%s\n", InstallHint(options.files).c_str());

@@ -3,7 +3,10 @@
 // its 12-pixel strike and saved as a PNG picture.
 #include <getopt.h>
 #include <png.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <iostream>
 #include <string>
@@ -16,6 +19,7 @@
 #include "app/Iconv.h"
 #include "app/SampleText.h"
 #include "app/SjisTextRenderer.h"
+#include "framework/AfxCore.h"
 #include "framework/ReplacingFile.h"
 
 namespace {
@@ -44,7 +48,7 @@ const std::string PreviewHelp =
     ConversionFiles{}.ttfFile +
     ") at 12 pixels,\n"
     "black on white, into a PNG picture (default zelmio12-test.png).\n"
-    "  -o, --output FILE  the picture to write\n"
+    "  -o, --output FILE  the picture to write; - for standard output\n"
     "  --scale N          draw each font pixel N x N times, 1 to 16 (default 2)\n"
     "  --text TEXT        draw TEXT, given in UTF-8, in place of the sample\n"
     "\n"
@@ -91,9 +95,10 @@ ParseResult ParsePreviewOptions(int argc, char** argv, PreviewOptions& options) 
   for (;;) {
     int choice = getopt_long(argc, argv, ":o:h", PreviewLongOptions, nullptr);
     if (choice == -1) break;
+    if (choice != OptionText && optarg && *optarg == '\0')
+      return BadCommandLine(EmptyValueProblem(choice, PreviewLongOptions));
     switch (choice) {
       case 'o':
-        if (*optarg == '\0') return BadCommandLine("option '-o' needs a file name");
         options.pictureFile = optarg;
         break;
       case OptionScale:
@@ -112,7 +117,10 @@ ParseResult ParsePreviewOptions(int argc, char** argv, PreviewOptions& options) 
         return BadCommandLine(OptionProblem(choice, argv, "a value"));
     }
   }
-  if (optind < argc) options.fontFile = argv[optind++];
+  if (optind < argc) {
+    if (*argv[optind] == '\0') return BadCommandLine("the font's name is empty");
+    options.fontFile = argv[optind++];
+  }
   if (optind < argc) return BadCommandLine(std::string("unexpected argument '") + argv[optind] + "'");
   return ParseResult::Run;
 }
@@ -156,6 +164,49 @@ bool EncodePng(const std::vector<std::uint8_t>& grey, int width, int height, std
   return false;
 }
 
+// Why `utf8` cannot be drawn: the first character that Shift_JIS X0213 does
+// not hold, or the first byte that is not UTF-8. Empty when it can.
+std::string TextProblem(const std::string& utf8, std::string* sjis) {
+  std::size_t stoppedAt = 0;
+  if (CIconv("SHIFT_JISX0213", "UTF-8").Convert(utf8, sjis, &stoppedAt)) return "";
+  const std::string_view rest = std::string_view(utf8).substr(stoppedAt);
+  const std::size_t length = AfxUtf8CharacterLength(rest);
+  std::string codePoint;
+  if (length == 0 || !CIconv("UTF-32BE", "UTF-8").Convert(rest.substr(0, length), &codePoint)) {
+    char byte[8];
+    std::snprintf(byte, sizeof byte, "0x%02x", rest.empty() ? 0u : static_cast<unsigned char>(rest[0]));
+    return "the text given by --text is not valid UTF-8 (byte " + std::to_string(stoppedAt + 1) + " is " +
+           byte + ")";
+  }
+  std::size_t characterNumber = 1;
+  for (std::size_t at = 0; at < stoppedAt;
+       at += std::max<std::size_t>(1, AfxUtf8CharacterLength(std::string_view(utf8).substr(at))))
+    ++characterNumber;
+  unsigned value = 0;
+  for (unsigned char byte : codePoint) value = value << 8 | byte;
+  char code[16];
+  std::snprintf(code, sizeof code, "U+%04X", value);
+  return "the text given by --text has a character that Shift_JIS X0213 cannot hold: " +
+         AfxDisplayFileName(rest.substr(0, length)) + " (" + code + ", character " +
+         std::to_string(characterNumber) + ")";
+}
+
+// The whole picture to standard output; false with errno set.
+bool WriteToStandardOutput(const std::vector<std::uint8_t>& png) {
+  std::size_t written = 0;
+  while (written < png.size()) {
+    ssize_t got = ::write(STDOUT_FILENO, png.data() + written, png.size() - written);
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    written += static_cast<std::size_t>(got);
+  }
+  return true;
+}
+
+constexpr char StandardOutputName[] = "-";
+
 }  // namespace
 
 int RunPreview(int argc, char** argv) {
@@ -171,13 +222,15 @@ int RunPreview(int argc, char** argv) {
   }
 
   std::string sjisText = SampleText;
-  if (options.hasText && !Utf8ToSjisX0213(options.utf8Text, &sjisText)) {
-    return Fail("the text given by --text is not valid UTF-8 or has characters outside Shift_JIS X0213");
+  if (options.hasText) {
+    std::string problem = TextProblem(options.utf8Text, &sjisText);
+    if (!problem.empty()) return Fail(problem);
   }
 
   CSjisTextRenderer renderer;
   std::string error;
-  if (!renderer.Open(options.fontFile, PreviewPpem, &error)) return Fail(error);
+  if (!renderer.Open(options.fontFile, PreviewPpem, &error))
+    return FailOnFile(options.fontFile, "the font cannot be used", error, ExitInputFailed);
   InkRaster raster = renderer.Render(sjisText);
 
   if ((raster.width + 2L * PreviewMargin) * options.scale > MaxPictureSide ||
@@ -190,14 +243,27 @@ int RunPreview(int argc, char** argv) {
   std::vector<std::uint8_t> png;
   if (!EncodePng(grey, width, height, &png, &error)) return Fail(error);
 
+  if (options.pictureFile == StandardOutputName) {
+    if (!WriteToStandardOutput(png)) {
+      return FailOnFile("standard output", "the picture cannot be written", AfxOsErrorText(errno),
+                        ExitOutputFailed);
+    }
+    return ExitSuccess;
+  }
   CReplacingFile picture(options.pictureFile);
-  if (!picture.Open(&error)) return Fail(error, ExitOutputFailed);
+  int osError = 0;
+  if (!picture.Open(&osError)) {
+    return FailOnFile(options.pictureFile, "the picture cannot be created", AfxOsErrorText(osError),
+                      ExitOutputFailed);
+  }
   try {
     picture.Write(png.data(), static_cast<unsigned>(png.size()));
     picture.Commit();
   } catch (const CFileException& e) {
-    return Fail(e.GetErrorMessage(), ExitOutputFailed);
+    return FailOnFile(options.pictureFile, "the picture cannot be written", AfxOsErrorText(e.m_lOsError),
+                      ExitOutputFailed);
   }
-  std::cout << "wrote " << options.pictureFile << " (" << width << " x " << height << " pixels)\n";
+  std::cout << "wrote " << AfxDisplayFileName(options.pictureFile) << " (" << width << " x " << height
+            << " pixels)\n";
   return ExitSuccess;
 }

@@ -16,6 +16,7 @@
 #include "app/ConversionDriver.h"
 #include "app/UnicodeBitmapFont.h"
 #include "bdf/BdfWriter.h"
+#include "framework/AfxCore.h"
 #include "framework/File.h"
 #include "framework/ReplacingFile.h"
 
@@ -72,10 +73,20 @@ ParseResult ParseSplitOptions(int argc, char** argv, SplitOptions& options) {
     }
   }
   if (optind >= argc) return BadCommandLine("the Unicode font to split is missing");
+  if (*argv[optind] == '\0') return BadCommandLine("the name of the font to split is empty");
   options.sourceFile = argv[optind++];
   if (optind < argc) return BadCommandLine(std::string("unexpected argument '") + argv[optind] + "'");
   return ParseResult::Run;
 }
+
+// A failure on one of the files that split writes. It names the file as the
+// user will look for it, not the new file beside it that the failing call
+// was made on.
+struct OutputFailure {
+  std::string fileName;
+  const char* what;
+  int osError;
+};
 
 // Puts the three files in place. Each is written whole before any is
 // renamed over its target, so a failed write leaves none of them half made.
@@ -84,11 +95,22 @@ void ReplaceCellFontFiles(const std::vector<std::string>& targetNames,
   std::vector<std::unique_ptr<CReplacingFile>> outputs;
   for (std::size_t i = 0; i < targetNames.size(); ++i) {
     outputs.push_back(std::make_unique<CReplacingFile>(targetNames[i]));
-    std::string error;
-    if (!outputs.back()->Open(&error)) throw std::runtime_error(error);
-    outputs.back()->Write(texts[i].data(), static_cast<unsigned>(texts[i].size()));
+    int osError = 0;
+    if (!outputs.back()->Open(&osError))
+      throw OutputFailure{targetNames[i], "the BDF file cannot be created", osError};
+    try {
+      outputs.back()->Write(texts[i].data(), static_cast<unsigned>(texts[i].size()));
+    } catch (const CFileException& e) {
+      throw OutputFailure{targetNames[i], "the BDF file cannot be written", e.m_lOsError};
+    }
   }
-  for (auto& output : outputs) output->Commit();
+  for (auto& output : outputs) {
+    try {
+      output->Commit();
+    } catch (const CFileException& e) {
+      throw OutputFailure{output->TargetName(), "the BDF file cannot be written", e.m_lOsError};
+    }
+  }
 }
 
 }  // namespace
@@ -121,11 +143,14 @@ int RunSplit(int argc, char** argv) {
     ReplaceCellFontFiles(targetNames, texts);
 
     for (std::size_t i = 0; i < cellFonts.size(); ++i) {
-      std::cout << targetNames[i] << ": " << cellFonts[i].font.glyphs.size() << " glyphs, "
-                << cellFonts[i].clippedPixels << " pixels clipped\n";
+      std::cout << AfxDisplayFileName(targetNames[i]) << ": " << cellFonts[i].font.glyphs.size()
+                << " glyphs, " << cellFonts[i].clippedPixels << " pixels clipped\n";
     }
+  } catch (const OutputFailure& failure) {
+    return FailOnFile(failure.fileName, failure.what, AfxOsErrorText(failure.osError), ExitInputFailed);
   } catch (const CFileException& e) {
-    return Fail(e.GetErrorMessage());
+    return FailOnFile(e.m_strFileName, "the font cannot be read", AfxOsErrorText(e.m_lOsError),
+                      ExitInputFailed);
   } catch (const std::runtime_error& e) {
     return Fail(e.what());
   }

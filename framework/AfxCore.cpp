@@ -1,7 +1,9 @@
 #include "AfxCore.h"
 
 #include <cstdio>
+#include <cstring>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -10,8 +12,8 @@ std::string& AppName() {
   return name;
 }
 
-void PresentOnStandardError(const std::string& appName, const std::string& text) {
-  std::fprintf(stderr, "%s: %s\n", appName.c_str(), text.c_str());
+void PresentOnStandardError(const std::string& appName, const AfxMessage& message) {
+  std::fprintf(stderr, "%s: %s\n", appName.c_str(), AfxMessageLine(message).c_str());
   std::fflush(stderr);
 }
 
@@ -57,7 +59,99 @@ std::string_view FindString(unsigned id) {
   return text ? std::string_view(text) : std::string_view();
 }
 
+// A name longer than this many characters is shown as its first
+// ShownHeadLength and last ShownTailLength characters: a path stays
+// recognisable, and a message box or terminal line stays readable.
+constexpr std::size_t ShownNameLimit = 120;
+constexpr std::size_t ShownHeadLength = 40;
+constexpr std::size_t ShownTailLength = 79;
+constexpr char ShownNameGap[] = "…";
+
+void AppendEscaped(std::string& out, std::string_view bytes) {
+  static constexpr char HexDigits[] = "0123456789abcdef";
+  for (unsigned char byte : bytes) {
+    out += "\\x";
+    out += HexDigits[byte >> 4];
+    out += HexDigits[byte & 0xF];
+  }
+}
+
 }  // namespace
+
+std::size_t AfxUtf8CharacterLength(std::string_view text) {
+  if (text.empty()) return 0;
+  auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+  unsigned char lead = byte(0);
+  if (lead < 0x80) return 1;
+  std::size_t length = lead >= 0xC2 && lead <= 0xDF   ? 2
+                       : lead >= 0xE0 && lead <= 0xEF ? 3
+                       : lead >= 0xF0 && lead <= 0xF4 ? 4
+                                                      : 0;
+  if (length == 0 || text.size() < length) return 0;
+  for (std::size_t i = 1; i < length; ++i) {
+    if ((byte(i) & 0xC0) != 0x80) return 0;
+  }
+  // No overlong forms, no surrogates, nothing above U+10FFFF.
+  if (lead == 0xE0 && byte(1) < 0xA0) return 0;
+  if (lead == 0xED && byte(1) >= 0xA0) return 0;
+  if (lead == 0xF0 && byte(1) < 0x90) return 0;
+  if (lead == 0xF4 && byte(1) >= 0x90) return 0;
+  return length;
+}
+
+std::string AfxDisplayFileName(std::string_view fileName) {
+  // One entry per character as shown: a UTF-8 character, or the escapes of
+  // a byte or of a control character.
+  std::vector<std::string> shown;
+  for (std::size_t at = 0; at < fileName.size();) {
+    std::size_t length = AfxUtf8CharacterLength(fileName.substr(at));
+    std::string_view character = fileName.substr(at, length == 0 ? 1 : length);
+    std::string piece;
+    auto first = static_cast<unsigned char>(character[0]);
+    // C0 controls, DEL and the C1 controls (U+0080 to U+009F, C2 80 to C2 9F)
+    // would move a terminal's cursor or start an escape sequence.
+    bool control = first < 0x20 || first == 0x7F ||
+                   (length == 2 && first == 0xC2 && static_cast<unsigned char>(character[1]) < 0xA0);
+    if (length == 0 || control) {
+      AppendEscaped(piece, character);
+    } else {
+      piece = character;
+    }
+    shown.push_back(std::move(piece));
+    at += character.size();
+  }
+  std::string out;
+  if (shown.size() <= ShownNameLimit) {
+    for (const std::string& piece : shown) out += piece;
+    return out;
+  }
+  for (std::size_t i = 0; i < ShownHeadLength; ++i) out += shown[i];
+  out += ShownNameGap;
+  for (std::size_t i = shown.size() - ShownTailLength; i < shown.size(); ++i) out += shown[i];
+  return out;
+}
+
+std::string AfxOsErrorText(int osError) {
+  char text[256];
+  // GNU strerror_r returns the text, which may or may not live in `text`.
+  const char* reason = strerror_r(osError, text, sizeof text);
+  return reason ? std::string(reason) : std::string("error ") + std::to_string(osError);
+}
+
+std::string AfxMessageLine(const AfxMessage& message) {
+  std::string line;
+  if (!message.fileName.empty()) line = AfxDisplayFileName(message.fileName) + ": ";
+  line += message.text;
+  if (!message.reason.empty()) line += " (" + message.reason + ")";
+  return line;
+}
+
+std::string AfxMessageDetail(const AfxMessage& message) {
+  std::string detail;
+  if (!message.fileName.empty()) detail = AfxDisplayFileName(message.fileName);
+  if (!message.reason.empty()) detail += (detail.empty() ? "" : ": ") + message.reason;
+  return detail;
+}
 
 std::string AfxLoadString(unsigned id) {
   const char* text = ResFindString(id);
@@ -93,7 +187,11 @@ int AfxMessageBox(unsigned idPrompt, unsigned type, unsigned /*idHelp*/) {
   return AfxMessageBox(AfxLoadString(idPrompt), type);
 }
 
-int AfxMessageBox(const std::string& text, unsigned /*type*/) {
-  Presenter()(AfxGetAppName(), text);
+int AfxMessageBox(unsigned idPrompt, const std::string& fileName, int osError, unsigned type) {
+  return AfxMessageBox(AfxMessage(AfxLoadString(idPrompt), fileName, AfxOsErrorText(osError)), type);
+}
+
+int AfxMessageBox(const AfxMessage& message, unsigned /*type*/) {
+  Presenter()(AfxGetAppName(), message);
   return IDOK;
 }

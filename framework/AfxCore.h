@@ -8,6 +8,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 constexpr int IDOK = 1;
 constexpr int IDCANCEL = 2;
@@ -16,6 +17,10 @@ constexpr unsigned MB_OK = 0x0000;
 // The lookup of the string table, which the application's resources define:
 // the UTF-8 text of string `id`, or nullptr when the table has none.
 const char* ResFindString(unsigned id);
+
+// The framework's own string, which the resources hold beside the
+// program's: a file error that ended a command.
+constexpr unsigned AFX_IDP_FAILED_IO_ERROR_READ = 0xF104;
 
 // The text of string resource `id`; empty when the table has no such entry.
 std::string AfxLoadString(unsigned id);
@@ -31,9 +36,46 @@ std::string AfxFormatString(unsigned id, std::uint16_t value);
 const std::string& AfxGetAppName();
 void AfxSetAppName(std::string name);
 
-// Receives the application name and the text, and returns once the user has
-// dismissed the box.
-using MessageBoxPresenter = std::function<void(const std::string& appName, const std::string& text)>;
+// What a message box says: its main text, unchanged from the string table,
+// and for a failure on a file, that file and the system's reason. A front end
+// shows the last two where they fit (a box's detail text, a terminal line).
+struct AfxMessage {
+  AfxMessage(std::string mainText) : text(std::move(mainText)) {}
+  AfxMessage(const char* mainText) : text(mainText) {}
+  AfxMessage(std::string mainText, std::string file, std::string osReason)
+      : text(std::move(mainText)), fileName(std::move(file)), reason(std::move(osReason)) {}
+
+  std::string text;
+  std::string fileName;  // as the user named it; empty when no file is concerned
+  std::string reason;    // the system's reason; empty when there is none
+
+  // A presenter that shows only the main text takes the message as that text.
+  operator const std::string&() const { return text; }
+  bool operator==(const AfxMessage&) const = default;
+};
+
+// The message as one line: "FILE: TEXT (REASON)", each part only when it is
+// there, the file name as AfxDisplayFileName shows it.
+std::string AfxMessageLine(const AfxMessage& message);
+// What a box shows under the main text: "FILE: REASON", or either alone.
+std::string AfxMessageDetail(const AfxMessage& message);
+
+// A file name as a message shows it: bytes that are not UTF-8 and control
+// characters as \xNN escapes, never raw into a terminal or a box, and a name
+// too long to read shortened in its middle, which keeps where it starts and
+// the file's own name at its end.
+std::string AfxDisplayFileName(std::string_view fileName);
+
+// The length of the well-formed UTF-8 character at the start of `text`; 0
+// when it does not start with one.
+std::size_t AfxUtf8CharacterLength(std::string_view text);
+
+// The system's text for an errno value.
+std::string AfxOsErrorText(int osError);
+
+// Receives the application name and the message, and returns once the user
+// has dismissed the box.
+using MessageBoxPresenter = std::function<void(const std::string& appName, const AfxMessage& message)>;
 
 // Installs a presenter and returns the one it replaces. An empty presenter
 // restores the default, which writes "NAME: TEXT" to standard error.
@@ -42,5 +84,8 @@ MessageBoxPresenter AfxSetMessageBoxPresenter(MessageBoxPresenter presenter);
 // Shows string resource `idPrompt` with an OK button and returns IDOK once the
 // box has been dismissed.
 int AfxMessageBox(unsigned idPrompt, unsigned type = MB_OK, unsigned idHelp = 0);
-// Shows a text that is not a resource, such as a file error's reason.
-int AfxMessageBox(const std::string& text, unsigned type = MB_OK);
+// Shows string resource `idPrompt` about the file `fileName`, which failed
+// with `osError`.
+int AfxMessageBox(unsigned idPrompt, const std::string& fileName, int osError, unsigned type = MB_OK);
+// Shows a message that is not only a resource, such as a file error's reason.
+int AfxMessageBox(const AfxMessage& message, unsigned type = MB_OK);

@@ -11,28 +11,27 @@
 #include <cstring>
 #include <limits>
 
+#include "AfxCore.h"
+
 namespace {
 
 // Large enough that the BDF reader's 255-byte look-ahead and seek back stay
 // inside it for hundreds of lines; small enough to be nothing in memory.
 constexpr std::size_t BufferSize = 64 * 1024;
 
-std::string ReasonText(int osError) {
-  char text[256];
-  // GNU strerror_r returns the text, which may or may not live in `text`.
-  const char* reason = strerror_r(osError, text, sizeof text);
-  return reason ? std::string(reason) : std::string("error ") + std::to_string(osError);
-}
-
 }  // namespace
 
 CFileException::CFileException(int osError, std::string fileName)
-    : std::runtime_error(fileName + ": " + ReasonText(osError)),
+    : std::runtime_error(fileName + ": " + AfxOsErrorText(osError)),
       m_lOsError(osError),
       m_strFileName(std::move(fileName)) {}
 
 std::string CFileException::GetErrorMessage() const {
   return what();
+}
+
+void CFileException::ReportError() const {
+  AfxMessageBox(AFX_IDP_FAILED_IO_ERROR_READ, m_strFileName, m_lOsError);
 }
 
 void CFileFaults::FailNth(FileOp op, unsigned n, int osError) {

@@ -24,8 +24,10 @@ class CFileException : public std::runtime_error {
   int m_lOsError;
   std::string m_strFileName;
 
-  // The system's reason followed by the file name, for a message box.
+  // The file name followed by the system's reason.
   std::string GetErrorMessage() const;
+  // Tells the user, in a message box, which file failed and why.
+  void ReportError() const;
 };
 
 // The operations the fault seam can make fail.

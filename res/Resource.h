@@ -10,6 +10,11 @@
 #define IDS_ADDING_GLYPH 7
 #define IDS_PRESS_CONVERT 8
 #define IDS_CONVERSION_DONE 9
+// Shown by the font test above its frame when its face is not installed.
+#define IDS_FACE_NOT_INSTALLED 30
+// The kinds of file that the file chooser of a name field offers.
+#define IDS_BDF_FILE_FILTER 31
+#define IDS_TTF_FILE_FILTER 32
 
 // Dialog templates.
 #define IDD_MAIN 102

@@ -18,6 +18,10 @@ constexpr StringResource StringTable[] = {
     {IDS_ADDING_GLYPH, "BDF (ShiftJIS：0x%04x) を TTF に追加中..."},
     {IDS_PRESS_CONVERT, "BDF ファイルが用意できたら「変換」ボタンを押して下さい。"},
     {IDS_CONVERSION_DONE, "変換終了：「%s」をコントロールパネルのフォントに追加して下さい。"},
+    {IDS_FACE_NOT_INSTALLED, "フォント「%s」はインストールされていません。"},
+    {IDS_BDF_FILE_FILTER, "BDF フォントファイル (*.bdf);;すべてのファイル (*)"},
+    {IDS_TTF_FILE_FILTER, "TTF フォントファイル (*.ttf);;すべてのファイル (*)"},
+    {AFX_IDP_FAILED_IO_ERROR_READ, "ファイルの読み込み中にエラーが発生しました。"},
 };
 
 }  // namespace

@@ -43,21 +43,24 @@ void CTtfBuilder::SetUnicodeCharacters(UnicodeCharacters characters) {
 }
 
 bool CTtfBuilder::WriteFile(const std::string& path) {
-  auto fail = [this](unsigned messageId) {
+  // The message names the font as the user gave it, not the new file
+  // beside it that the failing call was made on.
+  auto fail = [this, &path](unsigned messageId, int osError) {
     m_lastWriteFailure = messageId;
-    AfxMessageBox(messageId, MB_OK);
+    AfxMessageBox(messageId, path, osError, MB_OK);
     return false;
   };
 
   const std::vector<std::uint8_t> font = Serialise();
   CReplacingFile output(path);
-  if (!output.Open()) return fail(IDS_TTF_CREATE_FAILED);
+  int osError = 0;
+  if (!output.Open(&osError)) return fail(IDS_TTF_CREATE_FAILED, osError);
   try {
     output.Write(font.data(), static_cast<unsigned>(font.size()));
     output.Commit();
-  } catch (const CFileException&) {
+  } catch (const CFileException& error) {
     output.Discard();
-    return fail(IDS_TTF_WRITE_FAILED);
+    return fail(IDS_TTF_WRITE_FAILED, error.m_lOsError);
   }
   m_lastWriteFailure = 0;
   return true;

@@ -25,7 +25,7 @@ bool CCmdTarget::OnCmdMsg(unsigned nID) {
       try {
         (this->*entry->pfn)();
       } catch (const CFileException& error) {
-        AfxMessageBox(error.GetErrorMessage());
+        error.ReportError();
       }
       return true;
     }

@@ -55,11 +55,14 @@ void CWinApp::OnHelp() {
 }
 
 void AfxInstallQtMessageBox() {
-  AfxSetMessageBoxPresenter([](const std::string& appName, const std::string& text) {
+  AfxSetMessageBoxPresenter([](const std::string& appName, const AfxMessage& message) {
     QWidget* owner = QApplication::activeModalWidget();
     if (!owner) owner = QApplication::activeWindow();
-    QMessageBox box(QMessageBox::NoIcon, QString::fromStdString(appName), QString::fromStdString(text),
-                    QMessageBox::Ok, owner);
+    QMessageBox box(QMessageBox::NoIcon, QString::fromStdString(appName),
+                    QString::fromStdString(message.text), QMessageBox::Ok, owner);
+    // The main text stays the string table's; which file and why go under it.
+    std::string detail = AfxMessageDetail(message);
+    if (!detail.empty()) box.setInformativeText(QString::fromStdString(detail));
     box.setWindowModality(Qt::ApplicationModal);
     box.exec();
   });

@@ -10,6 +10,7 @@
 #include "ConversionFixtures.h"
 #include "app/ConversionDriver.h"
 #include "bdf/GlyphStore.h"
+#include "bdf/JisToSjis.h"
 #include "framework/File.h"
 #include "res/Resource.h"
 #include "ttf/TtfBuilder.h"
@@ -410,6 +411,73 @@ TEST_F(ConversionDriverTest, EveryRunStartsAfresh) {
   ASSERT_EQ(font.error(), "");
   EXPECT_EQ(Picture(font.Render(0x41, 6)), Picture(BlankCell(6)));
   EXPECT_EQ(Picture(font.Render(0x889F, 12)), Picture(ExpectedCell(PatternGlyph(0x3021, 4, 2), 12)));
+}
+
+// Each pass tells what it took, in pass order, before anything is written;
+// a caller that refuses the write leaves the font file as it was and gets no
+// final status text.
+TEST_F(ConversionDriverTest, PassResultsAndTheLastWordBeforeWriting) {
+  // 0x0021 lies outside the 94 x 94 rows: converted, it has no glyph id.
+  WritePassFiles({{Roman, {PatternGlyph(0x41, 2, 1), PatternGlyph(0x42, 2, 2), PatternGlyph(0xB1, 2, 3)}},
+                  {Plane1, {PatternGlyph(0x0021, 4, 4), PatternGlyph(0x3021, 4, 5)}}});
+  std::filesystem::remove(FileOf(Plane2));
+  m_builder.Prepare();
+  ASSERT_EQ(m_builder.LookupGlyphId(JisPlane1ToSjis(0x0021)), 0);
+  ASSERT_NE(m_builder.LookupGlyphId(JisPlane1ToSjis(0x3021)), 0);
+
+  const struct {
+    InputRole role;
+    bool opened;
+    unsigned taken;
+    unsigned placed;
+  } expected[] = {
+      {InputRole::Roman, true, 2, 2},
+      {InputRole::Katakana, true, 0, 0},
+      {InputRole::Plane1, true, 2, 1},
+      {InputRole::Plane2, false, 0, 0},
+  };
+  for (bool write : {false, true}) {
+    SCOPED_TRACE(write ? "the write allowed" : "the write refused");
+    WriteText(m_files.ttfFile, "the font that was there");
+    std::vector<PassResult> seen;
+    unsigned asked = 0;
+    ConversionHooks hooks{
+        .passDone = [&](const PassResult& result) { seen.push_back(result); },
+        .mayWrite =
+            [&](const ConversionOutcome& outcome) {
+              ++asked;
+              EXPECT_EQ(seen.size(), InputRoleCount) << "every pass has ended";
+              EXPECT_EQ(outcome.filesNotOpened, 1u);
+              return write;
+            },
+    };
+    m_statuses.clear();
+    ConversionOutcome outcome = RunConversion(
+        m_files, m_store, m_builder,
+        [this](unsigned id, const std::string& text) {
+          m_statuses.push_back({id, text});
+        },
+        {}, hooks);
+    EXPECT_EQ(asked, 1u);
+    ASSERT_EQ(seen.size(), InputRoleCount);
+    for (unsigned i = 0; i < InputRoleCount; ++i) {
+      SCOPED_TRACE(RoleInfo(expected[i].role).name);
+      EXPECT_EQ(seen[i].role, expected[i].role);
+      EXPECT_EQ(seen[i].opened, expected[i].opened);
+      EXPECT_EQ(seen[i].glyphsTaken, expected[i].taken);
+      EXPECT_EQ(seen[i].glyphsPlaced, expected[i].placed);
+      EXPECT_EQ(outcome.passes[i].glyphsTaken, expected[i].taken);
+    }
+    EXPECT_EQ(outcome.writeWithheld, !write);
+    EXPECT_EQ(outcome.fontWritten, write);
+    // Refused, the run ends on the last pass's text: plane 2's, whose file is missing.
+    EXPECT_EQ(m_statuses.back().id, write ? unsigned{IDS_CONVERSION_DONE} : unsigned{IDS_READING_FILE});
+    if (write) {
+      EXPECT_EQ(std::filesystem::file_size(m_files.ttfFile), 299124u);
+    } else {
+      EXPECT_EQ(ReadText(m_files.ttfFile), "the font that was there");
+    }
+  }
 }
 
 }  // namespace

@@ -109,8 +109,8 @@ TEST_F(SjisTextRendererTest, RefusesWhatIsNotSuchAFont) {
     CSjisTextRenderer renderer;
     std::string error;
     EXPECT_FALSE(renderer.Open(c.fontFile, c.ppem, &error));
-    EXPECT_NE(error.find(c.fontFile + ": "), std::string::npos) << error;
     EXPECT_NE(error.find(c.reason), std::string::npos) << error;
+    EXPECT_EQ(error.find(c.fontFile), std::string::npos) << "the caller names the file: " << error;
     EXPECT_EQ(renderer.Render("A").width, 0);
   }
 }

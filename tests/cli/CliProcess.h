@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -29,8 +30,11 @@ struct CliResult {
 // pseudo-terminal in raw mode, so that the bytes arrive as written).
 enum class ErrorStream { Pipe, Terminal };
 
+// `inChild`, when given, runs in the new process just before the program
+// starts: to lower a limit or drop privileges for it alone.
 inline CliResult RunCli(const std::vector<std::string>& arguments, const std::string& workingFolder,
-                        ErrorStream errorStream = ErrorStream::Pipe) {
+                        ErrorStream errorStream = ErrorStream::Pipe,
+                        const std::function<void()>& inChild = {}) {
   CliResult result;
   int outPipe[2];
   int errPipe[2] = {-1, -1};
@@ -71,6 +75,7 @@ inline CliResult RunCli(const std::vector<std::string>& arguments, const std::st
     dup2(nothing, 0);
     dup2(outPipe[1], 1);
     dup2(errWrite, 2);
+    if (inChild) inChild();
     execv(argv[0], argv.data());
     _exit(127);
   }

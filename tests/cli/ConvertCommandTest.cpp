@@ -1,6 +1,7 @@
 // pellorin-cli convert and the program's own options, run as a process.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -23,12 +24,25 @@ const std::string ReadingDefaults =
     "k12-2.bdf を読み込み中...\n";
 const std::string DoneDefault =
     "変換終了：「zelmio12.ttf」をコントロールパネルのフォントに追加して下さい。\n";
-const std::string OpenFailedLine = "pellorin-cli: BDFファイルのオープンに失敗しました。\n";
-const std::string CreateFailedLine = "pellorin-cli: TTFファイルの作成に失敗しました。\n";
+// The error lines of the cases below: file, string-table text, reason.
+std::string OpenFailedLine(const std::string& file) {
+  return "pellorin-cli: " + file + ": BDFファイルのオープンに失敗しました。 (No such file or directory)\n";
+}
+const std::string CreateFailedLine =
+    "pellorin-cli: no-such-folder/out.ttf: TTFファイルの作成に失敗しました。 (No such file or directory)\n";
 // Reading a process's own memory from address 0 fails with EIO after the
 // file has opened: a real read error inside a BDF load.
 const std::string UnreadableFile = "/proc/self/mem";
-const std::string UnreadableLine = "pellorin-cli: /proc/self/mem: Input/output error\n";
+const std::string UnreadableLine =
+    "pellorin-cli: /proc/self/mem: ファイルの読み込み中にエラーが発生しました。 (Input/output error)\n";
+// The summary on standard output after the fixture's files were converted
+// with the default names.
+const std::string SummaryDefault =
+    "JIS X0201 Roman: 6x12rk.bdf: 1 glyph\n"
+    "JIS X0201 Katakana: 6x12rk.bdf: 1 glyph\n"
+    "JIS X0213 plane 1: k12-1.bdf: 1 glyph\n"
+    "JIS X0213 plane 2: k12-2.bdf: 1 glyph\n"
+    "font: zelmio12.ttf: written, 299124 bytes\n";
 const std::string ConvertUsageStart = "usage: pellorin-cli convert [--roman F]";
 
 class ConvertCommandTest : public ::testing::Test {
@@ -67,22 +81,31 @@ struct ExitCase {
   int exitStatus;
   const char* font;       // the font that must have been written, or nullptr for none
   std::string errorText;  // a piece of what standard error must hold
+  // How standard output's summary ends; empty: nothing is written there.
+  std::string summaryEnd = "";
 };
 
 TEST_F(ConvertCommandTest, ExitStatusSaysWhatWentWrong) {
   const ExitCase cases[] = {
-      {"defaults, all inputs there", {"convert"}, 0, "zelmio12.ttf", DoneDefault},
+      {"defaults, all inputs there",
+       {"convert"},
+       0,
+       "zelmio12.ttf",
+       DoneDefault,
+       "font: zelmio12.ttf: written, 299124 bytes\n"},
       {"an input that cannot be opened",
        {"convert", "--plane2", "absent.bdf"},
        1,
        "zelmio12.ttf",
-       OpenFailedLine},
+       OpenFailedLine("absent.bdf"),
+       "JIS X0213 plane 2: absent.bdf: not opened\nfont: zelmio12.ttf: written, 299124 bytes\n"},
       {"an input that cannot be read", {"convert", "--plane1", UnreadableFile}, 1, nullptr, UnreadableLine},
       {"a font that cannot be created",
        {"convert", "-o", "no-such-folder/out.ttf"},
        2,
        nullptr,
-       CreateFailedLine},
+       CreateFailedLine,
+       "JIS X0213 plane 2: k12-2.bdf: 1 glyph\nfont: no-such-folder/out.ttf: not written\n"},
       {"an unknown option", {"convert", "--bogus"}, 64, nullptr, "unknown option '--bogus'"},
       {"an unknown short option", {"convert", "-x"}, 64, nullptr, "unknown option '-x'"},
       {"an option without its file",
@@ -100,7 +123,11 @@ TEST_F(ConvertCommandTest, ExitStatusSaysWhatWentWrong) {
     CliResult result = Convert(c.arguments);
     EXPECT_EQ(result.exitStatus, c.exitStatus) << result.err;
     EXPECT_NE(result.err.find(c.errorText), std::string::npos) << result.err;
-    EXPECT_EQ(result.out, "");
+    if (c.summaryEnd.empty()) {
+      EXPECT_EQ(result.out, "");
+    } else {
+      EXPECT_TRUE(result.out.ends_with(c.summaryEnd)) << result.out;
+    }
     if (c.exitStatus == 64) {
       EXPECT_NE(result.err.find("usage: pellorin-cli"), std::string::npos) << result.err;
     }
@@ -116,6 +143,7 @@ TEST_F(ConvertCommandTest, StatusLinesWithoutATerminal) {
   CliResult result = Convert({"convert"});
   EXPECT_EQ(result.exitStatus, 0);
   EXPECT_EQ(result.err, ReadingDefaults + DoneDefault);
+  EXPECT_EQ(result.out, SummaryDefault);
 }
 
 TEST_F(ConvertCommandTest, OptionsNameTheFiles) {
@@ -139,13 +167,17 @@ TEST_F(ConvertCommandTest, QuietLeavesOnlyErrorLines) {
   };
   const Case cases[] = {
       {"all well", {"convert", "-q"}, ""},
-      {"an input that cannot be opened", {"convert", "--quiet", "--katakana", "absent.bdf"}, OpenFailedLine},
+      {"an input that cannot be opened",
+       {"convert", "--quiet", "--katakana", "absent.bdf"},
+       OpenFailedLine("absent.bdf")},
       {"an input that cannot be read", {"convert", "-q", "--roman", UnreadableFile}, UnreadableLine},
       {"a font that cannot be created", {"convert", "-q", "-o", "no-such-folder/out.ttf"}, CreateFailedLine},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(Convert(c.arguments).err, c.err);
+    CliResult result = Convert(c.arguments);
+    EXPECT_EQ(result.err, c.err);
+    EXPECT_EQ(result.out, "") << "no summary";
   }
 }
 
@@ -258,6 +290,152 @@ TEST_F(ConvertCommandTest, ProgressOnATerminalIsOneLineRedrawnInPlace) {
                        "to use it here: convert with --unicode, then pellorin-cli install zelmio12.ttf\n");
   EXPECT_GE(draws, 1u);
   EXPECT_LT(draws * 20, glyphsHandedOver) << draws << " draws";
+}
+
+// The fixture's file for a role with header properties added before CHARS.
+std::string WithProperties(const std::string& bdf, const std::string& properties) {
+  std::size_t chars = bdf.find("CHARS ");
+  int count = 0;
+  for (char c : properties) count += c == '\n';
+  return bdf.substr(0, chars) + "STARTPROPERTIES " + std::to_string(count) + "\n" + properties +
+         "ENDPROPERTIES\n" + bdf.substr(chars);
+}
+
+std::vector<std::string> FolderEntries(const std::string& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder))
+    names.push_back(entry.path().filename());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+struct WarningCase {
+  const char* name;
+  const char* option;  // the input the file is given as
+  std::string fileText;
+  std::string problem;  // what the line says after "warning: " or "error: "
+};
+
+class ConvertInputCheckTest : public ConvertCommandTest {
+ protected:
+  std::vector<WarningCase> Cases() {
+    const std::string plane1 = BdfText({m_plane1});
+    const std::string plane2 = BdfText({m_plane2});
+    return {
+        {"no STARTFONT line", "--plane1", "root:x:0:0:root:/root:/bin/sh\n",
+         "not a BDF font (it does not begin with STARTFONT)"},
+        {"a Unicode font as plane 1", "--plane1",
+         WithProperties(plane1, "CHARSET_REGISTRY \"ISO10646\"\nCHARSET_ENCODING \"1\"\n"),
+         "a Unicode font, not JIS X0208 or JIS X0213 plane 1: use pellorin-cli split "
+         "(CHARSET_REGISTRY \"ISO10646\")"},
+        {"a Latin font as Roman", "--roman",
+         WithProperties(BdfText({m_roman}), "CHARSET_REGISTRY \"ISO8859\"\nCHARSET_ENCODING \"1\"\n"),
+         "not a JIS X0201 font (CHARSET_REGISTRY \"ISO8859\", CHARSET_ENCODING \"1\")"},
+        {"plane 1 of JIS X0213 as plane 2", "--plane2",
+         WithProperties(plane2, "CHARSET_REGISTRY \"JISX0213.2004\"\nCHARSET_ENCODING \"1\"\n"),
+         "not a JIS X0213 plane 2 font (CHARSET_REGISTRY \"JISX0213.2004\", CHARSET_ENCODING \"1\")"},
+        {"a 16-pixel font", "--plane1", WithProperties(plane1, "PIXEL_SIZE 16\n"),
+         "not a 12-pixel font (PIXEL_SIZE 16)"},
+        {"a Roman file without Roman glyphs", "--roman", BdfText({m_katakana}),
+         "no glyph taken for JIS X0201 Roman (codes 0x20 to 0x7E)"},
+        {"a plane file without glyphs", "--plane2", BdfText({}),
+         "no glyph taken for JIS X0213 plane 2 (it has no glyph)"},
+    };
+  }
+};
+
+// Each kind of warning once, on its own, as one line naming the file; the
+// font is the one the same glyphs give without the check.
+TEST_F(ConvertInputCheckTest, EachWarningIsOneLineAndChangesNothing) {
+  for (const WarningCase& c : Cases()) {
+    SCOPED_TRACE(c.name);
+    WriteText(m_folder / "input.bdf", c.fileText);
+    CliResult warned = Convert({"convert", "-q", c.option, "input.bdf", "-o", "warned.ttf"});
+    EXPECT_EQ(warned.exitStatus, 0);
+    EXPECT_EQ(warned.err, "pellorin-cli: input.bdf: warning: " + c.problem + "\n");
+
+    // The same glyphs without the header that was warned about.
+    std::string bare = c.fileText;
+    std::size_t properties = bare.find("STARTPROPERTIES");
+    if (properties != std::string::npos) bare.erase(properties, bare.find("CHARS ") - properties);
+    WriteText(m_folder / "bare.bdf", bare);
+    CliResult plain = Convert({"convert", "-q", c.option, "bare.bdf", "-o", "plain.ttf"});
+    EXPECT_EQ(plain.exitStatus, 0);
+    EXPECT_EQ(ReadText(m_folder / "warned.ttf"), ReadText(m_folder / "plain.ttf"));
+  }
+}
+
+TEST_F(ConvertInputCheckTest, FittingHeadersGiveNoWarning) {
+  WriteText(m_folder / "6x12rk.bdf",
+            WithProperties(BdfText({m_roman, m_katakana}),
+                           "PIXEL_SIZE 12\nCHARSET_REGISTRY \"JISX0201.1976\"\nCHARSET_ENCODING \"0\"\n"));
+  WriteText(m_folder / "k12-1.bdf",
+            WithProperties(BdfText({m_plane1}),
+                           "CHARSET_REGISTRY \"jisx0208.1990\"\r\nCHARSET_ENCODING \"0\"\r\n"));
+  WriteText(
+      m_folder / "k12-2.bdf",
+      WithProperties(BdfText({m_plane2}), "CHARSET_REGISTRY \"JISX0213.2000\"\nCHARSET_ENCODING \"2\"\n"));
+  CliResult result = Convert({"convert", "-q", "--strict"});
+  EXPECT_EQ(result.exitStatus, 0);
+  EXPECT_EQ(result.err, "");
+  ExpectFontWithGlyphs("zelmio12.ttf", true);
+}
+
+// With --strict every warning, and an input that cannot be opened, is an
+// error: exit status 1, and the font that was there stays as it was, with
+// nothing left beside it.
+TEST_F(ConvertInputCheckTest, StrictLeavesAnExistingFontUntouched) {
+  std::vector<WarningCase> cases = Cases();
+  cases.push_back({"an input that cannot be opened", "--plane2", "", ""});
+  for (const WarningCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteText(m_folder / "zelmio12.ttf", "the font the user already has");
+    std::filesystem::remove(m_folder / "input.bdf");
+    if (!c.fileText.empty() || !c.problem.empty()) WriteText(m_folder / "input.bdf", c.fileText);
+    const std::vector<std::string> before = FolderEntries(m_folder.Path().string());
+
+    CliResult result = Convert({"convert", "--strict", c.option, "input.bdf"});
+    EXPECT_EQ(result.exitStatus, 1);
+    std::string line =
+        c.problem.empty()
+            ? "pellorin-cli: input.bdf: BDFファイルのオープンに失敗しました。 (No such file or directory)\n"
+            : "pellorin-cli: input.bdf: error: " + c.problem + "\n";
+    EXPECT_NE(result.err.find(line), std::string::npos) << result.err;
+    EXPECT_EQ(result.err.find("変換終了"), std::string::npos) << "no font is announced";
+    EXPECT_TRUE(result.out.ends_with("font: zelmio12.ttf: not written (--strict)\n")) << result.out;
+    EXPECT_EQ(ReadText(m_folder / "zelmio12.ttf"), "the font the user already has");
+    EXPECT_EQ(FolderEntries(m_folder.Path().string()), before);
+  }
+}
+
+// Names that are not UTF-8, or hold control characters, are shown escaped,
+// never as raw bytes on the terminal; status and error lines alike.
+TEST_F(ConvertCommandTest, NamesThatAreNotUtf8AreShownEscaped) {
+  CliResult result = Convert({"convert", "--plane2", "bad\xFF\x1B[2Jname.bdf"});
+  EXPECT_EQ(result.exitStatus, 1);
+  EXPECT_NE(result.err.find("bad\\xff\\x1b[2Jname.bdf を読み込み中...\n"), std::string::npos) << result.err;
+  EXPECT_NE(result.err.find("pellorin-cli: bad\\xff\\x1b[2Jname.bdf: BDFファイルのオープンに失敗しました。"),
+            std::string::npos)
+      << result.err;
+  EXPECT_EQ(result.err.find('\x1B'), std::string::npos);
+  EXPECT_EQ(result.err.find('\xFF'), std::string::npos);
+  EXPECT_NE(result.out.find("JIS X0213 plane 2: bad\\xff\\x1b[2Jname.bdf: not opened\n"), std::string::npos);
+}
+
+// An empty name is a mistake on the command line, never a file to open.
+TEST_F(ConvertCommandTest, AnEmptyNameIsABadCommandLine) {
+  for (const std::vector<std::string>& arguments :
+       std::vector<std::vector<std::string>>{{"convert", "--plane1="},
+                                             {"convert", "--roman", ""},
+                                             {"convert", "-o", ""},
+                                             {"convert", "--output="}}) {
+    SCOPED_TRACE(arguments[1]);
+    CliResult result = Convert(arguments);
+    EXPECT_EQ(result.exitStatus, 64);
+    EXPECT_NE(result.err.find("needs a file name, not an empty one"), std::string::npos) << result.err;
+    EXPECT_NE(result.err.find("usage: pellorin-cli convert"), std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists(m_folder / "zelmio12.ttf"));
+  }
 }
 
 }  // namespace

@@ -162,20 +162,39 @@ TEST_F(PreviewCommandTest, RefusesBadInputWithoutWritingAPicture) {
       {"not a font",
        {"preview", notAFont, "-o", "out.png"},
        ExitInputFailed,
-       "pellorin-cli: " + notAFont + ": "},
+       "pellorin-cli: " + notAFont + ": the font cannot be used (not a font file that can be read)\n"},
       {"missing font",
        {"preview", "missing.ttf", "-o", "out.png"},
        ExitInputFailed,
-       "pellorin-cli: missing.ttf: "},
-      {"default font missing", {"preview", "-o", "out.png"}, ExitInputFailed, "pellorin-cli: zelmio12.ttf: "},
+       "pellorin-cli: missing.ttf: the font cannot be used (No such file or directory)\n"},
+      {"default font missing",
+       {"preview", "-o", "out.png"},
+       ExitInputFailed,
+       "pellorin-cli: zelmio12.ttf: the font cannot be used (No such file or directory)\n"},
       {"font without Shift_JIS map",
        {"preview", EfontPcf, "-o", "out.png"},
        ExitInputFailed,
        "no Shift_JIS character map"},
+      // The first character that cannot be drawn is named, wherever it is.
       {"text outside Shift_JIS X0213",
-       {"preview", m_fontFile, "-o", "out.png", "--text", "\xED\x95\x9C"},
+       {"preview", m_fontFile, "-o", "out.png", "--text", "A\xE3\x81\x82\xED\x95\x9C\xED\x95\x9C"},
        ExitInputFailed,
-       "pellorin-cli: "},
+       "pellorin-cli: the text given by --text has a character that Shift_JIS X0213 cannot hold: "
+       "\xED\x95\x9C (U+D55C, character 3)\n"},
+      {"a combining mark without its base",
+       {"preview", m_fontFile, "-o", "out.png", "--text", "\xE3\x81\x8B\xE3\x82\x9A \xE3\x82\x9A"},
+       ExitInputFailed,
+       "cannot hold: \xE3\x82\x9A (U+309A, character 4)\n"},
+      {"text not UTF-8",
+       {"preview", m_fontFile, "-o", "out.png", "--text", "AB\xFF"},
+       ExitInputFailed,
+       "pellorin-cli: the text given by --text is not valid UTF-8 (byte 3 is 0xff)\n"},
+      {"an empty picture name", {"preview", m_fontFile, "-o", ""}, ExitUsage, "needs a file name"},
+      {"an empty picture name, long form",
+       {"preview", m_fontFile, "--output="},
+       ExitUsage,
+       "needs a file name"},
+      {"an empty font name", {"preview", "", "-o", "out.png"}, ExitUsage, "the font's name is empty"},
       {"scale 0", {"preview", m_fontFile, "-o", "out.png", "--scale", "0"}, ExitUsage, "usage:"},
       {"scale 17", {"preview", m_fontFile, "-o", "out.png", "--scale", "17"}, ExitUsage, "usage:"},
       {"scale not a number", {"preview", m_fontFile, "-o", "out.png", "--scale", "2x"}, ExitUsage, "usage:"},
@@ -185,7 +204,7 @@ TEST_F(PreviewCommandTest, RefusesBadInputWithoutWritingAPicture) {
       {"folder of the picture missing",
        {"preview", m_fontFile, "-o", "no/such/out.png"},
        ExitOutputFailed,
-       "pellorin-cli: cannot create no/such/out.png"},
+       "pellorin-cli: no/such/out.png: the picture cannot be created (No such file or directory)\n"},
   };
   const std::vector<std::string> before = FolderEntries(m_dir);
   for (const RefusalCase& c : cases) {
@@ -228,10 +247,36 @@ TEST_F(PreviewCommandTest, AFailedWriteLeavesTheOldPicture) {
     std::string err = testing::internal::GetCapturedStderr();
     testing::internal::GetCapturedStdout();
     EXPECT_EQ(exitStatus, ExitOutputFailed);
-    EXPECT_NE(err.find("No space left on device"), std::string::npos) << err;
+    EXPECT_EQ(err,
+              "pellorin-cli: " + picture + ": the picture cannot be written (No space left on device)\n");
     EXPECT_EQ(ScratchDir::Read(picture), "old picture");
     EXPECT_EQ(FolderEntries(m_dir), before);
   }
+}
+
+// "-" is standard output: the same PNG bytes as in a file, nothing else on
+// it, and no file named "-".
+TEST_F(PreviewCommandTest, DashWritesThePictureToStandardOutput) {
+  CliResult toFile = RunCli({"preview", m_fontFile, "-o", "file.png"}, m_dir.Path().string());
+  ASSERT_EQ(toFile.exitStatus, ExitSuccess) << toFile.err;
+  const std::string inFile = ScratchDir::Read(m_dir / "file.png");
+  ASSERT_FALSE(inFile.empty());
+  const std::vector<std::string> before = FolderEntries(m_dir);
+
+  CliResult toOutput = RunCli({"preview", m_fontFile, "-o", "-"}, m_dir.Path().string());
+  EXPECT_EQ(toOutput.exitStatus, ExitSuccess) << toOutput.err;
+  EXPECT_EQ(toOutput.err, "");
+  EXPECT_TRUE(toOutput.out == inFile) << toOutput.out.size() << " bytes, the file has " << inFile.size();
+  EXPECT_EQ(FolderEntries(m_dir), before);
+}
+
+// A picture name that is not UTF-8 is written as given and shown escaped.
+TEST_F(PreviewCommandTest, ANameThatIsNotUtf8IsShownEscaped) {
+  CliResult result =
+      RunCli({"preview", m_fontFile, "-o", "bad\xFF\x1B.png", "--text", "A"}, m_dir.Path().string());
+  EXPECT_EQ(result.exitStatus, ExitSuccess) << result.err;
+  EXPECT_EQ(result.out, "wrote bad\\xff\\x1b.png (28 x 40 pixels)\n");
+  EXPECT_TRUE(std::filesystem::exists(m_dir / "bad\xFF\x1B.png"));
 }
 
 }  // namespace

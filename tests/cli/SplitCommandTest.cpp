@@ -452,7 +452,7 @@ TEST_F(SplitCommandTest, RefusesWithoutLeavingFiles) {
        "",
        {"split", "absent.bdf", "--dir", "out"},
        ExitInputFailed,
-       "pellorin-cli: absent.bdf: No such file or directory"},
+       "pellorin-cli: absent.bdf: the font cannot be read (No such file or directory)\n"},
       {"a folder as the source",
        "",
        {"split", "out", "--dir", "out"},
@@ -462,8 +462,18 @@ TEST_F(SplitCommandTest, RefusesWithoutLeavingFiles) {
        CroppedFontBdf,
        {"split", "source.bdf", "--dir", "nowhere"},
        ExitInputFailed,
-       "pellorin-cli: cannot create nowhere/6x12rk.bdf"},
+       "pellorin-cli: nowhere/6x12rk.bdf: the BDF file cannot be created (No such file or directory)\n"},
       {"no source named", "", {"split", "--dir", "out"}, ExitUsage, "pellorin-cli split: the Unicode font"},
+      {"an empty source name",
+       "",
+       {"split", ""},
+       ExitUsage,
+       "pellorin-cli split: the name of the font to split is empty\n"},
+      {"an empty folder name",
+       CroppedFontBdf,
+       {"split", "source.bdf", "--dir="},
+       ExitUsage,
+       "pellorin-cli split: option '--dir' needs a folder\n"},
       {"two sources",
        CroppedFontBdf,
        {"split", "source.bdf", "source.bdf"},
@@ -547,7 +557,11 @@ TEST_F(SplitCommandTest, AFailedWriteLeavesTheEarlierFiles) {
     CFileFaults::FailNth(FileOp::Write, nthWrite, ENOSPC);
     std::string err;
     EXPECT_EQ(RunSplitHere({"split", m_source, "--dir", m_dir / "out"}, &err), ExitInputFailed);
-    EXPECT_NE(err.find("No space left on device"), std::string::npos) << err;
+    // The file named is the one the user looks for, not the new one beside it.
+    EXPECT_NE(err.find("pellorin-cli: " + (m_dir / ("out/" + names[nthWrite - 1])) +
+                       ": the BDF file cannot be written (No space left on device)\n"),
+              std::string::npos)
+        << err;
     EXPECT_EQ(FolderEntries(m_dir / "out"), names);
     for (const std::string& name : names)
       EXPECT_EQ(ScratchDir::Read(m_dir / ("out/" + name)), "earlier " + name);
@@ -567,7 +581,7 @@ TEST_F(SplitCommandTest, AFailedReadLeavesTheEarlierFiles) {
     CFileFaults::FailNth(FileOp::Read, nthRead, EIO);
     std::string err;
     EXPECT_EQ(RunSplitHere({"split", source, "--dir", m_dir / "out"}, &err), ExitInputFailed);
-    EXPECT_EQ(err, "pellorin-cli: " + source + ": Input/output error\n");
+    EXPECT_EQ(err, "pellorin-cli: " + source + ": the font cannot be read (Input/output error)\n");
     EXPECT_EQ(FolderEntries(m_dir / "out"), names);
     for (const std::string& name : names)
       EXPECT_EQ(ScratchDir::Read(m_dir / ("out/" + name)), "earlier " + name);

@@ -8,9 +8,9 @@
 #include "DialogTestSupport.h"
 #include "app/FontFaceLookup.h"
 #include "app/FontTestDlg.h"
+#include "app/Iconv.h"
 #include "app/SampleText.h"
 #include "app/SjisTextControls.h"
-#include "app/Iconv.h"
 #include "app/SjisTextRenderer.h"
 #include "res/DialogTemplates.h"
 #include "res/Resource.h"
@@ -61,6 +61,9 @@ TEST(FontTestFace, IsFoundThroughFontconfig) {
   EXPECT_EQ(FindInstalledFaceFile("Zelmio"), "") << "only the exact name will do";
   CFontTestDlg dlg;
   EXPECT_TRUE(dlg.DrawsWithTemplateFace());
+  ASSERT_TRUE(dlg.Create());
+  EXPECT_EQ(dlg.FaceNotInstalledLine(), nullptr) << "nothing says the face is missing";
+  EXPECT_EQ(dlg.GetSafeHwnd()->findChild<QWidget*>("faceNotInstalled"), nullptr);
 }
 
 TEST(FontTestFace, FrameShowsTheFontsGlyphsCellByCell) {

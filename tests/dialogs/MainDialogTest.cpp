@@ -216,8 +216,9 @@ TEST_F(MainDialogTest, FileErrorInsideConvertEndsTheCommandWithItsReason) {
 
   QTest::mouseClick(Button(dlg, IDC_CONVERT), Qt::LeftButton);
 
-  EXPECT_EQ(m_messages.Texts(),
-            std::vector<std::string>{CFileException(EIO, "6x12rk.bdf").GetErrorMessage()});
+  EXPECT_EQ(m_messages.Messages(),
+            std::vector<AfxMessage>{
+                AfxMessage(AfxLoadString(AFX_IDP_FAILED_IO_ERROR_READ), "6x12rk.bdf", AfxOsErrorText(EIO))});
   EXPECT_EQ(StatusLine(dlg), AfxFormatString(IDS_READING_FILE, "6x12rk.bdf"));
   EXPECT_FALSE(std::filesystem::exists("zelmio12.ttf"));
   EXPECT_TRUE(dlg.GetSafeHwnd()->isVisible()) << "the dialog goes on";

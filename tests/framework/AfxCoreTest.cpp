@@ -1,6 +1,7 @@
 // String resources, their one-argument formatting and the pluggable message box.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <string>
 #include <utility>
 #include <vector>
@@ -139,6 +140,88 @@ TEST_F(MessageBoxTest, EmptyPresenterRestoresStandardError) {
   EXPECT_EQ(AfxMessageBox(IDS_BDF_OPEN_FAILED), IDOK);
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "pellorin: BDFファイルのオープンに失敗しました。\n");
   EXPECT_TRUE(m_shown.empty());
+}
+
+// A message about a file: the main text stays the string table's; the line
+// form puts the file before it and the reason after it, the box form gives
+// file and reason as its detail text.
+TEST_F(MessageBoxTest, AFailureOnAFileCarriesTheFileAndTheReason) {
+  AfxSetAppName("pellorin");
+  EXPECT_EQ(AfxMessageBox(IDS_BDF_OPEN_FAILED, "k12-1.bdf", ENOENT), IDOK);
+  ASSERT_EQ(m_shown.size(), 1u);
+  EXPECT_EQ(m_shown[0].second, "BDFファイルのオープンに失敗しました。") << "presenters of the text alone";
+
+  AfxMessage message(AfxLoadString(IDS_BDF_OPEN_FAILED), "k12-1.bdf", AfxOsErrorText(ENOENT));
+  EXPECT_EQ(AfxMessageLine(message),
+            "k12-1.bdf: BDFファイルのオープンに失敗しました。 (No such file or directory)");
+  EXPECT_EQ(AfxMessageDetail(message), "k12-1.bdf: No such file or directory");
+
+  AfxSetMessageBoxPresenter(nullptr);
+  testing::internal::CaptureStderr();
+  AfxMessageBox(IDS_TTF_WRITE_FAILED, "out.ttf", ENOSPC);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "pellorin: out.ttf: TTFファイルの書き込みに失敗しました。 (No space left on device)\n");
+}
+
+TEST(AfxMessageForms, EachPartOnlyWhenItIsThere) {
+  const struct {
+    const char* name;
+    AfxMessage message;
+    std::string line;
+    std::string detail;
+  } cases[] = {
+      {"text only", AfxMessage("TEXT"), "TEXT", ""},
+      {"text and file", AfxMessage("TEXT", "a.bdf", ""), "a.bdf: TEXT", "a.bdf"},
+      {"text and reason", AfxMessage("TEXT", "", "Why"), "TEXT (Why)", "Why"},
+      {"all three", AfxMessage("TEXT", "a.bdf", "Why"), "a.bdf: TEXT (Why)", "a.bdf: Why"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(AfxMessageLine(c.message), c.line);
+    EXPECT_EQ(AfxMessageDetail(c.message), c.detail);
+  }
+}
+
+TEST(AfxDisplayFileName, EscapesWhatIsNotTextAndShortensWhatIsTooLong) {
+  const std::string longName = "/home/user/" + std::string(9989, 'x');  // 10000 characters
+  std::string kana;
+  for (int i = 0; i < 200; ++i) kana += "あ";
+  const struct {
+    const char* name;
+    std::string fileName;
+    std::string shown;
+  } cases[] = {
+      {"plain", "k12-1.bdf", "k12-1.bdf"},
+      {"Japanese UTF-8", "フォント/東雲.bdf", "フォント/東雲.bdf"},
+      {"a byte that is not UTF-8", "bad\xFFname", "bad\\xffname"},
+      {"Shift_JIS bytes: the trail bytes are ASCII here", "\x83\x74\x83\x48", "\\x83t\\x83H"},
+      {"a cut-off sequence", "end\xE3\x81", "end\\xe3\\x81"},
+      {"an overlong slash",
+       "a\xC0\xAF"
+       "b",
+       "a\\xc0\\xafb"},
+      {"a surrogate", "\xED\xA0\x80", "\\xed\\xa0\\x80"},
+      {"escape and newline", "a\x1B[2J\nb", "a\\x1b[2J\\x0ab"},
+      {"a C1 control",
+       "a\xC2\x9B"
+       "b",
+       "a\\xc2\\x9bb"},
+      {"120 characters stay whole", std::string(120, 'y'), std::string(120, 'y')},
+      {"10000 characters: the start and the end", longName,
+       "/home/user/" + std::string(29, 'x') + "…" + std::string(79, 'x')},
+      {"shortened by characters, not bytes", kana,
+       [&] {
+         std::string shown;
+         for (int i = 0; i < 40; ++i) shown += "あ";
+         shown += "…";
+         for (int i = 0; i < 79; ++i) shown += "あ";
+         return shown;
+       }()},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(AfxDisplayFileName(c.fileName), c.shown);
+  }
 }
 
 }  // namespace

@@ -34,9 +34,9 @@ std::string EveryCodeSeparated(std::vector<std::uint16_t>* codes) {
   return text;
 }
 
-char32_t CodePointAt(std::string_view utf32, std::size_t at) {
+char32_t CodePointAt(std::string_view ucs4, std::size_t at) {
   char32_t value = 0;
-  for (std::size_t i = 0; i < 4; ++i) value = value << 8 | static_cast<unsigned char>(utf32[at + i]);
+  for (std::size_t i = 0; i < 4; ++i) value = value << 8 | static_cast<unsigned char>(ucs4[at + i]);
   return value;
 }
 
@@ -45,14 +45,15 @@ char32_t CodePointAt(std::string_view utf32, std::size_t at) {
 // Unicode edition together.
 UnicodeCharacters ReadEveryCode() {
   UnicodeCharacters characters;
-  // UTF-32BE: four bytes per code point.
-  CIconv converter("UTF-32BE", "SHIFT_JISX0213");
+  // UCS-4BE: four bytes per code point, high byte first; glibc has it built
+  // in, so only the Shift_JIS X0213 module is loaded.
+  CIconv converter("UCS-4BE", "SHIFT_JISX0213");
   if (!converter.IsOpen()) return characters;
   std::vector<std::uint16_t> codes;
   const std::string text = EveryCodeSeparated(&codes);
 
-  std::string utf32;
-  utf32.reserve(4 * text.size());
+  std::string ucs4;
+  ucs4.reserve(4 * text.size());
   std::string stretch;
   for (std::string_view rest = text; !rest.empty();) {
     // A window of whole codes at a time: the converter's output buffer is
@@ -61,25 +62,25 @@ UnicodeCharacters ReadEveryCode() {
         rest.size() <= ConversionWindow ? rest.size() : rest.rfind(Separator, ConversionWindow) + 1;
     const std::string_view window = rest.substr(0, windowEnd);
     const std::size_t converted = converter.ConvertValidPrefix(window, &stretch);
-    utf32 += stretch;
+    ucs4 += stretch;
     rest.remove_prefix(converted);
     if (converted == window.size()) continue;
     // A code the converter does not know: it gives no character.
     const std::size_t separator = rest.find(Separator);
     if (separator == std::string_view::npos) break;
     rest.remove_prefix(separator + 1);
-    utf32.append({'\0', '\0', '\0', Separator});
+    ucs4.append({'\0', '\0', '\0', Separator});
   }
 
   characters.reserve(codes.size() + std::size(AsciiReadings));
   std::size_t codeIndex = 0;
   std::size_t pieceStart = 0;
-  for (std::size_t at = 0; at + 4 <= utf32.size() && codeIndex < codes.size(); at += 4) {
-    if (CodePointAt(utf32, at) != static_cast<char32_t>(Separator)) continue;
+  for (std::size_t at = 0; at + 4 <= ucs4.size() && codeIndex < codes.size(); at += 4) {
+    if (CodePointAt(ucs4, at) != static_cast<char32_t>(Separator)) continue;
     const std::size_t codePoints = (at - pieceStart) / 4;
     if (codePoints == 1 || codePoints == 2) {
-      characters.push_back({codes[codeIndex], CodePointAt(utf32, pieceStart),
-                            codePoints == 2 ? CodePointAt(utf32, pieceStart + 4) : U'\0'});
+      characters.push_back({codes[codeIndex], CodePointAt(ucs4, pieceStart),
+                            codePoints == 2 ? CodePointAt(ucs4, pieceStart + 4) : U'\0'});
     }
     ++codeIndex;
     pieceStart = at + 4;

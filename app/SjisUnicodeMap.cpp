@@ -58,8 +58,11 @@ UnicodeCharacters ReadEveryCode() {
   for (std::string_view rest = text; !rest.empty();) {
     // A window of whole codes at a time: the converter's output buffer is
     // sized by its input, and a code it does not know ends a call early.
-    const std::size_t windowEnd =
-        rest.size() <= ConversionWindow ? rest.size() : rest.rfind(Separator, ConversionWindow) + 1;
+    std::size_t windowEnd = rest.size();
+    if (rest.size() > ConversionWindow) {
+      const std::size_t lastSeparator = rest.rfind(Separator, ConversionWindow);
+      if (lastSeparator != std::string_view::npos) windowEnd = lastSeparator + 1;
+    }
     const std::string_view window = rest.substr(0, windowEnd);
     const std::size_t converted = converter.ConvertValidPrefix(window, &stretch);
     ucs4 += stretch;

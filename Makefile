@@ -57,7 +57,7 @@ test: test-release test-sanitize fuzz-smoke
 fuzz-build: deps
 	cmake -S . -B $(FUZZ_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
 	  -DPELLORIN_FUZZERS=ON -DPELLORIN_DIALOGS=OFF -DPELLORIN_BENCHMARKS=OFF $(CMAKE_ARGS)
-	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzz_loadbdf fuzz_convert fuzz_split
+	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzz_loadbdf fuzz_loadbdf_seekback fuzz_convert fuzz_split
 
 # Each fuzz target for FUZZ_SECONDS; `make test` runs them for a short time.
 fuzz: fuzz-build

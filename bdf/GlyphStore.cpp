@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cstring>
+#include <memory>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -14,24 +16,44 @@
 
 namespace {
 
-// A line is read 255 bytes at a time; the 256th byte holds the NUL that ends
-// the line when no CR or LF came within the bytes read.
+// A line is at most 255 bytes; the 256th, when no CR or LF came before it, is
+// passed over.
 constexpr unsigned LineReadSize = 255;
 
 bool IsCSpace(char c) {
   return c == ' ' || (c >= '\t' && c <= '\r');
 }
 
-char AsciiUpper(char c) {
-  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+// Eight bytes of a line, as one number. Lines are read from a buffer with
+// room behind its last byte, so eight bytes are there at every line start.
+std::uint64_t EightBytes(const char* text) {
+  std::uint64_t bytes;
+  std::memcpy(&bytes, text, sizeof bytes);
+  return bytes;
 }
 
-// Whether `line` starts with `word` (upper case), ignoring ASCII case.
-bool StartsWithWord(const char* line, const char* word) {
-  for (; *word; ++line, ++word) {
-    if (AsciiUpper(*line) != *word) return false;
+// A record's word, lower case, and which of the eight bytes it takes.
+struct RecordWord {
+  std::uint64_t letters;
+  std::uint64_t mask;
+};
+
+RecordWord MakeRecordWord(const char* lowerCase) {
+  char letters[8] = {};
+  char mask[8] = {};
+  for (unsigned i = 0; i < 8 && lowerCase[i]; ++i) {
+    letters[i] = lowerCase[i];
+    mask[i] = '\xFF';
   }
-  return true;
+  return {EightBytes(letters), EightBytes(mask)};
+}
+
+// Whether `line` starts with `word`, ignoring ASCII case. Setting bit 5 of a
+// byte makes an upper-case letter lower case, and the only bytes that then
+// equal a lower-case letter are that letter in its two cases: the words are
+// letters only. A NUL before the word's end turns into a blank and differs.
+bool StartsWithWord(const char* line, const RecordWord& word) {
+  return ((EightBytes(line) | 0x2020202020202020u) & word.mask) == word.letters;
 }
 
 // The value of every byte as a digit of base up to 36, -1 for a non-digit.
@@ -75,44 +97,220 @@ std::uint32_t ParseUnsigned32(const char* text) {
   return negative ? static_cast<std::uint32_t>(0u - result) : result;
 }
 
-// The bytes before the first CR or LF among the `got` bytes of `line`.
-unsigned LineLength(const char (&line)[LineReadSize + 1], unsigned got) {
-#if defined(__SSE2__)
-  // Sixteen bytes at a time: the buffer's 256 bytes are a whole number of
-  // blocks, and bytes beyond `got` (left from earlier lines) can only yield a
-  // position past `got`, which is clipped.
-  static_assert(sizeof line % 16 == 0);
-  const __m128i lf = _mm_set1_epi8('\n');
-  const __m128i cr = _mm_set1_epi8('\r');
-  for (unsigned at = 0; at < got; at += 16) {
-    __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line + at));
-    auto ends = static_cast<unsigned>(
-        _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(bytes, lf), _mm_cmpeq_epi8(bytes, cr))));
-    if (ends != 0) return std::min(got, at + static_cast<unsigned>(__builtin_ctz(ends)));
+// The value of every byte as a hexadecimal digit; 0xF0 for a non-digit, so
+// that an OR of digits shows one in its high bits.
+constexpr std::array<std::uint8_t, 256> HexNibbles = [] {
+  std::array<std::uint8_t, 256> nibbles{};
+  for (unsigned c = 0; c < 256; ++c) {
+    int digit = DigitValues[c];
+    nibbles[c] = static_cast<std::uint8_t>(digit >= 0 && digit < 16 ? digit : 0xF0);
   }
-  return got;
-#else
-  unsigned length = got;
-  if (const void* lf = std::memchr(line, '\n', got))
-    length = static_cast<unsigned>(static_cast<const char*>(lf) - line);
-  if (const void* cr = std::memchr(line, '\r', length))
-    length = static_cast<unsigned>(static_cast<const char*>(cr) - line);
-  return length;
-#endif
+  return nibbles;
+}();
+
+// A row line of one to eight hexadecimal digits and nothing else, as nearly
+// every font writes them, spells its value directly: strtoul's other rules
+// (blanks, sign, prefix, saturation) cannot apply to it. Any other line is
+// ended with its NUL and takes the full rules. Four digits (12-dot rows) and
+// two (6-dot rows) are spelled out, so that their digits are looked up side
+// by side.
+std::uint32_t ParseRow(char* line, unsigned length) {
+  const auto* bytes = reinterpret_cast<const unsigned char*>(line);
+  auto nibble = [bytes](unsigned at) -> std::uint32_t { return HexNibbles[bytes[at]]; };
+  if (length == 4) {
+    std::uint32_t n0 = nibble(0), n1 = nibble(1), n2 = nibble(2), n3 = nibble(3);
+    if (((n0 | n1 | n2 | n3) & 0xF0) == 0) return n0 << 12 | n1 << 8 | n2 << 4 | n3;
+  } else if (length == 2) {
+    std::uint32_t n0 = nibble(0), n1 = nibble(1);
+    if (((n0 | n1) & 0xF0) == 0) return n0 << 4 | n1;
+  } else if (length <= 8) {
+    std::uint32_t value = 0;
+    std::uint32_t nibbles = 0;
+    for (unsigned at = 0; at < length; ++at) {
+      nibbles |= nibble(at);
+      value = value << 4 | (nibble(at) & 0xF);
+    }
+    if ((nibbles & 0xF0) == 0) return value;
+  }
+  line[length] = '\0';
+  return ParseUnsigned32<16>(line);
 }
 
-// Reads the next line into `line` as a NUL-terminated string and leaves the
-// file just past the CR or LF that ended it. False at the end of the file.
-bool ReadLine(CFile& file, char (&line)[LineReadSize + 1]) {
-  unsigned got = file.Read(line, LineReadSize);
-  if (got == 0) return false;
-  unsigned length = LineLength(line, got);
-  line[length] = '\0';
-  // Past the line end, or, for a line cut at 255 bytes, past the byte after
-  // the cut: that byte is passed over.
-  file.Seek(static_cast<std::int64_t>(length) + 1 - got, CFile::current);
-  return true;
+// Bit n set where byte n of twelve row lines of `digits` digits each ends a
+// line.
+constexpr std::uint64_t RowLineEnds(unsigned digits) {
+  std::uint64_t ends = 0;
+  for (unsigned row = 0; row < GlyphRowCount; ++row)
+    ends |= std::uint64_t{1} << (row * (digits + 1) + digits);
+  return ends;
 }
+
+// The reader's unit is still the line as a 255-byte read and a seek back
+// would give it: the bytes up to the first CR or LF within the next 255, or
+// all 255 when none comes, and the byte behind them passed over either way.
+// The file is read in large chunks instead, and every line is found and
+// parsed where it lies in the chunk.
+//
+// Where the lines end is worked out for a whole chunk at once, as one bit per
+// byte (set for CR and LF), so that finding the next line's end is taking the
+// next set bit: no line waits for the scan of the one before it.
+class CBdfLineReader {
+ public:
+  explicit CBdfLineReader(CFile& file)
+      : m_file(file), m_buffer(new char[BufferSize]()), m_lineEnds(new std::uint64_t[EndWordCount]()) {}
+
+  struct Line {
+    char* text;       // in the buffer; its bytes may be changed until the next line
+    unsigned length;  // up to its CR or LF; a NUL inside ends it earlier
+  };
+
+  // The next line, or a null text at the end of the file.
+  Line NextLine() {
+    // Most lines end within the bits at hand, well before 255 bytes.
+    if (m_endBits != 0) {
+      std::size_t end = m_endWord * 64 + static_cast<std::size_t>(__builtin_ctzll(m_endBits));
+      if (end - m_at < LineReadSize) return TakeLineTo(end);
+    }
+    return NextLineFurther();
+  }
+
+  // A glyph's twelve rows as fonts write them, each `digits` hexadecimal
+  // digits (4 for 12 dots, 2 for 6 dots) and its line end, read in one step
+  // into `rows`; false, having read nothing, for any other lines. Such rows
+  // are twelve lines of their digits alone, which NextLine and ParseRow would
+  // give one by one.
+  template <unsigned digits>
+  bool TakeTwelveRows(std::uint8_t* rows) {
+    constexpr std::size_t lineBytes = digits + 1;
+    constexpr std::size_t blockBytes = GlyphRowCount * lineBytes;
+    if (m_at + blockBytes > m_size) return false;
+    // The line ends of the block's bytes: one at the end of each row.
+    const std::size_t word = m_at / 64;
+    const unsigned shift = m_at % 64;
+    std::uint64_t ends = m_lineEnds[word] >> shift;
+    if (shift != 0) ends |= m_lineEnds[word + 1] << (64 - shift);
+    constexpr std::uint64_t blockMask = ~std::uint64_t{0} >> (64 - blockBytes);
+    if ((ends & blockMask) != RowLineEnds(digits)) return false;
+    const auto* bytes = reinterpret_cast<const unsigned char*>(m_buffer.get() + m_at);
+    std::uint32_t nibbles = 0;
+    for (unsigned row = 0; row < GlyphRowCount; ++row, bytes += lineBytes) {
+      std::uint32_t value = 0;
+#pragma GCC unroll 4
+      for (unsigned at = 0; at < digits; ++at) {
+        nibbles |= HexNibbles[bytes[at]];
+        value = value << 4 | (HexNibbles[bytes[at]] & 0xF);
+      }
+      rows[2 * row] = static_cast<std::uint8_t>(value >> 8);
+      rows[2 * row + 1] = static_cast<std::uint8_t>(value);
+    }
+    if (nibbles & 0xF0) return false;
+    m_at += blockBytes;
+    SeekEnds(m_at);
+    return true;
+  }
+
+ private:
+  Line TakeLineTo(std::size_t end) {
+    Line line{m_buffer.get() + m_at, static_cast<unsigned>(end - m_at)};
+    m_at = end + 1;
+    m_endBits &= m_endBits - 1;
+    return line;
+  }
+
+  // A line whose end lies in a later word of bits, in the next chunk, or
+  // beyond 255 bytes, or no line at all.
+  Line NextLineFurther() {
+    for (;;) {
+      // The line lies within [m_at, last): a line end is looked for no further.
+      const std::size_t last = std::min(m_at + LineReadSize, m_size);
+      while (m_endBits == 0 && m_endWord < last / 64) m_endBits = m_lineEnds[++m_endWord];
+      if (m_endBits != 0) {
+        std::size_t end = m_endWord * 64 + static_cast<std::size_t>(__builtin_ctzll(m_endBits));
+        if (end < last) return TakeLineTo(end);
+      }
+      // No line end within 255 bytes of the bytes at hand: more may follow.
+      if (!m_atFileEnd && m_at + LineReadSize >= m_size) {
+        Refill();
+        continue;
+      }
+      // Past the end by one after a last line without a line end.
+      if (m_at >= m_size) return {nullptr, 0};
+      // A line cut at 255 bytes, or the file's last line without a line end;
+      // the line ends lie from the byte after the one passed over.
+      Line line{m_buffer.get() + m_at, static_cast<unsigned>(last - m_at)};
+      m_at = last + 1;
+      SeekEnds(m_at);
+      return line;
+    }
+  }
+
+  // A chunk as large as CFile's own buffer goes straight from the system into
+  // this one. Before it stand the bytes of a line begun in the chunk before;
+  // behind it, room for the NUL of a last line without a line end and for
+  // eight-byte loads at any line start.
+  static constexpr std::size_t ChunkSize = 64 * 1024;
+  static constexpr std::size_t CarrySize = LineReadSize + 1;
+  static constexpr std::size_t BufferSize = CarrySize + ChunkSize + 64;
+  static constexpr std::size_t EndWordCount = BufferSize / 64;
+
+  // Keeps what is left of the chunk and reads the next one behind it. A read
+  // gives fewer bytes than asked only at the end of the file.
+  void Refill() {
+    std::size_t kept = m_size - m_at;
+    std::memmove(m_buffer.get(), m_buffer.get() + m_at, kept);
+    unsigned got = m_file.Read(m_buffer.get() + kept, ChunkSize);
+    m_bytesRead += got;
+    if (m_bytesRead > MaxBdfInputBytes) throw CFileException(EFBIG, m_file.GetFilePath());
+    m_at = 0;
+    m_size = kept + got;
+    m_atFileEnd = got < ChunkSize;
+    FindLineEnds();
+    SeekEnds(0);
+  }
+
+  // One bit per byte of the buffer, set for CR and LF; none past m_size.
+  void FindLineEnds() {
+    const char* bytes = m_buffer.get();
+    std::size_t words = (m_size + 63) / 64;
+    for (std::size_t word = 0; word < words; ++word) m_lineEnds[word] = LineEndBits(bytes + word * 64);
+    if (m_size % 64 != 0) m_lineEnds[words - 1] &= ~std::uint64_t{0} >> (64 - m_size % 64);
+    std::fill(m_lineEnds.get() + words, m_lineEnds.get() + EndWordCount, 0);
+  }
+
+  static std::uint64_t LineEndBits(const char* block) {
+#if defined(__SSE2__)
+    auto sixteen = [block](unsigned at) -> std::uint64_t {
+      const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + at));
+      const __m128i ends = _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('\n')),
+                                        _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\r')));
+      return static_cast<unsigned>(_mm_movemask_epi8(ends));
+    };
+    return sixteen(0) | sixteen(16) << 16 | sixteen(32) << 32 | sixteen(48) << 48;
+#else
+    std::uint64_t bits = 0;
+    for (unsigned at = 0; at < 64; ++at) bits |= std::uint64_t{block[at] == '\n' || block[at] == '\r'} << at;
+    return bits;
+#endif
+  }
+
+  // Makes the line ends from byte `at` on the next ones to be taken.
+  void SeekEnds(std::size_t at) {
+    m_endWord = std::min(at / 64, EndWordCount - 1);
+    m_endBits = at / 64 < EndWordCount ? m_lineEnds[m_endWord] & (~std::uint64_t{0} << (at % 64)) : 0;
+  }
+
+  CFile& m_file;
+  std::unique_ptr<char[]> m_buffer;
+  std::unique_ptr<std::uint64_t[]> m_lineEnds;
+  std::size_t m_at = 0;    // the start of the next line
+  std::size_t m_size = 0;  // the bytes in the buffer
+  bool m_atFileEnd = false;
+  std::uint64_t m_bytesRead = 0;
+  // The word of m_lineEnds that holds the next line end, and its bits from
+  // the next line's start on.
+  std::size_t m_endWord = 0;
+  std::uint64_t m_endBits = 0;
+};
 
 }  // namespace
 
@@ -120,23 +318,50 @@ CGlyphStore::CGlyphStore() = default;
 
 CGlyphStore::~CGlyphStore() = default;
 
-const std::uint8_t* CGlyphStore::Find(std::uint16_t code) const {
-  auto at = m_glyphs.find(code);
-  return at == m_glyphs.end() ? nullptr : at->second.rows;
+unsigned CGlyphStore::NextPresent(const Table* table, unsigned from) {
+  if (!table) return CodeCount;
+  for (unsigned word = from / WordBits; word < CodeCount / WordBits; ++word) {
+    std::uint64_t bits = table->present[word];
+    if (word == from / WordBits) bits &= ~std::uint64_t{0} << (from % WordBits);
+    if (bits != 0) return word * WordBits + static_cast<unsigned>(__builtin_ctzll(bits));
+  }
+  return CodeCount;
 }
 
-void CGlyphStore::StoreGlyph(std::uint16_t code, const std::uint8_t* rows) {
+unsigned CGlyphStore::PreviousPresent(const Table* table, unsigned before) {
+  if (!table) return CodeCount;
+  for (unsigned word = before / WordBits + 1; word-- > 0;) {
+    std::uint64_t bits = word < CodeCount / WordBits ? table->present[word] : 0;
+    if (word == before / WordBits) bits &= (std::uint64_t{1} << (before % WordBits)) - 1;
+    if (bits != 0) return word * WordBits + (WordBits - 1) - static_cast<unsigned>(__builtin_clzll(bits));
+  }
+  return CodeCount;  // before the first glyph: as undefined as a map's begin() - 1
+}
+
+const std::uint8_t* CGlyphStore::Find(std::uint16_t code) const {
+  if (!m_table || !(m_table->present[code / WordBits] >> (code % WordBits) & 1)) return nullptr;
+  return m_table->glyphs[code].rows;
+}
+
+void CGlyphStore::Clear() {
+  if (!m_table) m_table.reset(new Table);  // not value-initialised: see m_table
+  std::memset(m_table->present, 0, sizeof m_table->present);
+  m_count = 0;
+}
+
+inline void CGlyphStore::StoreGlyph(std::uint16_t code, const std::uint8_t* rows) {
   // A repeated code overwrites the rows in place: the last glyph wins.
-  // Files list their glyphs in ascending order, so the new entry's place is
-  // usually the end and the hint saves the search.
-  GlyphBitmap& glyph = m_glyphs.try_emplace(m_glyphs.end(), code)->second;
+  std::uint64_t& word = m_table->present[code / WordBits];
+  const std::uint64_t bit = std::uint64_t{1} << (code % WordBits);
+  m_count += (word & bit) == 0;
+  word |= bit;
+  GlyphBitmap& glyph = m_table->glyphs[code];
   glyph.code = code;
   std::memcpy(glyph.rows, rows, GlyphRowBytes);
 }
 
 bool CGlyphStore::LoadBdf(const std::string& fileName) {
-  m_glyphs.clear();
-  m_nodeArena.release();
+  Clear();
 
   CFile file;
   int osError = 0;
@@ -149,12 +374,17 @@ bool CGlyphStore::LoadBdf(const std::string& fileName) {
   unsigned rowByteIndex = 0;
   std::uint32_t currentCode = 0;  // set by ENCODING, kept from glyph to glyph
   std::uint8_t rows[GlyphRowBytes] = {};
-  char line[LineReadSize + 1] = {};
+  CBdfLineReader reader(file);
+  static const RecordWord Bitmap = MakeRecordWord("bitmap");
+  static const RecordWord Encoding = MakeRecordWord("encoding");
 
-  while (ReadLine(file, line)) {
-    if (line[0] == '\0') continue;
+  for (CBdfLineReader::Line line; (line = reader.NextLine()).text;) {
+    char* text = line.text;
+    // The checks below go by the line's length where a NUL would have ended
+    // the line: a NUL is no hex digit and no letter of a record's word.
+    if (line.length == 0 || text[0] == '\0') continue;
     if (inBitmap) {
-      std::uint32_t value = ParseUnsigned32<16>(line);
+      std::uint32_t value = ParseRow(text, line.length);
       rows[rowByteIndex] = static_cast<std::uint8_t>(value >> 8);
       rows[rowByteIndex + 1] = static_cast<std::uint8_t>(value);
       rowByteIndex += 2;
@@ -162,11 +392,16 @@ bool CGlyphStore::LoadBdf(const std::string& fileName) {
         StoreGlyph(static_cast<std::uint16_t>(currentCode), rows);
         inBitmap = false;
       }
-    } else if (StartsWithWord(line, "BITMAP") && line[6] == '\0') {
-      inBitmap = true;
-      rowByteIndex = 0;
-    } else if (StartsWithWord(line, "ENCODING ")) {
-      currentCode = ParseUnsigned32<10>(line + 9);
+    } else if (line.length >= 6 && StartsWithWord(text, Bitmap) && (line.length == 6 || text[6] == '\0')) {
+      if (reader.TakeTwelveRows<4>(rows) || reader.TakeTwelveRows<2>(rows)) {
+        StoreGlyph(static_cast<std::uint16_t>(currentCode), rows);
+      } else {
+        inBitmap = true;
+        rowByteIndex = 0;
+      }
+    } else if (line.length >= 9 && StartsWithWord(text, Encoding) && text[8] == ' ') {
+      text[line.length] = '\0';
+      currentCode = ParseUnsigned32<10>(text + 9);
     }
   }
   file.Close();

@@ -8,8 +8,7 @@
 
 #include <cstdint>
 #include <iterator>
-#include <map>
-#include <memory_resource>
+#include <memory>
 #include <string>
 
 constexpr unsigned GlyphRowCount = 12;
@@ -20,8 +19,21 @@ struct GlyphBitmap {
   std::uint8_t rows[GlyphRowBytes];
 };
 
+// The most one LoadBdf reads of a file: a 12-dot font of every 16-bit code is
+// about 10 MB, so far more than this is no font, and a device such as
+// /dev/zero would otherwise be read for ever.
+constexpr std::uint64_t MaxBdfInputBytes = std::uint64_t{256} << 20;
+
 class CGlyphStore {
-  using Map = std::pmr::map<std::uint16_t, GlyphBitmap>;
+  // Codes are 16-bit, so the store is a table with a place for every code
+  // and a bit per code that says whether the place holds a glyph. Walking the
+  // store in code order is walking the bits.
+  static constexpr unsigned CodeCount = 0x10000;
+  static constexpr unsigned WordBits = 64;
+  struct Table {
+    std::uint64_t present[CodeCount / WordBits];
+    GlyphBitmap glyphs[CodeCount];
+  };
 
  public:
   // Walks the store from the smallest code to the largest. An entry's rows
@@ -35,54 +47,63 @@ class CGlyphStore {
     using reference = const GlyphBitmap&;
 
     const_iterator() = default;
-    explicit const_iterator(Map::const_iterator at) : m_at(at) {}
-    reference operator*() const { return m_at->second; }
-    pointer operator->() const { return &m_at->second; }
+    const_iterator(const Table* table, unsigned code) : m_table(table), m_code(code) {}
+    reference operator*() const { return m_table->glyphs[m_code]; }
+    pointer operator->() const { return &m_table->glyphs[m_code]; }
     const_iterator& operator++() {
-      ++m_at;
+      m_code = NextPresent(m_table, m_code + 1);
       return *this;
     }
     const_iterator operator++(int) {
       const_iterator was = *this;
-      ++m_at;
+      ++*this;
       return was;
     }
     const_iterator& operator--() {
-      --m_at;
+      m_code = PreviousPresent(m_table, m_code);
       return *this;
     }
     const_iterator operator--(int) {
       const_iterator was = *this;
-      --m_at;
+      --*this;
       return was;
     }
     bool operator==(const const_iterator&) const = default;
 
    private:
-    Map::const_iterator m_at;
+    const Table* m_table = nullptr;
+    unsigned m_code = 0;  // CodeCount at the end
   };
 
   CGlyphStore();
   virtual ~CGlyphStore();
+  CGlyphStore(const CGlyphStore&) = delete;
+  CGlyphStore& operator=(const CGlyphStore&) = delete;
 
   // Empties the store and reads the named file into it. True once the end of
   // the file is reached; false, after string 3 has been shown, when the file
-  // cannot be opened. A read failure after opening throws CFileException.
+  // cannot be opened. A read failure after opening throws CFileException, and
+  // so does a file longer than MaxBdfInputBytes (EFBIG, "File too large").
   bool LoadBdf(const std::string& fileName);
 
-  const_iterator begin() const { return const_iterator(m_glyphs.begin()); }
-  const_iterator end() const { return const_iterator(m_glyphs.end()); }
-  std::size_t size() const { return m_glyphs.size(); }
-  bool empty() const { return m_glyphs.empty(); }
+  const_iterator begin() const { return const_iterator(m_table.get(), NextPresent(m_table.get(), 0)); }
+  const_iterator end() const { return const_iterator(m_table.get(), CodeCount); }
+  std::size_t size() const { return m_count; }
+  bool empty() const { return m_count == 0; }
   // The rows of `code`, or nullptr.
   const std::uint8_t* Find(std::uint16_t code) const;
 
  private:
+  void Clear();
   void StoreGlyph(std::uint16_t code, const std::uint8_t* rows);
+  // The first code from `from` on that holds a glyph, or CodeCount.
+  static unsigned NextPresent(const Table* table, unsigned from);
+  // The last code before `before` that holds a glyph.
+  static unsigned PreviousPresent(const Table* table, unsigned before);
 
-  // The tree's nodes come from one arena, in the order the file gives them,
-  // which for a font is ascending: walking the store then reads memory in
-  // order, and emptying it is one release instead of a free per node.
-  std::pmr::monotonic_buffer_resource m_nodeArena;
-  Map m_glyphs{&m_nodeArena};
+  // Made at the first LoadBdf and kept: emptying the store clears the bits
+  // only. The glyphs' places are not cleared, so the pages of codes that no
+  // file uses are never touched.
+  std::unique_ptr<Table> m_table;
+  std::size_t m_count = 0;
 };

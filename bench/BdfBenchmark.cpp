@@ -1,7 +1,8 @@
 // LoadBdf on a 1 MiB 12-dot BDF file, beside what merely reading that file
-// costs: a plain read() loop, a std::getline loop, and CFile driven in the
-// reader's own pattern of 255-byte reads and seeks back, without parsing. The
-// ratio of the first to the others is the reader's own cost.
+// costs: a plain read() loop and a std::getline loop; and beside the reader
+// that takes every line with a 255-byte CFile read and a seek back, whole
+// (tests/support/SeekBackBdfReader.h) and its line reading alone. The ratio
+// of LoadBdf to the plain read is the reader's own cost.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <stdlib.h>
@@ -16,6 +17,7 @@
 
 #include "bdf/GlyphStore.h"
 #include "framework/File.h"
+#include "tests/support/SeekBackBdfReader.h"
 
 namespace {
 
@@ -110,7 +112,21 @@ void BM_StdGetline(benchmark::State& state) {
 }
 BENCHMARK(BM_StdGetline)->Unit(benchmark::kMillisecond);
 
-// LoadBdf's line reading alone: 255 bytes, then a seek back past the line end.
+// The same file through the seek-back reader: the same glyphs, each line one
+// read of 255 bytes and one seek back.
+void BM_LoadBdfSeekBack(benchmark::State& state) {
+  seek_back::Glyphs glyphs;
+  for (auto _ : state) {
+    if (!seek_back::LoadBdf(File().Name(), glyphs)) state.SkipWithError("open failed");
+    benchmark::DoNotOptimize(glyphs.size());
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * File().Size()));
+  state.counters["glyphs"] = static_cast<double>(glyphs.size());
+}
+BENCHMARK(BM_LoadBdfSeekBack)->Unit(benchmark::kMillisecond);
+
+// The seek-back reader's line reading alone: 255 bytes, then a seek back past
+// the line end.
 void BM_CFileLineReads(benchmark::State& state) {
   char line[256];
   for (auto _ : state) {

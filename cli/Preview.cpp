@@ -4,11 +4,14 @@
 #include <getopt.h>
 #include <png.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <csetjmp>
 #include <cstdio>
 #include <iostream>
+#include <new>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -143,25 +146,67 @@ std::vector<std::uint8_t> PaintPicture(const InkRaster& raster, int scale, int* 
   return grey;
 }
 
+// libpng reports an error by a long jump back into the call that set it up;
+// only the plain values below lie between the two.
+struct PngWriteState {
+  std::vector<std::uint8_t>* png;
+  char message[128];
+};
+
+void PngError(png_structp writer, png_const_charp message) {
+  auto* state = static_cast<PngWriteState*>(png_get_error_ptr(writer));
+  std::snprintf(state->message, sizeof state->message, "%s", message);
+  png_longjmp(writer, 1);
+}
+
+void PngWarning(png_structp, png_const_charp) {}
+
+void AppendPngBytes(png_structp writer, png_bytep bytes, png_size_t length) {
+  auto* state = static_cast<PngWriteState*>(png_get_io_ptr(writer));
+  try {
+    state->png->insert(state->png->end(), bytes, bytes + length);
+  } catch (const std::bad_alloc&) {
+    png_error(writer, "out of memory");
+  }
+}
+
+void FlushNothing(png_structp) {}
+
+// The picture is black text on white, each font pixel repeated: a row is
+// mostly the row above it, and what differs comes in runs. So every row is
+// stored as its difference from the row above (mostly zeros), and the
+// compressor looks for runs only. That keeps the file about as small as
+// trying every filter on every row and searching for any repeated string,
+// for a fraction of the time, which preview spends almost all in here.
+bool WritePngRows(png_structp writer, png_infop info, const std::uint8_t* grey, int width, int height) {
+  if (setjmp(png_jmpbuf(writer))) return false;
+  png_set_IHDR(writer, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
+               PNG_COLOR_TYPE_GRAY, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_BASE, PNG_FILTER_TYPE_BASE);
+  png_set_sRGB(writer, info, PNG_sRGB_INTENT_PERCEPTUAL);
+  png_set_filter(writer, PNG_FILTER_TYPE_BASE, PNG_FILTER_UP);
+  png_set_compression_strategy(writer, Z_RLE);
+  png_write_info(writer, info);
+  for (int y = 0; y < height; ++y) png_write_row(writer, grey + static_cast<std::size_t>(y) * width);
+  png_write_end(writer, nullptr);
+  return true;
+}
+
+// The picture as a PNG file's bytes, compressed once into a buffer that grows
+// as libpng hands it bytes.
 bool EncodePng(const std::vector<std::uint8_t>& grey, int width, int height, std::vector<std::uint8_t>* png,
                std::string* error) {
-  png_image image{};
-  image.version = PNG_IMAGE_VERSION;
-  image.width = static_cast<png_uint_32>(width);
-  image.height = static_cast<png_uint_32>(height);
-  image.format = PNG_FORMAT_GRAY;
-  png_alloc_size_t size = 0;
-  // The first call only measures; the second writes into a buffer of that size.
-  if (png_image_write_to_memory(&image, nullptr, &size, 0, grey.data(), 0, nullptr)) {
-    png->resize(size);
-    if (png_image_write_to_memory(&image, png->data(), &size, 0, grey.data(), 0, nullptr)) {
-      png->resize(size);
-      return true;
-    }
+  PngWriteState state{png, "out of memory"};
+  png->clear();
+  png_structp writer = png_create_write_struct(PNG_LIBPNG_VER_STRING, &state, PngError, PngWarning);
+  png_infop info = writer ? png_create_info_struct(writer) : nullptr;
+  bool written = false;
+  if (info) {
+    png_set_write_fn(writer, &state, AppendPngBytes, FlushNothing);
+    written = WritePngRows(writer, info, grey.data(), width, height);
   }
-  *error = std::string("the picture cannot be encoded: ") + image.message;
-  png_image_free(&image);
-  return false;
+  png_destroy_write_struct(&writer, &info);
+  if (!written) *error = std::string("the picture cannot be encoded: ") + state.message;
+  return written;
 }
 
 // Why `utf8` cannot be drawn: the first character that Shift_JIS X0213 does

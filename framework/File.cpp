@@ -15,8 +15,9 @@
 
 namespace {
 
-// Large enough that the BDF reader's 255-byte look-ahead and seek back stay
-// inside it for hundreds of lines; small enough to be nothing in memory.
+// Large enough that a line reader's 255-byte look-ahead and seek back stay
+// inside it for hundreds of lines; small enough to be nothing in memory. The
+// BDF reader's chunks are this size, so that they bypass the buffer.
 constexpr std::size_t BufferSize = 64 * 1024;
 
 }  // namespace
@@ -129,7 +130,7 @@ unsigned CFile::ReadThroughBuffer(void* buffer, unsigned count) {
   if (m_dirty) FlushPending();
   auto* out = static_cast<unsigned char*>(buffer);
   // A small read that runs past the end of a full buffer refills it from the
-  // read's own start, so that the reader's seek back lands inside the new
+  // read's own start, so that a reader's seek back lands inside the new
   // buffer instead of costing a second refill.
   std::uint64_t bufferEnd = m_bufferStart + m_bufferLength;
   if (count < BufferSize && m_bufferLength == BufferSize && m_position >= m_bufferStart &&

@@ -1,10 +1,11 @@
 // CFile: a file with user-space buffering on POSIX descriptors.
 //
-// The buffer exists because the BDF reader reads 255 bytes and seeks back for
-// every line: with it, a line costs a copy and a pointer move, not two system
-// calls. Every result (bytes read, positions, the file's final content) is
-// exactly what an unbuffered file would give; Flush hands pending bytes to the
-// system.
+// The buffer exists for callers that read a few bytes at a time and seek back,
+// as the first BDF reader did for every line (the tests keep it): with it, such
+// a line costs a copy and a pointer move, not two system calls. A read of the
+// buffer's size or more goes straight to the system. Every result (bytes read,
+// positions, the file's final content) is exactly what an unbuffered file would
+// give; Flush hands pending bytes to the system.
 //
 // Open reports failure by its result. Every failure after Open throws
 // CFileException with the system's reason and the file's name.
@@ -86,7 +87,7 @@ class CFile {
 
   // Bytes read, fewer than `count` only at the end of the file, 0 there.
   unsigned Read(void* buffer, unsigned count) {
-    // The BDF reader's 255 bytes per line come from here: a copy out of the
+    // Small reads, such as 255 bytes per line, come from here: a copy out of the
     // buffer, with no call into the rest of the class.
     if (!CFileFaults::s_plan.armed && !m_dirty && m_bufferLength != 0 && m_position >= m_bufferStart &&
         m_position + count <= m_bufferStart + m_bufferLength) {
@@ -100,7 +101,7 @@ class CFile {
   void Write(const void* buffer, unsigned count);
   // Returns the new position. A position before the start throws (EINVAL).
   std::uint64_t Seek(std::int64_t offset, SeekPosition from) {
-    // The reader's seek back after every line only moves the position.
+    // A seek back after such a read only moves the position.
     if (!CFileFaults::s_plan.armed && from == current && m_fd >= 0 && offset <= 0 &&
         static_cast<std::uint64_t>(-offset) <= m_position) {
       ++CFileFaults::s_plan.calls[static_cast<unsigned>(FileOp::Seek)];
@@ -138,9 +139,9 @@ class CFile {
   std::uint64_t m_bufferStart = 0;
   std::size_t m_bufferLength = 0;
   bool m_dirty = false;
-  // Where a read last found the end of the file. The reader asks for 255
-  // bytes per line, so without it every line of a file's last 255 bytes
-  // would ask the system again; any write forgets it.
+  // Where a read last found the end of the file. A reader that asks for 255
+  // bytes per line would otherwise ask the system again for every line of a
+  // file's last 255 bytes; any write forgets it.
   static constexpr std::uint64_t NoEndSeen = ~std::uint64_t{0};
   std::uint64_t m_endSeen = NoEndSeen;
 };

@@ -273,13 +273,22 @@ TEST_F(ConversionDriverTest, FailureInsideAFileEndsTheRunWithoutAFont) {
   const Case cases[] = {
       {"first read of the Roman file", FileOp::Read, Roman, 1},
       {"third read of the plane-1 file", FileOp::Read, Plane1, 3},
-      {"second seek of the Katakana file", FileOp::Seek, Katakana, 2},
+      {"second read of the Katakana file", FileOp::Read, Katakana, 2},
       {"last read of the plane-2 file", FileOp::Read, Plane2, 0},  // 0: the one at its end
   };
   WritePassFiles({{Roman, {PatternGlyph(0x41, 2, 1), PatternGlyph(0x42, 2, 2)}},
                   {Katakana, {PatternGlyph(0xB1, 2, 3)}},
                   {Plane1, {PatternGlyph(0x3021, 4, 4), PatternGlyph(0x3022, 4, 5)}},
                   {Plane2, {PatternGlyph(0x2121, 4, 6)}}});
+  // The reader takes a file in large pieces: a long comment block makes the
+  // Katakana and plane-1 files several reads long, the glyphs behind it.
+  for (Pass pass : {Katakana, Plane1}) {
+    std::string text = ReadText(FileOf(pass));
+    std::string comments;
+    while (comments.size() < 300000) comments += "COMMENT " + std::string(60, '-') + "\n";
+    text.insert(text.find('\n') + 1, comments);
+    WriteText(FileOf(pass), text);
+  }
   const std::string earlierFont = "an earlier font";
 
   for (const Case& c : cases) {

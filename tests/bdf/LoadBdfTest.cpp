@@ -10,6 +10,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <iterator>
 #include <map>
 #include <random>
 #include <sstream>
@@ -23,6 +25,7 @@
 #include "res/Resource.h"
 #include "tests/support/MessageBoxRecorder.h"
 #include "tests/support/ScratchDir.h"
+#include "tests/support/SeekBackBdfReader.h"
 
 namespace {
 
@@ -309,25 +312,44 @@ TEST_F(LoadBdfTest, InjectedOpenFailureShowsString3) {
   EXPECT_EQ(m_messages.Texts(), std::vector<std::string>{"BDFファイルのオープンに失敗しました。"});
 }
 
-TEST_F(LoadBdfTest, ReadOrSeekFailureThrowsAndClosesTheFile) {
+// A file of several of the reader's reads: glyphs behind a comment block of
+// `commentBytes`, so that the failing read can lie before, among or after them.
+std::string ManyReadsFont(std::size_t commentBytes) {
+  std::string text = Header;
+  for (std::size_t lines = 0; lines * 64 < commentBytes; ++lines)
+    text += "COMMENT " + std::string(55, '.') + "\n";
+  for (int code = 1; code <= 20; ++code)
+    text += GlyphRecord("ENCODING " + std::to_string(code), RowLines(Filled));
+  return text + "ENDFONT\n";
+}
+
+TEST_F(LoadBdfTest, ReadFailureThrowsAndClosesTheFile) {
+  std::string name = m_dir.Write("font.bdf", ManyReadsFont(300000));
+  // A clean load counts the reads, and shows that lines are found without
+  // moving the file position back.
+  CFileFaults::Reset();
+  {
+    CGlyphStore store;
+    ASSERT_TRUE(store.LoadBdf(name));
+    ASSERT_EQ(store.size(), 20u);
+  }
+  const unsigned reads = CFileFaults::CallCount(FileOp::Read);
+  ASSERT_GE(reads, 3u) << "the file should take several reads";
+  EXPECT_EQ(CFileFaults::CallCount(FileOp::Seek), 0u);
+
   const struct {
     const char* name;
-    FileOp op;
     unsigned nth;
     int osError;
   } cases[] = {
-      {"first read", FileOp::Read, 1, EIO},
-      {"a later read", FileOp::Read, 40, EIO},
-      {"a seek", FileOp::Seek, 25, EINVAL},
+      {"first read", 1, EIO},
+      {"a later read", 2, EIO},
+      {"the read that finds the end", reads, EINTR},
   };
-  std::string text;
-  for (int code = 1; code <= 20; ++code)
-    text += GlyphRecord("ENCODING " + std::to_string(code), RowLines(Filled));
-  std::string name = m_dir.Write("font.bdf", text);
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     CFileFaults::Reset();
-    CFileFaults::FailNth(c.op, c.nth, c.osError);
+    CFileFaults::FailNth(FileOp::Read, c.nth, c.osError);
     CGlyphStore store;
     int before = OpenDescriptorCount();
     try {
@@ -340,6 +362,49 @@ TEST_F(LoadBdfTest, ReadOrSeekFailureThrowsAndClosesTheFile) {
     EXPECT_EQ(OpenDescriptorCount(), before);
     EXPECT_TRUE(m_messages.Texts().empty()) << "the exception is left to the framework";
   }
+}
+
+// No font comes near MaxBdfInputBytes; a longer input, or a device that never
+// ends, stops the load with the file's exception once that much has been read.
+TEST_F(LoadBdfTest, InputBeyondTheSizeLimitThrowsFileTooLarge) {
+  // The files are a glyph and then zeros up to their size, sparse: to the
+  // reader, NUL lines of 255 bytes and the one passed over.
+  const struct {
+    const char* name;
+    const char* file;    // a scratch file's name, or a device
+    std::uint64_t size;  // of the scratch file
+    bool tooLarge;
+  } cases[] = {
+      {"/dev/zero", nullptr, 0, true},
+      {"exactly the limit", "limit.bdf", MaxBdfInputBytes, false},
+      {"one byte more", "beyond.bdf", MaxBdfInputBytes + 1, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string fileName = "/dev/zero";
+    if (c.file) {
+      fileName = m_dir.Write(c.file, GlyphRecord("ENCODING 65", RowLines(Diagonal)));
+      std::filesystem::resize_file(fileName, c.size);
+    }
+    CGlyphStore store;
+    int before = OpenDescriptorCount();
+    if (!c.tooLarge) {
+      EXPECT_TRUE(store.LoadBdf(fileName));
+      EXPECT_EQ(Walk(store), (std::vector<Glyph>{{65, Diagonal}}));
+    } else {
+      try {
+        store.LoadBdf(fileName);
+        ADD_FAILURE() << "LoadBdf did not throw";
+      } catch (const CFileException& e) {
+        EXPECT_EQ(e.m_lOsError, EFBIG);
+        EXPECT_EQ(e.m_strFileName, fileName);
+        EXPECT_NE(e.GetErrorMessage().find("too large"), std::string::npos) << e.GetErrorMessage();
+      }
+    }
+    EXPECT_EQ(OpenDescriptorCount(), before);
+    if (c.file) std::filesystem::remove(fileName);
+  }
+  EXPECT_TRUE(m_messages.Texts().empty());
 }
 
 // ---------------------------------------------------------------------------
@@ -490,6 +555,172 @@ TEST_F(LoadBdfTest, RandomBytesMatchTheModel) {
     EXPECT_GT(expected.size(), 50u) << "the generator should make glyphs";
     EXPECT_EQ(Load(bytes), expected);
   }
+}
+
+// ---------------------------------------------------------------------------
+// The reader that takes each line with a 255-byte read and a seek back, held
+// against LoadBdf where LoadBdf's own reads of the file end: inside a row, a
+// record, a CR LF pair, a line cut at 255 bytes and its passed-over byte.
+
+std::vector<Glyph> FromSeekBack(const seek_back::Walked& walked) {
+  std::vector<Glyph> glyphs;
+  for (const auto& [code, bytes] : walked) {
+    Glyph glyph{code, {}};
+    for (unsigned row = 0; row < GlyphRowCount; ++row)
+      glyph.rows[row] = static_cast<std::uint16_t>(bytes[2 * row] << 8 | bytes[2 * row + 1]);
+    glyphs.push_back(glyph);
+  }
+  return glyphs;
+}
+
+std::vector<Glyph> LoadBySeekingBack(const std::string& fileName) {
+  seek_back::Glyphs glyphs;
+  EXPECT_TRUE(seek_back::LoadBdf(fileName, glyphs));
+  return FromSeekBack(seek_back::InCodeOrder(glyphs));
+}
+
+TEST_F(LoadBdfTest, LinesAcrossTheReadsMatchTheSeekBackReader) {
+  // Lines of every kind, CR LF and NUL among them, and a 300-byte row line.
+  const std::string piece = "ENCODING 4660\r\nBITMAP\r\n" + std::string(254, ' ') + "1F" +
+                            std::string(44, '0') + "\n" + RowLines(Diagonal, 5) +
+                            std::string(
+                                "1\0"
+                                "2\r",
+                                4) +
+                            "+0x7f\r\n" + RowLines(Filled, 4) + "encoding 65601\nbitmap\n" +
+                            RowLines(Diagonal);
+  std::string name = m_dir / "font.bdf";
+  unsigned compared = 0;
+  for (std::size_t boundary : {std::size_t{1} << 16, std::size_t{2} << 16}) {
+    // A filler of glyphs, then the piece from every offset to the boundary.
+    std::string filler = Header;
+    while (filler.size() + piece.size() < boundary)
+      filler += GlyphRecord("ENCODING " + std::to_string(filler.size() % 60000), RowLines(Filled));
+    filler.resize(boundary - piece.size() - 1, '\n');
+    for (std::size_t shift = 0; shift <= piece.size() + 1; ++shift) {
+      std::string text = filler + std::string(shift, '\n') + piece + "ENDFONT\n";
+      m_dir.Write("font.bdf", text);
+      std::vector<Glyph> expected = LoadBySeekingBack(name);
+      ASSERT_FALSE(expected.empty());
+      CGlyphStore store;
+      ASSERT_TRUE(store.LoadBdf(name));
+      ASSERT_EQ(Walk(store), expected) << "the piece " << shift << " bytes later, boundary " << boundary;
+      ++compared;
+    }
+  }
+  EXPECT_GT(compared, 2 * piece.size());
+}
+
+// Real 6-dot and 12-dot fonts, whose glyphs are twelve rows of two or four
+// digits, and the same with each glyph's rows disturbed in one of the ways a
+// font may write them.
+TEST_F(LoadBdfTest, RealFontsMatchTheSeekBackReader) {
+  const struct {
+    const char* name;
+    const char* pcf;
+  } fonts[] = {
+      {"6-dot Shinonome", "/usr/share/fonts/X11/misc/shnm6x12r.pcf.gz"},
+      {"12-dot Shinonome", "/usr/share/fonts/X11/misc/shnmk12.pcf.gz"},
+  };
+  // Each turns the first row line of every glyph into another spelling.
+  const struct {
+    const char* name;
+    std::string (*respell)(const std::string& row);
+  } respellings[] = {
+      {"as written", [](const std::string& row) { return row; }},
+      {"CR LF", [](const std::string& row) { return row + "\r"; }},
+      {"lower case",
+       [](const std::string& row) {
+         std::string lower = row;
+         for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+         return lower;
+       }},
+      {"one digit more", [](const std::string& row) { return "1" + row; }},
+      {"one digit less", [](const std::string& row) { return row.substr(1); }},
+      {"a blank line before", [](const std::string& row) { return "\n" + row; }},
+      {"a NUL in place of a digit",
+       [](const std::string& row) { return row.substr(0, 1) + std::string(1, '\0') + row.substr(2); }},
+      {"a letter past F in place of the last digit",
+       [](const std::string& row) { return row.substr(0, row.size() - 1) + "g"; }},
+      {"a prefix", [](const std::string& row) { return "0x" + row; }},
+  };
+  for (const auto& font : fonts) {
+    std::string bdfName = m_dir / "font.bdf";
+    std::string command = std::string("pcf2bdf -o '") + bdfName + "' " + font.pcf;
+    ASSERT_EQ(std::system(command.c_str()), 0) << command << " (scripts/install-deps installs both)";
+    const std::string text = ScratchDir::Read(bdfName);
+    for (const auto& respelling : respellings) {
+      SCOPED_TRACE(std::string(font.name) + ", first rows " + respelling.name);
+      std::string changed;
+      std::istringstream in(text);
+      bool firstRow = false;
+      for (std::string line; std::getline(in, line);) {
+        changed += (firstRow ? respelling.respell(line) : line) + "\n";
+        firstRow = line == "BITMAP";
+      }
+      std::string name = m_dir.Write("changed.bdf", changed);
+      std::vector<Glyph> expected = LoadBySeekingBack(name);
+      ASSERT_GT(expected.size(), 90u);
+      CGlyphStore store;
+      ASSERT_TRUE(store.LoadBdf(name));
+      EXPECT_EQ(Walk(store), expected);
+    }
+  }
+}
+
+TEST_F(LoadBdfTest, RandomBytesMatchTheSeekBackReader) {
+  for (unsigned seed : {11u, 12u, 13u}) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    std::mt19937 random(seed);
+    std::string name = m_dir.Write("font.bdf", RandomBdfBytes(random, 200000 + random() % 100000));
+    std::vector<Glyph> expected = LoadBySeekingBack(name);
+    EXPECT_GT(expected.size(), 50u) << "the generator should make glyphs";
+    CGlyphStore store;
+    ASSERT_TRUE(store.LoadBdf(name));
+    EXPECT_EQ(Walk(store), expected);
+  }
+}
+
+// ---------------------------------------------------------------------------
+// The store: walked both ways in code order, found by code, and holding only
+// the last file's glyphs.
+
+TEST_F(LoadBdfTest, StoreWalksBothWaysAndHoldsOnlyTheLastFile) {
+  CGlyphStore store;
+  EXPECT_TRUE(store.empty());
+  EXPECT_EQ(store.begin(), store.end());
+  EXPECT_EQ(store.Find(0), nullptr);
+
+  const std::uint16_t firstCodes[] = {0xFFFF, 0x0000, 0x0040, 0x003F, 0x0041, 0x7FFF, 0x8000, 0x2121};
+  std::string first;
+  for (std::uint16_t code : firstCodes)
+    first += GlyphRecord("ENCODING " + std::to_string(code), RowLines(With(Filled, 0, code)));
+  ASSERT_TRUE(store.LoadBdf(m_dir.Write("first.bdf", first)));
+
+  std::vector<std::uint16_t> ascending(std::begin(firstCodes), std::end(firstCodes));
+  std::sort(ascending.begin(), ascending.end());
+  std::vector<std::uint16_t> forward, backward;
+  for (const GlyphBitmap& glyph : store) forward.push_back(glyph.code);
+  for (auto at = store.end(); at != store.begin();) backward.insert(backward.begin(), (--at)->code);
+  EXPECT_EQ(forward, ascending);
+  EXPECT_EQ(backward, ascending);
+  EXPECT_EQ(store.size(), ascending.size());
+  for (std::uint16_t code : ascending) {
+    SCOPED_TRACE(code);
+    const std::uint8_t* rows = store.Find(code);
+    ASSERT_NE(rows, nullptr);
+    EXPECT_EQ(rows[0] << 8 | rows[1], code);
+  }
+  for (std::uint16_t code : {0x0001, 0x003E, 0x0042, 0x7FFE, 0x8001, 0xFFFE})
+    EXPECT_EQ(store.Find(code), nullptr);
+
+  // A second file in the same store: nothing of the first is left.
+  ASSERT_TRUE(store.LoadBdf(m_dir.Write("second.bdf", GlyphRecord("ENCODING 64", RowLines(Diagonal)))));
+  EXPECT_EQ(Walk(store), (std::vector<Glyph>{{0x0040, Diagonal}}));
+  EXPECT_EQ(store.Find(0xFFFF), nullptr);
+  EXPECT_EQ(store.Find(0x0000), nullptr);
+  EXPECT_EQ(std::prev(store.end())->code, 0x0040);
+  EXPECT_EQ(std::next(store.begin()), store.end());
 }
 
 }  // namespace

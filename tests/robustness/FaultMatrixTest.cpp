@@ -49,13 +49,16 @@ struct FaultColumn {
 };
 
 const FaultColumn FaultColumns[] = {
-    {FileOp::Read, "Read", 0}, {FileOp::Seek, "Seek", 0},     {FileOp::Write, "Write", 1},
-    {FileOp::Sync, "Sync", 1}, {FileOp::Rename, "Rename", 1},
+    {FileOp::Read, "Read", 0},
+    {FileOp::Write, "Write", 1},
+    {FileOp::Sync, "Sync", 1},
+    {FileOp::Rename, "Rename", 1},
 };
 
-// Called nowhere in a conversion: the font is written from one buffer and
-// never read back or repositioned.
-constexpr FileOp UncalledOps[] = {FileOp::Flush, FileOp::GetPosition};
+// Called nowhere in a conversion: the BDF files are read straight through in
+// large pieces, and the font is written from one buffer and never read back
+// or repositioned.
+constexpr FileOp UncalledOps[] = {FileOp::Seek, FileOp::Flush, FileOp::GetPosition};
 
 void PrintTo(const FaultColumn& column, std::ostream* out) {
   *out << column.name;

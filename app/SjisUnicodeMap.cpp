@@ -52,8 +52,24 @@ UnicodeCharacters ReadEveryCode() {
   std::vector<std::uint16_t> codes;
   const std::string text = EveryCodeSeparated(&codes);
 
-  std::string ucs4;
-  ucs4.reserve(4 * text.size());
+  // Each stretch's output is split into the pieces of its codes at once:
+  // four bytes per code point, each piece closed by the separator's U+000A.
+  characters.reserve(codes.size() + std::size(AsciiReadings));
+  std::size_t codeIndex = 0;
+  auto takePieces = [&](std::string_view ucs4) {
+    std::size_t pieceStart = 0;
+    for (std::size_t at = 0; at + 4 <= ucs4.size() && codeIndex < codes.size(); at += 4) {
+      if (CodePointAt(ucs4, at) != static_cast<char32_t>(Separator)) continue;
+      const std::size_t codePoints = (at - pieceStart) / 4;
+      if (codePoints == 1 || codePoints == 2) {
+        characters.push_back({codes[codeIndex], CodePointAt(ucs4, pieceStart),
+                              codePoints == 2 ? CodePointAt(ucs4, pieceStart + 4) : U'\0'});
+      }
+      ++codeIndex;
+      pieceStart = at + 4;
+    }
+  };
+
   std::string stretch;
   for (std::string_view rest = text; !rest.empty();) {
     // A window of whole codes at a time: the converter's output buffer is
@@ -65,28 +81,14 @@ UnicodeCharacters ReadEveryCode() {
     }
     const std::string_view window = rest.substr(0, windowEnd);
     const std::size_t converted = converter.ConvertValidPrefix(window, &stretch);
-    ucs4 += stretch;
+    takePieces(stretch);
     rest.remove_prefix(converted);
     if (converted == window.size()) continue;
     // A code the converter does not know: it gives no character.
     const std::size_t separator = rest.find(Separator);
     if (separator == std::string_view::npos) break;
     rest.remove_prefix(separator + 1);
-    ucs4.append({'\0', '\0', '\0', Separator});
-  }
-
-  characters.reserve(codes.size() + std::size(AsciiReadings));
-  std::size_t codeIndex = 0;
-  std::size_t pieceStart = 0;
-  for (std::size_t at = 0; at + 4 <= ucs4.size() && codeIndex < codes.size(); at += 4) {
-    if (CodePointAt(ucs4, at) != static_cast<char32_t>(Separator)) continue;
-    const std::size_t codePoints = (at - pieceStart) / 4;
-    if (codePoints == 1 || codePoints == 2) {
-      characters.push_back({codes[codeIndex], CodePointAt(ucs4, pieceStart),
-                            codePoints == 2 ? CodePointAt(ucs4, pieceStart + 4) : U'\0'});
-    }
     ++codeIndex;
-    pieceStart = at + 4;
   }
   characters.insert(characters.end(), std::begin(AsciiReadings), std::end(AsciiReadings));
   return characters;

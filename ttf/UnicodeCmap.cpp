@@ -36,24 +36,25 @@ struct DeltaRun {
   std::size_t last;
 };
 
-std::vector<DeltaRun> DeltaRuns(std::span<const CodePointGlyph> bmp) {
-  std::vector<DeltaRun> runs;
-  for (std::size_t first = 0; first < bmp.size();) {
-    std::size_t last = first;
-    while (last + 1 < bmp.size() && bmp[last + 1].codePoint == bmp[last].codePoint + 1 &&
-           DeltaOf(bmp[last + 1]) == DeltaOf(bmp[first])) {
-      ++last;
-    }
-    runs.push_back({first, last});
-    first = last + 1;
+// The run of consecutive code points with consecutive glyph ids that starts
+// at `first`.
+DeltaRun DeltaRunFrom(std::span<const CodePointGlyph> bmp, std::size_t first) {
+  std::size_t last = first;
+  while (last + 1 < bmp.size() && bmp[last + 1].codePoint == bmp[last].codePoint + 1 &&
+         DeltaOf(bmp[last + 1]) == DeltaOf(bmp[first])) {
+    ++last;
   }
-  return runs;
+  return {first, last};
 }
 
 class Format4Layout {
  public:
   explicit Format4Layout(std::span<const CodePointGlyph> bmp) : m_bmp(bmp) {
-    for (const DeltaRun& run : DeltaRuns(bmp)) Add(run);
+    for (std::size_t first = 0; first < bmp.size();) {
+      const DeltaRun run = DeltaRunFrom(bmp, first);
+      Add(run);
+      first = run.last + 1;
+    }
     Close();
     // The closing segment maps 0xFFFF to (0xFFFF + 1) mod 2^16, glyph 0.
     m_segments.push_back({0xFFFF, 0xFFFF, 1, false, 0});
@@ -179,15 +180,22 @@ TableBuffer SerializeCmapFormat4(std::span<const CodePointGlyph> mapping) {
 
 TableBuffer SerializeCmapFormat12(std::span<const CodePointGlyph> mapping) {
   CheckMapping(mapping);
-  // Room for one group per code point; cut to the groups made.
-  TableBuffer subtable(sizeof(CmapFormat12Header) + sizeof(SequentialMapGroup) * mapping.size());
-  std::size_t groupAt = sizeof(CmapFormat12Header);
-  for (std::size_t first = 0; first < mapping.size();) {
+  // A group is a run of consecutive code points with consecutive glyph ids.
+  auto groupEnd = [&mapping](std::size_t first) {
     std::size_t last = first;
     while (last + 1 < mapping.size() && mapping[last + 1].codePoint == mapping[last].codePoint + 1 &&
            mapping[last + 1].glyphId == mapping[last].glyphId + 1) {
       ++last;
     }
+    return last;
+  };
+  std::size_t groupCount = 0;
+  for (std::size_t first = 0; first < mapping.size(); first = groupEnd(first) + 1) ++groupCount;
+
+  TableBuffer subtable(sizeof(CmapFormat12Header) + sizeof(SequentialMapGroup) * groupCount);
+  std::size_t groupAt = sizeof(CmapFormat12Header);
+  for (std::size_t first = 0; first < mapping.size();) {
+    const std::size_t last = groupEnd(first);
     SequentialMapGroup group;
     group.startCharCode = mapping[first].codePoint;
     group.endCharCode = mapping[last].codePoint;
@@ -196,7 +204,6 @@ TableBuffer SerializeCmapFormat12(std::span<const CodePointGlyph> mapping) {
     groupAt += sizeof group;
     first = last + 1;
   }
-  subtable.resize(groupAt);
 
   CmapFormat12Header header{};
   header.format = 12;

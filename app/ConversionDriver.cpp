@@ -1,7 +1,9 @@
 #include "ConversionDriver.h"
 
+#include <bitset>
 #include <cstdint>
 
+#include "SjisUnicodeMap.h"
 #include "bdf/GlyphStore.h"
 #include "bdf/JisToSjis.h"
 #include "framework/AfxCore.h"
@@ -52,6 +54,7 @@ ConversionOutcome RunConversion(const ConversionFiles& files, CGlyphStore& store
     return outcome;
   }
   builder.Prepare();
+  std::bitset<0x10000> codeHasGlyph;
 
   for (unsigned passIndex = 0; passIndex < InputRoleCount; ++passIndex) {
     const ConversionPass& pass = ConversionPasses[passIndex];
@@ -66,7 +69,10 @@ ConversionOutcome RunConversion(const ConversionFiles& files, CGlyphStore& store
       std::uint16_t sjis = pass.toSjis(glyph.code);
       show(IDS_ADDING_GLYPH, [&] { return AfxFormatString(IDS_ADDING_GLYPH, sjis); });
       ++result.glyphsTaken;
-      if (builder.AddGlyph(sjis, glyph.rows)) ++result.glyphsPlaced;
+      if (builder.AddGlyph(sjis, glyph.rows)) {
+        ++result.glyphsPlaced;
+        codeHasGlyph.set(sjis);
+      }
     }
     if (hooks.passDone) hooks.passDone(result);
   }
@@ -74,6 +80,9 @@ ConversionOutcome RunConversion(const ConversionFiles& files, CGlyphStore& store
   if (hooks.mayWrite && !hooks.mayWrite(outcome)) {
     outcome.writeWithheld = true;
     return outcome;
+  }
+  if (files.unicodeEdition) {
+    builder.SetUnicodeCharacters(CharactersWithGlyphs(SjisX0213UnicodeCharacters(), codeHasGlyph));
   }
   outcome.fontWritten = builder.WriteFile(files.ttfFile);
   // A font that was not written must not be announced as done: the status

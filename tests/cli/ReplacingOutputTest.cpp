@@ -151,6 +151,9 @@ struct Writer {
   std::function<bool(const std::string& bytes)> complete;
   // Names written beside the target: split's other two files.
   std::set<std::string> companions;
+  // Set in the writer's own process before it starts: where install puts
+  // the font is the environment's choice.
+  std::function<void(const std::string& target)> environment = {};
 };
 
 std::string FolderOf(const std::string& path) {
@@ -194,6 +197,27 @@ const std::vector<Writer>& Writers() {
        [](const std::string& target) { return FolderOf(target) + "/"; },
        IsCompleteBdf,
        {"6x12rk.bdf", "k12-2.bdf"}},
+      // The target's folder is the user's font folder: $XDG_DATA_HOME/fonts.
+      {"install",
+       "font.ttf",
+       [](const Inputs& inputs, const std::string&) {
+         return std::vector<std::string>{"install", inputs / "font.ttf"};
+       },
+       2,
+       [](const std::string& target) { return "cannot create " + AfxDisplayFileName(target); },
+       [](const std::string& target) { return AfxDisplayFileName(target) + ": "; },
+       [](const std::string& bytes) { return IsCompleteFont(bytes, false); },
+       {},
+       [](const std::string& target) {
+         const std::string home = FolderOf(FolderOf(target));
+         ::setenv("XDG_DATA_HOME", home.c_str(), 1);
+         ::setenv("XDG_CONFIG_HOME", (home + "/config").c_str(), 1);
+         ::setenv("XDG_CACHE_HOME", (home + "/cache").c_str(), 1);
+         // Without fc-cache to run, install only warns that the cache is
+         // stale; its files are what this table is about (and fc-cache
+         // waits a second or two per run for the folder's time stamps).
+         ::setenv("PATH", "/nonexistent", 1);
+       }},
   };
   return writers;
 }
@@ -388,6 +412,7 @@ TEST_F(ReplacingOutputTest, EveryWriterOnEveryKindOfTarget) {
           c.asNobody ? child_test::FolderForNobody(m_inputs.folder(), "out" + std::to_string(++serial))
                      : m_inputs / ("out" + std::to_string(++serial));
       if (std::string(c.name).find("newline") != std::string::npos) folder += "/line\nbreak";
+      if (writer.environment) folder += "/fonts";
       fs::create_directories(folder);
       if (c.asNobody && child_test::RunningAsRoot()) {
         const child_test::Unprivileged nobody = child_test::NobodyAccount();
@@ -397,11 +422,13 @@ TEST_F(ReplacingOutputTest, EveryWriterOnEveryKindOfTarget) {
       const std::string target = folder + "/" + writer.fileName;
       const bool asNobody = c.asNobody;
       const std::function<bool()> limit = c.inChild;
-      const CliResult result =
-          RunCliSetUp(writer.arguments(m_inputs, target), m_inputs.folder(), [asNobody, limit] {
-            if (limit && !limit()) return false;
-            return !asNobody || child_test::DropToNobody();
-          });
+      const auto environment = writer.environment;
+      const CliResult result = RunCliSetUp(writer.arguments(m_inputs, target), m_inputs.folder(),
+                                           [asNobody, limit, environment, target] {
+                                             if (environment) environment(target);
+                                             if (limit && !limit()) return false;
+                                             return !asNobody || child_test::DropToNobody();
+                                           });
       switch (c.outcome) {
         case Outcome::Written:
           EXPECT_EQ(result.exitStatus, 0) << result.err;
@@ -430,6 +457,8 @@ TEST_F(ReplacingOutputTest, EveryWriterOnEveryKindOfTarget) {
 TEST_F(ReplacingOutputTest, FifoIsWrittenIntoNotReplaced) {
   ASSERT_TRUE(m_inputs.ready());
   for (const Writer& writer : Writers()) {
+    // install's target follows its environment: the table above covers it.
+    if (writer.environment) continue;
     SCOPED_TRACE(writer.name);
     const std::string folder = m_inputs / (std::string("fifo-") + writer.name);
     fs::create_directory(folder);
@@ -497,6 +526,8 @@ TEST_F(ReplacingOutputTest, OutputThatIsAnInputIsRefused) {
 TEST_F(ReplacingOutputTest, OwnDescriptorsAreWrittenIntoAsTheyAre) {
   ASSERT_TRUE(m_inputs.ready());
   for (const Writer& writer : Writers()) {
+    // install's target follows its environment: the table above covers it.
+    if (writer.environment) continue;
     if (!writer.companions.empty()) continue;  // split names its own files
     SCOPED_TRACE(writer.name);
     const CliResult piped = RunCli(writer.arguments(m_inputs, "/dev/stdout"), m_inputs.folder());
@@ -546,6 +577,8 @@ TEST_F(ReplacingOutputTest, FailureAtEachPointOfTheCommitLeavesAllOld) {
                                    : static_cast<unsigned>(std::stoul(text.substr(at + call.size() + 1)));
   };
   for (const Writer& writer : Writers()) {
+    // install's target follows its environment: the table above covers it.
+    if (writer.environment) continue;
     const std::string folder = m_inputs / (std::string("commit-") + writer.name);
     fs::create_directory(folder);
     const std::string target = folder + "/" + writer.fileName;
@@ -583,6 +616,8 @@ TEST_F(ReplacingOutputTest, FailureAtEachPointOfTheCommitLeavesAllOld) {
 TEST_F(ReplacingOutputTest, InPlaceWriteFailureAtEachPointPutsTheOldBytesBack) {
   ASSERT_TRUE(m_inputs.ready());
   for (const Writer& writer : Writers()) {
+    // install's target follows its environment: the table above covers it.
+    if (writer.environment) continue;
     SCOPED_TRACE(writer.name);
     const std::string home =
         child_test::FolderForNobody(m_inputs.folder(), std::string("home-") + writer.name);
@@ -649,6 +684,8 @@ TEST_F(ReplacingOutputTest, LongAndOddOutputNames) {
   fs::create_directory(folder);
   const std::string longName = folder + "/" + std::string(5000, 'x');
   for (const Writer& writer : Writers()) {
+    // install's target follows its environment: the table above covers it.
+    if (writer.environment) continue;
     if (writer.companions.size() > 0) continue;  // split takes a folder, not a file name
     SCOPED_TRACE(writer.name);
     const CliResult result = RunCli(writer.arguments(m_inputs, longName), m_inputs.folder());

@@ -558,9 +558,11 @@ TEST_F(ReplacingOutputTest, OwnDescriptorsAreWrittenIntoAsTheyAre) {
 TEST_F(ReplacingOutputTest, FailureAtEachPointOfTheCommitLeavesAllOld) {
   ASSERT_TRUE(m_inputs.ready());
   const std::string counts = m_inputs / "call-counts";
-  auto withCalls = [&counts](const std::string& plan) {
-    return [plan, counts] {
-      ::setenv("LD_PRELOAD", PELLORIN_FAIL_NTH_CALL, 1);
+  // A copy that nobody can load, as the program itself.
+  const std::string preload = ProgramNobodyCanRun(PELLORIN_FAIL_NTH_CALL);
+  auto withCalls = [&counts, &preload](const std::string& plan) {
+    return [plan, counts, preload] {
+      ::setenv("LD_PRELOAD", preload.c_str(), 1);
       ::setenv("PELLORIN_FAIL_CALL", plan.c_str(), 1);
       ::setenv("PELLORIN_CALL_COUNTS", counts.c_str(), 1);
       // A sanitized program accepts a library loaded before its runtime.
@@ -638,9 +640,10 @@ TEST_F(ReplacingOutputTest, InPlaceWriteFailureAtEachPointPutsTheOldBytesBack) {
       ASSERT_EQ(::chown(folder.c_str(), 0, 0), 0);
     }
     const std::string counts = home + "/counts";
-    auto asNobodyFailing = [&counts](const std::string& plan) {
-      return [plan, counts] {
-        ::setenv("LD_PRELOAD", PELLORIN_FAIL_NTH_CALL, 1);
+    const std::string preload = ProgramNobodyCanRun(PELLORIN_FAIL_NTH_CALL);
+    auto asNobodyFailing = [&counts, &preload](const std::string& plan) {
+      return [plan, counts, preload] {
+        ::setenv("LD_PRELOAD", preload.c_str(), 1);
         ::setenv("PELLORIN_FAIL_CALL", plan.c_str(), 1);
         ::setenv("PELLORIN_CALL_COUNTS", counts.c_str(), 1);
         const char* options = std::getenv("ASAN_OPTIONS");

@@ -24,6 +24,7 @@ namespace cli_test {
 
 struct CliResult {
   int exitStatus = -1;  // -1: the process did not end normally
+  int endSignal = 0;    // the signal that ended it, if one did
   std::string out;
   std::string err;
 };
@@ -113,8 +114,9 @@ inline CliResult RunCli(const std::vector<std::string>& arguments, const std::st
     if (stream.fd >= 0) close(stream.fd);
   }
   int status = 0;
-  if (child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status)) {
-    result.exitStatus = WEXITSTATUS(status);
+  if (child > 0 && waitpid(child, &status, 0) == child) {
+    if (WIFEXITED(status)) result.exitStatus = WEXITSTATUS(status);
+    if (WIFSIGNALED(status)) result.endSignal = WTERMSIG(status);
   }
   return result;
 }

@@ -1,5 +1,6 @@
 #include "AfxCore.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <utility>
@@ -22,36 +23,40 @@ MessageBoxPresenter& Presenter() {
   return presenter;
 }
 
-// Expands "%s" / "%04x" in `format`: `insert` is called for the one
-// conversion the resource holds. The dialog formats one status text per
-// glyph, so the literal runs are appended whole.
-template <typename Insert>
-std::string Expand(std::string_view format, Insert insert) {
-  std::string out;
-  out.reserve(format.size() + 32);
+// Splits `format` at its conversions ("%s", "%04x"); "%%" gives a percent
+// sign, and a percent sign before anything else stays as it is.
+std::vector<std::string> LiteralRuns(std::string_view format) {
+  std::vector<std::string> runs(1);
   for (std::size_t i = 0; i < format.size();) {
     std::size_t percent = format.find('%', i);
     if (percent == std::string_view::npos) {
-      out.append(format, i);
+      runs.back().append(format, i);
       break;
     }
-    out.append(format, i, percent - i);
+    runs.back().append(format, i, percent - i);
     std::string_view rest = format.substr(percent + 1);
     if (rest.starts_with("%")) {
-      out += '%';
+      runs.back() += '%';
       i = percent + 2;
     } else if (rest.starts_with("s")) {
-      insert(out);
+      runs.emplace_back();
       i = percent + 2;
     } else if (rest.starts_with("04x")) {
-      insert(out);
+      runs.emplace_back();
       i = percent + 4;
     } else {
-      out += '%';
+      runs.back() += '%';
       i = percent + 1;
     }
   }
-  return out;
+  return runs;
+}
+
+// Four lower-case hexadecimal digits, zero-filled.
+constexpr std::size_t Hex4Length = 4;
+void WriteHex4(char* out, std::uint16_t value) {
+  static constexpr char HexDigits[] = "0123456789abcdef";
+  for (std::size_t i = 0; i < Hex4Length; ++i) out[i] = HexDigits[(value >> (12 - 4 * i)) & 0xF];
 }
 
 std::string_view FindString(unsigned id) {
@@ -159,14 +164,40 @@ std::string AfxLoadString(unsigned id) {
 }
 
 std::string AfxFormatString(unsigned id, std::string_view text) {
-  return Expand(FindString(id), [&](std::string& out) { out += text; });
+  return CStringFormat(id).Format(text);
 }
 
 std::string AfxFormatString(unsigned id, std::uint16_t value) {
-  return Expand(FindString(id), [&](std::string& out) {
-    static constexpr char HexDigits[] = "0123456789abcdef";
-    for (int shift = 12; shift >= 0; shift -= 4) out += HexDigits[(value >> shift) & 0xF];
-  });
+  return CStringFormat(id).Format(value);
+}
+
+CStringFormat::CStringFormat(unsigned id) : m_literals(LiteralRuns(FindString(id))) {}
+
+const std::string& CStringFormat::Format(std::string_view text) {
+  m_text.clear();
+  m_text += m_literals.front();
+  for (std::size_t i = 1; i < m_literals.size(); ++i) {
+    m_text += text;
+    m_text += m_literals[i];
+  }
+  return m_text;
+}
+
+const std::string& CStringFormat::Format(std::uint16_t value) {
+  // Every number takes four digits, so every such text has one length: it
+  // is written over the last one in place.
+  std::size_t length = (m_literals.size() - 1) * Hex4Length;
+  for (const std::string& literal : m_literals) length += literal.size();
+  m_text.resize(length);
+  char* out = m_text.data();
+  for (std::size_t i = 0; i < m_literals.size(); ++i) {
+    if (i > 0) {
+      WriteHex4(out, value);
+      out += Hex4Length;
+    }
+    out = std::copy(m_literals[i].begin(), m_literals[i].end(), out);
+  }
+  return m_text;
 }
 
 const std::string& AfxGetAppName() {

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 constexpr int IDOK = 1;
 constexpr int IDCANCEL = 2;
@@ -30,6 +31,25 @@ std::string AfxLoadString(unsigned id);
 // hexadecimal digits, zero-filled); "%%" gives a percent sign.
 std::string AfxFormatString(unsigned id, std::string_view text);
 std::string AfxFormatString(unsigned id, std::uint16_t value);
+
+// String resource `id` as a format, taken apart once, for a caller that makes
+// thousands of texts from one resource (a status text per glyph): the lookup
+// and the scan of the format happen here, and every text is built anew in one
+// buffer that keeps its room. Each text is the one AfxFormatString gives.
+class CStringFormat {
+ public:
+  explicit CStringFormat(unsigned id);
+
+  // The formatted text; it stays valid until the next call.
+  const std::string& Format(std::string_view text);
+  const std::string& Format(std::uint16_t value);
+
+ private:
+  // The literal runs between the conversions, "%%" already one percent sign:
+  // one more run than there are conversions.
+  std::vector<std::string> m_literals;
+  std::string m_text;
+};
 
 // The application name titles every message box. It defaults to "pellorin";
 // a front end sets it from its executable's name.

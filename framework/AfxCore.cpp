@@ -1,6 +1,5 @@
 #include "AfxCore.h"
 
-#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <utility>
@@ -171,7 +170,14 @@ std::string AfxFormatString(unsigned id, std::uint16_t value) {
   return CStringFormat(id).Format(value);
 }
 
-CStringFormat::CStringFormat(unsigned id) : m_literals(LiteralRuns(FindString(id))) {}
+CStringFormat::CStringFormat(unsigned id) : m_literals(LiteralRuns(FindString(id))) {
+  m_numberText = m_literals.front();
+  for (std::size_t i = 1; i < m_literals.size(); ++i) {
+    m_numberPlaces.push_back(m_numberText.size());
+    m_numberText.append(Hex4Length, '0');
+    m_numberText += m_literals[i];
+  }
+}
 
 const std::string& CStringFormat::Format(std::string_view text) {
   m_text.clear();
@@ -184,19 +190,8 @@ const std::string& CStringFormat::Format(std::string_view text) {
 }
 
 const std::string& CStringFormat::Format(std::uint16_t value) {
-  // Every number takes four digits, so every such text has one length: it
-  // is written over the last one in place.
-  std::size_t length = (m_literals.size() - 1) * Hex4Length;
-  for (const std::string& literal : m_literals) length += literal.size();
-  m_text.resize(length);
-  char* out = m_text.data();
-  for (std::size_t i = 0; i < m_literals.size(); ++i) {
-    if (i > 0) {
-      WriteHex4(out, value);
-      out += Hex4Length;
-    }
-    out = std::copy(m_literals[i].begin(), m_literals[i].end(), out);
-  }
+  m_text = m_numberText;
+  for (std::size_t place : m_numberPlaces) WriteHex4(m_text.data() + place, value);
   return m_text;
 }
 

@@ -48,6 +48,10 @@ class CStringFormat {
   // The literal runs between the conversions, "%%" already one percent sign:
   // one more run than there are conversions.
   std::vector<std::string> m_literals;
+  // A number always takes four digits, so the text of a number is this text
+  // with the digits written at these places.
+  std::string m_numberText;
+  std::vector<std::size_t> m_numberPlaces;
   std::string m_text;
 };
 

@@ -1,7 +1,9 @@
 #include "ConversionDriver.h"
 
+#include <bitset>
 #include <cstdint>
 
+#include "SjisUnicodeMap.h"
 #include "bdf/GlyphStore.h"
 #include "bdf/JisToSjis.h"
 #include "framework/AfxCore.h"
@@ -43,6 +45,7 @@ ConversionOutcome RunConversion(const ConversionFiles& files, CGlyphStore& store
   // One text per glyph taken: built in one buffer, from a format read once.
   CStringFormat glyphText(IDS_ADDING_GLYPH);
   builder.Prepare();
+  std::bitset<0x10000> codeHasGlyph;
 
   for (unsigned passIndex = 0; passIndex < InputRoleCount; ++passIndex) {
     const ConversionPass& pass = ConversionPasses[passIndex];
@@ -57,7 +60,10 @@ ConversionOutcome RunConversion(const ConversionFiles& files, CGlyphStore& store
       std::uint16_t sjis = pass.toSjis(glyph.code);
       show(IDS_ADDING_GLYPH, [&]() -> const std::string& { return glyphText.Format(sjis); });
       ++result.glyphsTaken;
-      if (builder.AddGlyph(sjis, glyph.rows)) ++result.glyphsPlaced;
+      if (builder.AddGlyph(sjis, glyph.rows)) {
+        ++result.glyphsPlaced;
+        codeHasGlyph.set(sjis);
+      }
     }
     if (hooks.passDone) hooks.passDone(result);
   }
@@ -65,6 +71,9 @@ ConversionOutcome RunConversion(const ConversionFiles& files, CGlyphStore& store
   if (hooks.mayWrite && !hooks.mayWrite(outcome)) {
     outcome.writeWithheld = true;
     return outcome;
+  }
+  if (files.unicodeEdition) {
+    builder.SetUnicodeCharacters(CharactersWithGlyphs(SjisX0213UnicodeCharacters(), codeHasGlyph));
   }
   outcome.fontWritten = builder.WriteFile(files.ttfFile);
   // A font that was not written must not be announced as done: the status

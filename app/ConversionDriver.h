@@ -15,6 +15,10 @@ struct ConversionFiles {
   std::string plane1Bdf = "k12-1.bdf";
   std::string plane2Bdf = "k12-2.bdf";
   std::string ttfFile = "zelmio12.ttf";
+  // The Unicode edition goes to ttfFile: the same font, with Unicode
+  // character maps beside the Shift_JIS ones for the codes that received a
+  // glyph.
+  bool unicodeEdition = false;
 };
 
 // Receives every status text, in order, with the string id it was made from,

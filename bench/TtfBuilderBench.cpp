@@ -1,5 +1,6 @@
 // The font builder's share of a conversion: Prepare, AddGlyph over every code
-// of the ranges, the serialisation, and WriteFile of the whole font.
+// of the ranges, the serialisation (also of the Unicode edition), and
+// WriteFile of the whole font.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
@@ -9,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "app/SjisUnicodeMap.h"
 #include "ttf/CmapTable.h"
 #include "ttf/TtfBuilder.h"
 
@@ -55,6 +57,25 @@ void BM_Serialise(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * FontFileLength);
 }
 BENCHMARK(BM_Serialise)->Unit(benchmark::kMillisecond);
+
+// The Unicode edition of a font in which every code has a glyph: its
+// character maps, names, ranges and GSUB made and laid out with the rest.
+void BM_SerialiseUnicodeEdition(benchmark::State& state) {
+  CTtfBuilder builder;
+  builder.Prepare();
+  const std::uint8_t rows[24] = {0x80, 0x00, 0x40};
+  for (std::uint16_t code : EveryCode()) builder.AddGlyph(code, rows);
+  const UnicodeCharacters& characters = SjisX0213UnicodeCharacters();
+  std::size_t bytes = 0;
+  for (auto _ : state) {
+    builder.SetUnicodeCharacters(characters);
+    const std::vector<std::uint8_t> font = builder.Serialise();
+    bytes = font.size();
+    benchmark::DoNotOptimize(font.data());
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes));
+}
+BENCHMARK(BM_SerialiseUnicodeEdition)->Unit(benchmark::kMillisecond);
 
 // A scratch folder for the writing benchmarks, removed with them.
 class BenchFolder {

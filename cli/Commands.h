@@ -10,9 +10,11 @@ constexpr int ExitUsage = 64;        // a bad command line
 int RunConvert(int argc, char** argv);  // Convert.cpp
 int RunPreview(int argc, char** argv);  // Preview.cpp
 int RunSplit(int argc, char** argv);    // Split.cpp
+int RunInstall(int argc, char** argv);  // Install.cpp
 
 // Each subcommand's usage lines, "usage: pellorin-cli COMMAND ...", which the
 // top-level usage lists too.
 extern const char ConvertUsage[];
 extern const char PreviewUsage[];
 extern const char SplitUsage[];
+extern const char InstallUsage[];

@@ -26,7 +26,7 @@
 
 const char ConvertUsage[] =
     "usage: pellorin-cli convert [--roman F] [--katakana F] [--plane1 F] [--plane2 F]\n"
-    "                            [-o|--output F] [-q|--quiet] [--strict]\n";
+    "                            [-o|--output F] [--unicode] [-q|--quiet] [--strict]\n";
 
 namespace {
 
@@ -51,6 +51,8 @@ std::string ConvertHelp() {
          "  -o, --output F  the font to write                   (default " +
          defaults.ttfFile +
          ")\n"
+         "  --unicode       add Unicode character maps, so that Linux programs\n"
+         "                  (fontconfig, Pango, Qt, HarfBuzz) use the font\n"
          "  -q, --quiet     show errors only, and no summary\n"
          "  --strict        make no font when an input cannot be opened or does not\n"
          "                  look like the font its option names\n"
@@ -72,7 +74,7 @@ struct ConvertOptions {
 
 // Values above any character, so getopt_long can return them for the options
 // that have no short form.
-enum LongOnlyOption { OptionRoman = 0x100, OptionKatakana, OptionPlane1, OptionPlane2, OptionStrict };
+enum LongOnlyOption { OptionRoman = 0x100, OptionKatakana, OptionPlane1, OptionPlane2, OptionUnicode, OptionStrict };
 
 const option ConvertLongOptions[] = {
     {"roman", required_argument, nullptr, OptionRoman},
@@ -80,6 +82,7 @@ const option ConvertLongOptions[] = {
     {"plane1", required_argument, nullptr, OptionPlane1},
     {"plane2", required_argument, nullptr, OptionPlane2},
     {"output", required_argument, nullptr, 'o'},
+    {"unicode", no_argument, nullptr, OptionUnicode},
     {"quiet", no_argument, nullptr, 'q'},
     {"strict", no_argument, nullptr, OptionStrict},
     {"help", no_argument, nullptr, 'h'},
@@ -111,6 +114,9 @@ ParseResult ParseConvertOptions(int argc, char** argv, ConvertOptions& options) 
         break;
       case 'o':
         options.files.ttfFile = optarg;
+        break;
+      case OptionUnicode:
+        options.files.unicodeEdition = true;
         break;
       case 'q':
         options.quiet = true;
@@ -193,6 +199,24 @@ class ConsoleStatus {
 };
 
 // Puts the earlier message box presenter back when the command ends.
+// A file name as a shell takes it back.
+std::string ShellWord(const std::string& word) {
+  const bool plain = !word.empty() && word.find_first_not_of(
+                                          "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"
+                                          "0123456789._/+-") == std::string::npos;
+  if (plain) return word;
+  std::string quoted = "'";
+  for (char c : word) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return quoted + "'";
+}
+
+// The one line after a successful run on a terminal that tells how the font
+// reaches this system's programs (string 9 speaks of the Control Panel).
+std::string InstallHint(const ConversionFiles& files) {
+  if (files.unicodeEdition) return "to use it here: pellorin-cli install " + ShellWord(files.ttfFile);
+  return "to use it here: convert with --unicode, then pellorin-cli install " + ShellWord(files.ttfFile);
+}
+
 class PresenterScope {
  public:
   explicit PresenterScope(MessageBoxPresenter presenter)
@@ -293,7 +317,8 @@ int RunConvert(int argc, char** argv) {
       break;
   }
 
-  ConsoleStatus console(options.quiet, isatty(STDERR_FILENO) == 1);
+  const bool terminal = isatty(STDERR_FILENO) == 1;
+  ConsoleStatus console(options.quiet, terminal);
   PresenterScope presenter([&console](const std::string& appName, const AfxMessage& message) {
     console.ShowMessageBox(appName, message);
   });
@@ -322,5 +347,7 @@ int RunConvert(int argc, char** argv) {
 
   if (outcome.writeWithheld) return ExitInputFailed;
   if (!outcome.fontWritten) return ExitOutputFailed;
-  return outcome.filesNotOpened > 0 ? ExitInputFailed : ExitSuccess;
+  if (outcome.filesNotOpened > 0) return ExitInputFailed;
+  if (terminal && !options.quiet) std::fprintf(stderr, "%s\n", InstallHint(options.files).c_str());
+  return ExitSuccess;
 }

@@ -1,7 +1,7 @@
 // pellorin-cli: the converter's jobs from a shell, without a display.
 //
 // Each subcommand gets the arguments from its own name on, so argv[0] of a
-// subcommand is "convert", "preview" or "split", as getopt expects.
+// subcommand is "convert", "preview", "split" or "install", as getopt expects.
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -20,6 +20,7 @@ constexpr char Help[] =
     "           BDF files (JIS X0201 Roman and Katakana, JIS X0213 planes 1 and 2)\n"
     "  preview  draws the font's sample text into a PNG picture\n"
     "  split    makes the four BDF files from one Unicode 12-pixel BDF font\n"
+    "  install  installs the font for the current user, or removes it\n"
     "\n"
     "'pellorin-cli COMMAND --help' describes one command.\n";
 
@@ -33,6 +34,7 @@ constexpr Subcommand Subcommands[] = {
     {"convert", RunConvert, ConvertUsage},
     {"preview", RunPreview, PreviewUsage},
     {"split", RunSplit, SplitUsage},
+    {"install", RunInstall, InstallUsage},
 };
 
 // The subcommands' own usage lines, one after the other under the first

@@ -2,8 +2,9 @@
 // cut at the line "SPLIT" into at most four pieces: Roman, Katakana, plane 1,
 // plane 2 (a fourth piece keeps any further separators). A file without a
 // piece does not exist, so the open failure takes part too. Whatever the
-// pieces hold, the run writes the font in its fixed layout, FreeType loads
-// it, and no temporary file is left beside it.
+// pieces hold, the run writes the font in its fixed layout (inputs of odd
+// length ask for the Unicode edition, which has a Unicode map beside it),
+// FreeType loads it, and no temporary file is left beside it.
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
@@ -49,9 +50,13 @@ unsigned WritePieces(std::string_view input) {
   return count;
 }
 
-void CheckFontLoads(const std::string& fontFile, std::size_t inputSize) {
+void CheckFontLoads(const std::string& fontFile, std::size_t inputSize, bool unicodeEdition) {
   FT_Face face = nullptr;
   if (FT_New_Face(FreeType(), fontFile.c_str(), 0, &face) != 0) FuzzFailure("FreeType opens the font");
+  if ((FT_Select_Charmap(face, FT_ENCODING_UNICODE) == 0) != unicodeEdition) {
+    FuzzFailure("the Unicode edition, and only it, has a Unicode map");
+  }
+  if (FT_Select_Charmap(face, FT_ENCODING_SJIS) != 0) FuzzFailure("the Shift_JIS map is there");
   if (face->num_glyphs != FT_Long{FontGlyphCount}) FuzzFailure("the font has the wrong number of glyphs");
   if (face->num_fixed_sizes != 2 || FT_Select_Size(face, 0) != 0) FuzzFailure("both strikes are offered");
   // Glyph 0, the last glyph, and one that moves with the input.
@@ -78,6 +83,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   files.plane1Bdf = Scratch() / PieceFileNames[2];
   files.plane2Bdf = Scratch() / PieceFileNames[3];
   files.ttfFile = Scratch() / "font.ttf";
+  files.unicodeEdition = size % 2 == 1;
 
   // Kept across inputs, as the dialog keeps them across conversions.
   static CGlyphStore store;
@@ -87,8 +93,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (outcome.filesNotOpened != PieceFileNames.size() - pieceCount)
     FuzzFailure("only missing files fail to open");
   if (!outcome.fontWritten) FuzzFailure("the font is written");
-  if (std::filesystem::file_size(files.ttfFile) != FontFileLength) FuzzFailure("the font has the wrong size");
+  if (!files.unicodeEdition && std::filesystem::file_size(files.ttfFile) != FontFileLength) {
+    FuzzFailure("the font has the wrong size");
+  }
   CheckOnlyInputsAndFontRemain(pieceCount);
-  CheckFontLoads(files.ttfFile, size);
+  CheckFontLoads(files.ttfFile, size, files.unicodeEdition);
   return 0;
 }

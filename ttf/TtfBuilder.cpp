@@ -10,6 +10,7 @@ CTtfBuilder::~CTtfBuilder() = default;
 // image blocks EBLC places size the image array: the order below is fixed,
 // and the types show it.
 void CTtfBuilder::Prepare() {
+  m_unicodeCharacters.reset();
   PrepareHead();
   PrepareHhea();
   PrepareVhea();

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,7 @@
 #include "HeaderTables.h"
 #include "NameTable.h"
 #include "OpenType.h"
+#include "UnicodeCharacter.h"
 
 class CTtfBuilder {
  public:
@@ -39,9 +41,16 @@ class CTtfBuilder {
   // Shift_JIS code to glyph id, 0 for a code without glyph. Valid after Prepare.
   std::uint16_t LookupGlyphId(std::uint16_t code) const;
 
-  // The tables in file order, each as its tag and bytes (the builder's own,
-  // valid until it next changes); and the whole font file serialised from
-  // them. Neither changes the builder.
+  // Makes the next WriteFile write the Unicode edition: the same font with
+  // Unicode character maps, names and ranges for these characters and a
+  // GSUB table for the two-code-point ones. Prepare goes back to the
+  // default font.
+  void SetUnicodeCharacters(UnicodeCharacters characters);
+
+  // The tables in file order, each as its tag and bytes: the default font's,
+  // the builder's own, valid until it next changes, whichever edition is
+  // asked for. And the whole font file serialised, in the edition asked
+  // for. Neither changes the builder.
   std::vector<FontTable> Tables() const;
   std::vector<std::uint8_t> Serialise() const;
 
@@ -84,6 +93,9 @@ class CTtfBuilder {
   // What AddGlyph needs of the steps' results.
   GlyphNumbering m_numbering;
   ImageBlocks m_imageBlocks;
+
+  // Set for the Unicode edition.
+  std::optional<UnicodeCharacters> m_unicodeCharacters;
 
   unsigned m_lastWriteFailure = 0;
 };

@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/AsNobody.h"
+
 #ifndef PELLORIN_CLI
 #error "PELLORIN_CLI must name the pellorin-cli executable"
 #endif
@@ -52,7 +54,8 @@ inline CliResult RunCli(const std::vector<std::string>& arguments, const std::st
     errRead = errPipe[0];
   }
 
-  std::vector<std::string> words = {PELLORIN_CLI};
+  // A copy that nobody can start too, for the cases that drop to nobody.
+  std::vector<std::string> words = {ProgramNobodyCanRun(PELLORIN_CLI)};
   words.insert(words.end(), arguments.begin(), arguments.end());
   std::vector<char*> argv;
   for (std::string& word : words) argv.push_back(word.data());

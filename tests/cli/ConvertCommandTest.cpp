@@ -219,7 +219,7 @@ std::string UsageLines(const std::string& help) {
 // under one "usage: ", then its own options.
 TEST_F(ConvertCommandTest, ProgramUsageIsTheSubcommandsUsages) {
   std::string expected;
-  for (const char* command : {"convert", "preview", "split"}) {
+  for (const char* command : {"convert", "preview", "split", "install"}) {
     SCOPED_TRACE(command);
     std::string lines = UsageLines(RunCli({command, "--help"}, m_folder.Path().string()).out);
     ASSERT_EQ(lines.rfind(std::string("usage: pellorin-cli ") + command, 0), 0u) << lines;
@@ -290,7 +290,9 @@ TEST_F(ConvertCommandTest, ProgressOnATerminalIsOneLineRedrawnInPlace) {
       EXPECT_EQ(lines.substr(at, 1), "\r") << "text written after " << segment;
     }
   }
-  EXPECT_EQ(lines, ReadingDefaults + DoneDefault);
+  // After the completion text, the one line that tells how to install.
+  EXPECT_EQ(lines, ReadingDefaults + DoneDefault +
+                       "to use it here: convert with --unicode, then pellorin-cli install zelmio12.ttf\n");
   EXPECT_GE(draws, 1u);
   EXPECT_LT(draws * 20, glyphsHandedOver) << draws << " draws";
 }

@@ -1,0 +1,297 @@
+#include "FontInstaller.h"
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include FT_SFNT_NAMES_H
+#include FT_TRUETYPE_IDS_H
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "framework/File.h"
+#include "framework/ReplacingFile.h"
+#include "ttf/NameTable.h"
+
+extern char** environ;
+
+namespace {
+
+constexpr std::uint32_t NameIdFamily = 1;
+constexpr std::uint32_t NameIdUniqueIdentifier = 3;
+constexpr long FontGlyphCount = 11440;
+
+// fontconfig reads only the files of conf.d whose names begin with a digit;
+// 70 puts it beside Debian's 70-no-bitmaps.conf, whose rejection it lifts
+// (an acceptfont rule wins over a rejectfont rule whatever their order).
+constexpr char DropInName[] = "70-zelmio-12.conf";
+// The drop-in's own mark, by which --remove knows the file is its.
+constexpr char DropInMark[] = "<!-- Written by pellorin-cli install,";
+
+// An absolute value is the folder; an unset one defaults under HOME. An empty
+// or relative value is refused: the XDG rules say to ignore it, fontconfig
+// takes it from the current folder (and its includes from the configuration
+// file's folder), so no choice would put the font where fontconfig looks.
+bool XdgFolder(const char* variable, const char* underHome, const char* home, std::string* folder,
+               std::string* error) {
+  const char* value = std::getenv(variable);
+  if (value && value[0] == '/') {
+    *folder = value;
+    return true;
+  }
+  if (value) {
+    *error =
+        std::string(variable) + " is '" + value + "', not an absolute folder: set it to one, or unset it";
+    return false;
+  }
+  if (!home || home[0] == '\0') {
+    *error = "cannot tell where this user's fonts go: HOME is not set";
+    return false;
+  }
+  *folder = std::string(home) + underHome;
+  return true;
+}
+
+std::string BaseName(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// Creates each missing folder of `path`, new ones readable by the user only,
+// as the XDG rules ask.
+bool MakeFolders(const std::string& path, std::string* error) {
+  for (std::size_t slash = path.find('/', 1);; slash = path.find('/', slash + 1)) {
+    const std::string prefix = path.substr(0, slash);
+    struct stat status {};
+    if (::stat(prefix.c_str(), &status) != 0) {
+      if (errno != ENOENT || (::mkdir(prefix.c_str(), 0700) != 0 && errno != EEXIST)) {
+        *error = "cannot create " + prefix + ": " + std::strerror(errno);
+        return false;
+      }
+    } else if (!S_ISDIR(status.st_mode)) {
+      *error = "cannot create " + path + ": " + prefix + " is not a folder";
+      return false;
+    }
+    if (slash == std::string::npos) return true;
+  }
+}
+
+bool ReadWhole(const std::string& path, std::vector<std::uint8_t>* bytes, std::string* error) {
+  try {
+    CFile file;
+    int osError = 0;
+    if (!file.Open(path, CFile::modeRead, &osError)) {
+      *error = "cannot read " + path + ": " + std::strerror(osError);
+      return false;
+    }
+    std::uint8_t buffer[1 << 16];
+    bytes->clear();
+    while (unsigned count = file.Read(buffer, sizeof buffer))
+      bytes->insert(bytes->end(), buffer, buffer + count);
+    return true;
+  } catch (const CFileException& exception) {
+    *error = exception.GetErrorMessage();
+    return false;
+  }
+}
+
+bool WriteReplacing(const std::string& target, const void* bytes, std::size_t size, std::string* error) {
+  CReplacingFile output(target);
+  if (!output.Open(error)) return false;
+  try {
+    for (std::size_t done = 0; done < size;) {
+      const unsigned piece = static_cast<unsigned>(std::min<std::size_t>(size - done, 1u << 30));
+      output.Write(static_cast<const std::uint8_t*>(bytes) + done, piece);
+      done += piece;
+    }
+    output.Commit();
+    return true;
+  } catch (const CFileException& exception) {
+    output.Discard();
+    *error = exception.GetErrorMessage();
+    return false;
+  }
+}
+
+std::string SfntName(FT_Face face, std::uint32_t nameId) {
+  const FT_UInt count = FT_Get_Sfnt_Name_Count(face);
+  for (FT_UInt index = 0; index < count; ++index) {
+    FT_SfntName name;
+    if (FT_Get_Sfnt_Name(face, index, &name) != 0 || name.name_id != nameId) continue;
+    if (name.platform_id == TT_PLATFORM_MACINTOSH && name.encoding_id == TT_MAC_ID_ROMAN) {
+      return std::string(reinterpret_cast<const char*>(name.string), name.string_len);
+    }
+  }
+  return {};
+}
+
+// Asks fc-cache to rescan the one folder; the empty text means it did.
+std::string RefreshFontCache(const std::string& folder) {
+  std::string program = "fc-cache";
+  std::string force = "-f";
+  std::string target = folder;
+  char* argv[] = {program.data(), force.data(), target.data(), nullptr};
+  pid_t child = 0;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  // fc-cache's own chatter would only repeat what the caller reports.
+  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+  const int spawnError = ::posix_spawnp(&child, program.c_str(), &actions, nullptr, argv, environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (spawnError != 0) return std::string("cannot run fc-cache: ") + std::strerror(spawnError);
+  int status = 0;
+  while (::waitpid(child, &status, 0) < 0) {
+    if (errno != EINTR) return std::string("fc-cache: ") + std::strerror(errno);
+  }
+  if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return {};
+  return "fc-cache " + folder + " failed";
+}
+
+InstallOutcome Failed(InstallStatus status, std::string error) {
+  InstallOutcome outcome;
+  outcome.status = status;
+  outcome.error = std::move(error);
+  return outcome;
+}
+
+}  // namespace
+
+bool UserFontPlacesFromEnvironment(UserFontPlaces* places, std::string* error) {
+  const char* home = std::getenv("HOME");
+  std::string configFolder;
+  if (!XdgFolder("XDG_DATA_HOME", "/.local/share", home, &places->fontsFolder, error) ||
+      !XdgFolder("XDG_CONFIG_HOME", "/.config", home, &configFolder, error)) {
+    return false;
+  }
+  places->fontsFolder += "/fonts";
+  places->configFile = configFolder + "/fontconfig/conf.d/" + DropInName;
+  return true;
+}
+
+FontFileCheck CheckFontFile(const std::string& path) {
+  FontFileCheck check;
+  struct stat status {};
+  if (::stat(path.c_str(), &status) != 0) {
+    check.problem = "cannot read " + path + ": " + std::strerror(errno);
+    return check;
+  }
+  if (S_ISDIR(status.st_mode)) {
+    check.problem = "cannot read " + path + ": it is a folder";
+    return check;
+  }
+  if (::access(path.c_str(), R_OK) != 0) {
+    check.problem = "cannot read " + path + ": " + std::strerror(errno);
+    return check;
+  }
+
+  check.kind = FontFileKind::NotOurs;
+  check.problem = path + " is not a font made by pellorin (a Zelmio-12 bitmap TrueType file)";
+  FT_Library library = nullptr;
+  if (FT_Init_FreeType(&library) != 0) return check;
+  FT_Face face = nullptr;
+  if (FT_New_Face(library, path.c_str(), 0, &face) == 0) {
+    const bool ours = FT_IS_SFNT(face) && !FT_IS_SCALABLE(face) && FT_HAS_FIXED_SIZES(face) &&
+                      face->num_glyphs == FontGlyphCount &&
+                      SfntName(face, NameIdFamily) == FontNameStrings[NameIdFamily] &&
+                      SfntName(face, NameIdUniqueIdentifier) == FontNameStrings[NameIdUniqueIdentifier];
+    if (ours) {
+      check.kind = FontFileKind::Ours;
+      check.problem.clear();
+      for (int map = 0; map < face->num_charmaps; ++map) {
+        if (face->charmaps[map]->encoding == FT_ENCODING_UNICODE) check.hasUnicodeMap = true;
+      }
+    }
+    FT_Done_Face(face);
+  }
+  FT_Done_FreeType(library);
+  return check;
+}
+
+std::string FontConfigDropIn() {
+  return std::string(
+             "<?xml version=\"1.0\"?>\n"
+             "<!DOCTYPE fontconfig SYSTEM \"urn:fontconfig:fonts.dtd\">\n") +
+         DropInMark +
+         " which takes it away again when asked to remove the font. -->\n"
+         "<!-- Zelmio-12 has bitmaps only; this lets fontconfig offer it all the same. -->\n"
+         "<fontconfig>\n"
+         "  <selectfont>\n"
+         "    <acceptfont>\n"
+         "      <pattern>\n"
+         "        <patelt name=\"family\"><string>" +
+         FontNameStrings[NameIdFamily] +
+         "</string></patelt>\n"
+         "      </pattern>\n"
+         "    </acceptfont>\n"
+         "  </selectfont>\n"
+         "</fontconfig>\n";
+}
+
+InstallOutcome InstallFontForUser(const std::string& fontFile, const UserFontPlaces& places) {
+  const FontFileCheck check = CheckFontFile(fontFile);
+  if (check.kind != FontFileKind::Ours) return Failed(InstallStatus::InputFailed, check.problem);
+  std::vector<std::uint8_t> font;
+  std::string error;
+  if (!ReadWhole(fontFile, &font, &error)) return Failed(InstallStatus::InputFailed, error);
+
+  InstallOutcome outcome;
+  outcome.hasUnicodeMap = check.hasUnicodeMap;
+  outcome.installedFont = places.fontsFolder + "/" + BaseName(fontFile);
+  outcome.configFile = places.configFile;
+  const std::string dropIn = FontConfigDropIn();
+  const std::string configFolder = places.configFile.substr(0, places.configFile.rfind('/'));
+  if (!MakeFolders(places.fontsFolder, &error) ||
+      !WriteReplacing(outcome.installedFont, font.data(), font.size(), &error) ||
+      !MakeFolders(configFolder, &error) ||
+      !WriteReplacing(places.configFile, dropIn.data(), dropIn.size(), &error)) {
+    return Failed(InstallStatus::OutputFailed, error);
+  }
+  outcome.cacheProblem = RefreshFontCache(places.fontsFolder);
+  return outcome;
+}
+
+InstallOutcome RemoveFontForUser(const std::string& fontFile, const UserFontPlaces& places) {
+  InstallOutcome outcome;
+  outcome.installedFont = places.fontsFolder + "/" + BaseName(fontFile);
+  outcome.configFile = places.configFile;
+
+  const FontFileCheck check = CheckFontFile(outcome.installedFont);
+  const bool fontThere = ::access(outcome.installedFont.c_str(), F_OK) == 0;
+  if (fontThere && check.kind != FontFileKind::Ours) {
+    return Failed(InstallStatus::InputFailed, "not removing " + outcome.installedFont + ": " + check.problem);
+  }
+  std::vector<std::uint8_t> dropIn;
+  std::string error;
+  const bool dropInThere = ::access(places.configFile.c_str(), F_OK) == 0;
+  if (dropInThere) {
+    if (!ReadWhole(places.configFile, &dropIn, &error)) return Failed(InstallStatus::InputFailed, error);
+    const std::string text(dropIn.begin(), dropIn.end());
+    if (text.find(DropInMark) == std::string::npos) {
+      return Failed(InstallStatus::InputFailed,
+                    "not removing " + places.configFile + ": it is not the file that install writes");
+    }
+  }
+  try {
+    if (check.kind == FontFileKind::Ours) {
+      CFile::Remove(outcome.installedFont);
+      outcome.somethingRemoved = true;
+    }
+    if (dropInThere) {
+      CFile::Remove(places.configFile);
+      outcome.somethingRemoved = true;
+    }
+  } catch (const CFileException& exception) {
+    return Failed(InstallStatus::OutputFailed, exception.GetErrorMessage());
+  }
+  if (outcome.somethingRemoved && ::access(places.fontsFolder.c_str(), F_OK) == 0) {
+    outcome.cacheProblem = RefreshFontCache(places.fontsFolder);
+  }
+  return outcome;
+}

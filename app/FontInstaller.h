@@ -1,0 +1,56 @@
+// Installing a converted font for the current user, the way fontconfig finds
+// fonts on Linux: the file in $XDG_DATA_HOME/fonts, one drop-in file in
+// $XDG_CONFIG_HOME/fontconfig/conf.d that accepts the bitmap-only face
+// (Debian rejects bitmap-only fonts by default), and the cache of that folder
+// refreshed. The user's own fonts.conf is never touched.
+#pragma once
+
+#include <string>
+
+struct UserFontPlaces {
+  std::string fontsFolder;  // with no trailing slash
+  std::string configFile;   // the drop-in
+};
+
+// From XDG_DATA_HOME and XDG_CONFIG_HOME, each defaulting under HOME when
+// unset. False, with the reason in `error`, when one of them is empty or
+// relative (fontconfig and the XDG rules disagree on what that means), or
+// when the default is wanted and HOME is not set.
+bool UserFontPlacesFromEnvironment(UserFontPlaces* places, std::string* error);
+
+enum class FontFileKind { Unreadable, NotOurs, Ours };
+
+struct FontFileCheck {
+  FontFileKind kind = FontFileKind::Unreadable;
+  bool hasUnicodeMap = false;
+  std::string problem;  // why the file is unreadable or not ours
+};
+
+// Whether `path` is a font this converter made: a bitmap-only TrueType face
+// named Zelmio-12 with the converter's unique identifier and glyph count,
+// as FreeType reads it.
+FontFileCheck CheckFontFile(const std::string& path);
+
+enum class InstallStatus { Done, InputFailed, OutputFailed };
+
+struct InstallOutcome {
+  InstallStatus status = InstallStatus::Done;
+  std::string error;          // when not Done
+  std::string installedFont;  // what was written or removed
+  std::string configFile;
+  bool hasUnicodeMap = false;     // install: what the font carries
+  bool somethingRemoved = false;  // remove
+  std::string cacheProblem;       // empty when fc-cache refreshed the folder
+};
+
+// Copies `fontFile` (read whole first, so even a file already in place is
+// safe) into the fonts folder under its own name and writes the drop-in,
+// each through a replacing file. Nothing is copied unless the file is ours.
+InstallOutcome InstallFontForUser(const std::string& fontFile, const UserFontPlaces& places);
+
+// Takes away the font of that name from the fonts folder, if it is ours, and
+// the drop-in, if it is the one install writes.
+InstallOutcome RemoveFontForUser(const std::string& fontFile, const UserFontPlaces& places);
+
+// The drop-in's text: accepts the face by its family name.
+std::string FontConfigDropIn();

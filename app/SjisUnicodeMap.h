@@ -1,0 +1,20 @@
+// Which Unicode text each Shift_JIS X0213 code of the font stands for, as the
+// system's converter reads it: the same converter (glibc's SHIFT_JISX0213)
+// through which the text renderer and the font test turn text into codes, so
+// that what a program asks the Unicode edition for is what they would draw.
+#pragma once
+
+#include <bitset>
+
+#include "ttf/UnicodeCharacter.h"
+
+// Every code of the font's ranges that the converter knows, in code order,
+// one or two code points each; then the code points U+005C and U+007E for
+// the single-byte codes 0x5C and 0x7E, which the converter reads as YEN SIGN
+// and OVERLINE, because a Japanese terminal font is expected to draw the
+// backslash and the tilde there too. Worked out once per process.
+const UnicodeCharacters& SjisX0213UnicodeCharacters();
+
+// The characters of `all` whose code received a glyph, in the same order.
+UnicodeCharacters CharactersWithGlyphs(const UnicodeCharacters& all,
+                                       const std::bitset<0x10000>& codeHasGlyph);

@@ -1,0 +1,121 @@
+// pellorin-cli install: puts a converted font where this user's programs find
+// it, or takes it away again.
+#include <getopt.h>
+
+#include <cstdio>
+#include <string>
+
+#include "CommandLine.h"
+#include "Commands.h"
+#include "app/ConversionDriver.h"
+#include "app/FontInstaller.h"
+
+const char InstallUsage[] = "usage: pellorin-cli install [FONT] [--remove]\n";
+
+namespace {
+
+constexpr char InstallHelp[] =
+    "\n"
+    "Installs FONT (default zelmio12.ttf) for the current user: copies it into\n"
+    "$XDG_DATA_HOME/fonts (default ~/.local/share/fonts), writes\n"
+    "$XDG_CONFIG_HOME/fontconfig/conf.d/70-zelmio-12.conf (default under ~/.config)\n"
+    "so that fontconfig accepts the bitmap-only face, and refreshes fontconfig's\n"
+    "cache of that folder. Your own fonts.conf is left alone.\n"
+    "\n"
+    "  --remove    takes the font of that name and the drop-in file away again\n"
+    "\n"
+    "Exit status: 0 done; 1 FONT is missing or not a font made by pellorin;\n"
+    "2 a file could not be written or removed; 64 a bad command line.\n";
+
+const option InstallLongOptions[] = {
+    {"remove", no_argument, nullptr, 'r'},
+    {"help", no_argument, nullptr, 'h'},
+    {nullptr, 0, nullptr, 0},
+};
+
+struct InstallOptions {
+  std::string fontFile = ConversionFiles{}.ttfFile;
+  bool remove = false;
+};
+
+ParseResult ParseInstallOptions(int argc, char** argv, InstallOptions& options) {
+  BeginOptionParse();
+  for (;;) {
+    int choice = getopt_long(argc, argv, ":h", InstallLongOptions, nullptr);
+    if (choice == -1) break;
+    switch (choice) {
+      case 'r':
+        options.remove = true;
+        break;
+      case 'h':
+        return ParseResult::Help;
+      default:
+        return BadCommandLine("install", InstallUsage, OptionProblem(choice, argv, "a value"));
+    }
+  }
+  if (optind < argc) options.fontFile = argv[optind++];
+  if (optind < argc) {
+    return BadCommandLine("install", InstallUsage, std::string("unexpected argument '") + argv[optind] + "'");
+  }
+  return ParseResult::Run;
+}
+
+int ExitStatusOf(InstallStatus status) {
+  switch (status) {
+    case InstallStatus::Done:
+      return ExitSuccess;
+    case InstallStatus::InputFailed:
+      return ExitInputFailed;
+    case InstallStatus::OutputFailed:
+      break;
+  }
+  return ExitOutputFailed;
+}
+
+}  // namespace
+
+int RunInstall(int argc, char** argv) {
+  InstallOptions options;
+  switch (ParseInstallOptions(argc, argv, options)) {
+    case ParseResult::Help:
+      std::fputs(InstallUsage, stdout);
+      std::fputs(InstallHelp, stdout);
+      return ExitSuccess;
+    case ParseResult::Bad:
+      return ExitUsage;
+    case ParseResult::Run:
+      break;
+  }
+
+  UserFontPlaces places;
+  std::string error;
+  if (!UserFontPlacesFromEnvironment(&places, &error)) return Fail(error, ExitOutputFailed);
+
+  const InstallOutcome outcome = options.remove ? RemoveFontForUser(options.fontFile, places)
+                                                : InstallFontForUser(options.fontFile, places);
+  if (outcome.status != InstallStatus::Done) return Fail(outcome.error, ExitStatusOf(outcome.status));
+
+  if (options.remove) {
+    if (outcome.somethingRemoved) {
+      std::printf("removed %s and %s\n", outcome.installedFont.c_str(), outcome.configFile.c_str());
+    } else {
+      std::printf("nothing to remove: neither %s nor %s is there\n", outcome.installedFont.c_str(),
+                  outcome.configFile.c_str());
+    }
+  } else {
+    std::printf("installed %s\naccepted by %s\n", outcome.installedFont.c_str(), outcome.configFile.c_str());
+    if (!outcome.hasUnicodeMap) {
+      std::fflush(stdout);
+      std::fprintf(stderr,
+                   "pellorin-cli: warning: %s has no Unicode character map: most programs will not use it; "
+                   "convert with --unicode\n",
+                   options.fontFile.c_str());
+    }
+  }
+  if (!outcome.cacheProblem.empty()) {
+    std::fflush(stdout);
+    std::fprintf(stderr, "pellorin-cli: warning: %s; programs see the change after the next cache refresh\n",
+                 outcome.cacheProblem.c_str());
+  }
+  return ExitSuccess;
+}

@@ -1,0 +1,174 @@
+// The Unicode reading of every code of the font, from the system converter.
+#include <gtest/gtest.h>
+
+#include <bitset>
+#include <map>
+#include <set>
+#include <string>
+#include <tuple>
+
+#include "app/Iconv.h"
+#include "app/SjisUnicodeMap.h"
+#include "ttf/CmapTable.h"
+
+namespace {
+
+std::string Utf8(char32_t codePoint) {
+  std::string text;
+  if (codePoint < 0x80) {
+    text += static_cast<char>(codePoint);
+  } else if (codePoint < 0x800) {
+    text += static_cast<char>(0xC0 | codePoint >> 6);
+    text += static_cast<char>(0x80 | (codePoint & 0x3F));
+  } else if (codePoint < 0x10000) {
+    text += static_cast<char>(0xE0 | codePoint >> 12);
+    text += static_cast<char>(0x80 | (codePoint >> 6 & 0x3F));
+    text += static_cast<char>(0x80 | (codePoint & 0x3F));
+  } else {
+    text += static_cast<char>(0xF0 | codePoint >> 18);
+    text += static_cast<char>(0x80 | (codePoint >> 12 & 0x3F));
+    text += static_cast<char>(0x80 | (codePoint >> 6 & 0x3F));
+    text += static_cast<char>(0x80 | (codePoint & 0x3F));
+  }
+  return text;
+}
+
+std::string CodeBytes(std::uint16_t code) {
+  if (code < 0x100) return std::string(1, static_cast<char>(code));
+  return {static_cast<char>(code >> 8), static_cast<char>(code & 0xFF)};
+}
+
+bool InFontRanges(std::uint16_t code) {
+  for (const SjisCodeRange& range : SjisCodeRanges) {
+    if (code >= range.start && code <= range.end) return true;
+  }
+  return false;
+}
+
+TEST(SjisUnicodeMapTest, KnownCodesReadAsJisX0213Defines) {
+  struct Case {
+    std::uint16_t code;
+    char32_t first;
+    char32_t second;
+    const char* what;
+  };
+  const Case cases[] = {
+      {0x0041, U'\u0041', 0, "Roman letter A"},
+      {0x005C, U'\u00A5', 0, "JIS X0201 yen sign"},
+      {0x007E, U'\u203E', 0, "JIS X0201 overline"},
+      {0x00B1, U'\uFF71', 0, "half-width katakana A"},
+      {0x00DF, U'\uFF9F', 0, "half-width semi-voiced mark"},
+      {0x8140, U'\u3000', 0, "ideographic space"},
+      {0x817D, U'\u00B1', 0, "plus-minus sign"},
+      {0x818B, U'\u00B0', 0, "degree sign"},
+      {0x82A0, U'\u3042', 0, "hiragana A"},
+      {0x889F, U'\u4E9C', 0, "first level-1 kanji"},
+      {0xE040, U'\u6F3E', 0, "a kanji after the lead-byte gap"},
+      {0xF040, U'\U00020089', 0, "plane 2, beyond the BMP"},
+      {0xFCF4, U'\U0002A6B2', 0, "the last code of plane 2"},
+      {0x82F5, U'\u304B', U'\u309A', "ka with the semi-voiced mark"},
+      {0x8663, U'\u00E6', U'\u0300', "ae with grave"},
+  };
+  std::map<std::uint16_t, const UnicodeCharacter*> byCode;
+  for (const UnicodeCharacter& character : SjisX0213UnicodeCharacters())
+    byCode.emplace(character.sjisCode, &character);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << std::hex << "code 0x" << c.code << " (" << c.what << ")");
+    auto found = byCode.find(c.code);
+    ASSERT_NE(found, byCode.end());
+    EXPECT_EQ(found->second->first, c.first);
+    EXPECT_EQ(found->second->second, c.second);
+  }
+  // Codes of the ranges that JIS X0213 leaves empty get no character.
+  for (std::uint16_t empty : {0x00A0, 0x82FA, 0x84DD, 0x8777, 0xFCF5, 0xFCFC}) {
+    EXPECT_EQ(byCode.count(empty), 0u) << std::hex << empty;
+  }
+}
+
+TEST(SjisUnicodeMapTest, EveryCharacterConvertsBackToItsCodeThroughTheFontTestsConverter) {
+  unsigned checked = 0;
+  for (const UnicodeCharacter& character : SjisX0213UnicodeCharacters()) {
+    SCOPED_TRACE(testing::Message() << std::hex << "code 0x" << character.sjisCode);
+    ASSERT_TRUE(InFontRanges(character.sjisCode));
+    std::string text = Utf8(character.first);
+    if (character.second != 0) text += Utf8(character.second);
+    std::string sjis;
+    ASSERT_TRUE(Utf8ToSjisX0213(text, &sjis));
+    EXPECT_EQ(sjis, CodeBytes(character.sjisCode));
+    ++checked;
+  }
+  // 11391 codes that the converter knows, and the two ASCII readings.
+  EXPECT_EQ(checked, 11393u);
+}
+
+TEST(SjisUnicodeMapTest, NoTwoCodesShareACodePointAndTheAsciiReadingsAreAdded) {
+  std::map<char32_t, std::uint16_t> codeOfCodePoint;
+  std::multimap<std::uint16_t, char32_t> codePointsOfCode;
+  for (const UnicodeCharacter& character : SjisX0213UnicodeCharacters()) {
+    if (character.second != 0) continue;
+    auto [where, fresh] = codeOfCodePoint.emplace(character.first, character.sjisCode);
+    EXPECT_TRUE(fresh) << std::hex << "U+" << static_cast<std::uint32_t>(character.first) << " for 0x"
+                       << character.sjisCode << " and 0x" << where->second;
+    codePointsOfCode.emplace(character.sjisCode, character.first);
+  }
+  EXPECT_EQ(codeOfCodePoint.at(U'\u005C'), 0x5C);
+  EXPECT_EQ(codeOfCodePoint.at(U'\u00A5'), 0x5C);
+  EXPECT_EQ(codeOfCodePoint.at(U'\u007E'), 0x7E);
+  EXPECT_EQ(codeOfCodePoint.at(U'\u203E'), 0x7E);
+  // Only those two codes have two readings.
+  for (auto code = codePointsOfCode.begin(); code != codePointsOfCode.end();
+       code = codePointsOfCode.upper_bound(code->first)) {
+    bool ascii = code->first == 0x5C || code->first == 0x7E;
+    EXPECT_EQ(codePointsOfCode.count(code->first), ascii ? 2u : 1u) << std::hex << code->first;
+  }
+}
+
+TEST(SjisUnicodeMapTest, TheTwentyFiveTwoCodePointCharacters) {
+  const std::set<std::tuple<std::uint16_t, char32_t, char32_t>> expected = {
+      // Kana with the combining semi-voiced mark, for the sounds of nasal g and others.
+      {0x82F5, 0x304B, 0x309A},
+      {0x82F6, 0x304D, 0x309A},
+      {0x82F7, 0x304F, 0x309A},
+      {0x82F8, 0x3051, 0x309A},
+      {0x82F9, 0x3053, 0x309A},
+      {0x8397, 0x30AB, 0x309A},
+      {0x8398, 0x30AD, 0x309A},
+      {0x8399, 0x30AF, 0x309A},
+      {0x839A, 0x30B1, 0x309A},
+      {0x839B, 0x30B3, 0x309A},
+      {0x839C, 0x30BB, 0x309A},
+      {0x839D, 0x30C4, 0x309A},
+      {0x839E, 0x30C8, 0x309A},
+      {0x83F6, 0x31F7, 0x309A},
+      // IPA letters with a tone mark.
+      {0x8663, 0x00E6, 0x0300},
+      {0x8667, 0x0254, 0x0300},
+      {0x8668, 0x0254, 0x0301},
+      {0x8669, 0x028C, 0x0300},
+      {0x866A, 0x028C, 0x0301},
+      {0x866B, 0x0259, 0x0300},
+      {0x866C, 0x0259, 0x0301},
+      {0x866D, 0x025A, 0x0300},
+      {0x866E, 0x025A, 0x0301},
+      // Rising and falling tone letters.
+      {0x8685, 0x02E9, 0x02E5},
+      {0x8686, 0x02E5, 0x02E9},
+  };
+  std::set<std::tuple<std::uint16_t, char32_t, char32_t>> found;
+  for (const UnicodeCharacter& character : SjisX0213UnicodeCharacters()) {
+    if (character.second != 0) found.emplace(character.sjisCode, character.first, character.second);
+  }
+  EXPECT_EQ(found, expected);
+}
+
+TEST(SjisUnicodeMapTest, CharactersWithGlyphsKeepsOnlyCodesThatReceivedOne) {
+  std::bitset<0x10000> placed;
+  for (std::uint16_t code : {0x41, 0x5C, 0x82F5, 0xF040}) placed.set(code);
+  const UnicodeCharacters kept = CharactersWithGlyphs(SjisX0213UnicodeCharacters(), placed);
+  std::multiset<std::uint16_t> codes;
+  for (const UnicodeCharacter& character : kept) codes.insert(character.sjisCode);
+  EXPECT_EQ(codes, (std::multiset<std::uint16_t>{0x41, 0x5C, 0x5C, 0x82F5, 0xF040}));
+  EXPECT_TRUE(CharactersWithGlyphs(SjisX0213UnicodeCharacters(), {}).empty());
+}
+
+}  // namespace

@@ -1,0 +1,343 @@
+// pellorin-cli install into a scratch home, seen through fontconfig's own
+// fc-list with a private configuration that, like Debian's, rejects
+// bitmap-only faces unless a rule accepts them.
+#include <fcntl.h>
+#include <grp.h>
+#include <gtest/gtest.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "tests/support/AsNobody.h"
+#include "tests/support/ScratchDir.h"
+#include "ttf/TtfBuilder.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct ProgramRun {
+  int exitStatus = -1;
+  std::string out;
+  std::string err;
+};
+
+// Runs `command` with the environment changed as `environment` says (an
+// empty optional unsets the variable), as the user nobody when asked.
+ProgramRun RunProgram(const std::vector<std::string>& command, const std::string& folder,
+                      const std::map<std::string, std::optional<std::string>>& environment,
+                      bool asNobody = false) {
+  ScratchDir streams;
+  const std::string outName = streams / "out";
+  const std::string errName = streams / "err";
+  std::vector<std::string> words = command;
+  std::vector<char*> argv;
+  for (std::string& word : words) argv.push_back(word.data());
+  argv.push_back(nullptr);
+  const passwd* nobody = getpwnam("nobody");
+  pid_t child = fork();
+  if (child == 0) {
+    for (const auto& [name, value] : environment) {
+      if (value) {
+        setenv(name.c_str(), value->c_str(), 1);
+      } else {
+        unsetenv(name.c_str());
+      }
+    }
+    int out = open(outName.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+    int err = open(errName.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+    int nothing = open("/dev/null", O_RDONLY);
+    if (out < 0 || err < 0 || nothing < 0 || chdir(folder.c_str()) != 0) _exit(126);
+    dup2(nothing, 0);
+    dup2(out, 1);
+    dup2(err, 2);
+    // Root passes every permission check, so the case runs as nobody; any
+    // other user is held back by the permission bits themselves.
+    if (asNobody && geteuid() == 0 &&
+        (!nobody || setgroups(0, nullptr) != 0 || setgid(nobody->pw_gid) != 0 ||
+         setuid(nobody->pw_uid) != 0)) {
+      _exit(125);
+    }
+    execvp(argv[0], argv.data());
+    _exit(127);
+  }
+  ProgramRun run;
+  int status = 0;
+  if (child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status))
+    run.exitStatus = WEXITSTATUS(status);
+  run.out = ScratchDir::Read(outName);
+  run.err = ScratchDir::Read(errName);
+  return run;
+}
+
+std::string WriteDefaultFont(const std::string& path) {
+  CTtfBuilder builder;
+  builder.Prepare();
+  EXPECT_TRUE(builder.WriteFile(path));
+  return path;
+}
+
+bool SameFile(const std::string& a, const std::string& b) {
+  return ScratchDir::Read(a) == ScratchDir::Read(b);
+}
+
+class InstallCommandTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    // Readable by nobody, for the cases that run as nobody.
+    fs::permissions(m_scratch.Path(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                          fs::perms::others_read | fs::perms::others_exec);
+    fs::create_directories(m_home);
+    fs::create_directories(m_work);
+    m_config =
+        m_scratch.Write("fonts.conf",
+                        "<?xml version=\"1.0\"?>\n<fontconfig>\n"
+                        "  <dir prefix=\"xdg\">fonts</dir>\n"
+                        "  <cachedir>" +
+                            m_scratch / "cache" +
+                            "</cachedir>\n"
+                            "  <include ignore_missing=\"yes\" prefix=\"xdg\">fontconfig/conf.d</include>\n"
+                            "  <selectfont><rejectfont><pattern>\n"
+                            "    <patelt name=\"scalable\"><bool>false</bool></patelt>\n"
+                            "  </pattern></rejectfont></selectfont>\n"
+                            "</fontconfig>\n");
+    m_font = WriteDefaultFont(m_work + "/zelmio12.ttf");
+    m_environment = {{"HOME", m_home},
+                     {"XDG_DATA_HOME", std::nullopt},
+                     {"XDG_CONFIG_HOME", std::nullopt},
+                     {"FONTCONFIG_FILE", m_config}};
+  }
+
+  ProgramRun Cli(std::vector<std::string> arguments, bool asNobody = false) {
+    arguments.insert(arguments.begin(), ProgramNobodyCanRun(PELLORIN_CLI));
+    return RunProgram(arguments, m_work, m_environment, asNobody);
+  }
+
+  // The files of the faces named Zelmio-12 that fontconfig lists.
+  std::string ListedFiles() {
+    ProgramRun list = RunProgram({"fc-list", "--format", "%{file}\\n", "Zelmio\\-12"}, m_work, m_environment);
+    EXPECT_EQ(list.exitStatus, 0) << list.err;
+    return list.out;
+  }
+
+  std::string InstalledFont() const { return m_home + "/.local/share/fonts/zelmio12.ttf"; }
+  std::string DropIn() const { return m_home + "/.config/fontconfig/conf.d/70-zelmio-12.conf"; }
+
+  ScratchDir m_scratch;
+  std::string m_home = m_scratch / "home";
+  std::string m_work = m_scratch / "work";
+  std::string m_config;
+  std::string m_font;
+  std::map<std::string, std::optional<std::string>> m_environment;
+};
+
+TEST_F(InstallCommandTest, FontconfigListsTheFaceAfterInstallAndNoLongerAfterRemove) {
+  EXPECT_EQ(ListedFiles(), "");
+
+  ProgramRun install = Cli({"install"});
+  ASSERT_EQ(install.exitStatus, 0) << install.err;
+  EXPECT_EQ(install.out, "installed " + InstalledFont() + "\naccepted by " + DropIn() + "\n");
+  // The default font has only its Shift_JIS maps.
+  EXPECT_EQ(
+      install.err,
+      "pellorin-cli: warning: zelmio12.ttf has no Unicode character map: most programs will not use it; "
+      "convert with --unicode\n");
+  EXPECT_TRUE(SameFile(InstalledFont(), m_font));
+  EXPECT_NE(ScratchDir::Read(DropIn()).find("<acceptfont>"), std::string::npos);
+  EXPECT_EQ(ListedFiles(), InstalledFont() + "\n");
+  // fc-cache refreshed the folder, into the private configuration's cache.
+  EXPECT_FALSE(fs::is_empty(m_scratch / "cache"));
+
+  ProgramRun remove = Cli({"install", "--remove"});
+  ASSERT_EQ(remove.exitStatus, 0) << remove.err;
+  EXPECT_EQ(remove.out, "removed " + InstalledFont() + " and " + DropIn() + "\n");
+  EXPECT_FALSE(fs::exists(InstalledFont()));
+  EXPECT_FALSE(fs::exists(DropIn()));
+  EXPECT_EQ(ListedFiles(), "");
+
+  ProgramRun again = Cli({"install", "--remove"});
+  EXPECT_EQ(again.exitStatus, 0);
+  EXPECT_EQ(again.out.rfind("nothing to remove", 0), 0u) << again.out;
+}
+
+TEST_F(InstallCommandTest, AUnicodeEditionInstallsWithoutTheWarning) {
+  CTtfBuilder builder;
+  builder.Prepare();
+  const std::uint8_t rows[24] = {0xFF, 0xFF};
+  ASSERT_TRUE(builder.AddGlyph(0x41, rows));
+  builder.SetUnicodeCharacters({{0x41, U'A', 0}});
+  ASSERT_TRUE(builder.WriteFile(m_work + "/unicode.ttf"));
+  ProgramRun install = Cli({"install", "unicode.ttf"});
+  ASSERT_EQ(install.exitStatus, 0) << install.err;
+  EXPECT_EQ(install.err, "");
+  EXPECT_EQ(ListedFiles(), m_home + "/.local/share/fonts/unicode.ttf\n");
+  ASSERT_EQ(Cli({"install", "--remove", "unicode.ttf"}).exitStatus, 0);
+  EXPECT_EQ(ListedFiles(), "");
+}
+
+TEST_F(InstallCommandTest, TheDropInIsWhatLetsFontconfigOfferTheBitmapFace) {
+  ASSERT_EQ(Cli({"install"}).exitStatus, 0);
+  ASSERT_EQ(ListedFiles(), InstalledFont() + "\n");
+  fs::remove(DropIn());
+  EXPECT_EQ(ListedFiles(), "");
+}
+
+TEST_F(InstallCommandTest, XdgFoldersAreWhereFontconfigLooks) {
+  m_environment["XDG_DATA_HOME"] = m_scratch / "data";
+  m_environment["XDG_CONFIG_HOME"] = m_scratch / "config";
+  ProgramRun install = Cli({"install", "zelmio12.ttf"});
+  ASSERT_EQ(install.exitStatus, 0) << install.err;
+  EXPECT_TRUE(SameFile(m_scratch / "data/fonts/zelmio12.ttf", m_font));
+  EXPECT_TRUE(fs::exists(m_scratch / "config/fontconfig/conf.d/70-zelmio-12.conf"));
+  EXPECT_EQ(ListedFiles(), m_scratch / "data/fonts/zelmio12.ttf" + "\n");
+  ASSERT_EQ(Cli({"install", "--remove"}).exitStatus, 0);
+  EXPECT_FALSE(fs::exists(m_scratch / "data/fonts/zelmio12.ttf"));
+  EXPECT_EQ(ListedFiles(), "");
+}
+
+// fontconfig reads an empty or relative value from the current folder, the
+// XDG rules ignore it: no folder would be the one fontconfig searches.
+TEST_F(InstallCommandTest, EmptyOrRelativeXdgFoldersAreRefused) {
+  struct Case {
+    const char* variable;
+    std::string value;
+  };
+  const Case cases[] = {{"XDG_DATA_HOME", "data"}, {"XDG_DATA_HOME", ""}, {"XDG_CONFIG_HOME", "config"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.variable << "='" << c.value << "'");
+    m_environment["XDG_DATA_HOME"] = std::nullopt;
+    m_environment["XDG_CONFIG_HOME"] = std::nullopt;
+    m_environment[c.variable] = c.value;
+    ProgramRun install = Cli({"install"});
+    EXPECT_EQ(install.exitStatus, 2);
+    EXPECT_EQ(install.err, std::string("pellorin-cli: ") + c.variable + " is '" + c.value +
+                               "', not an absolute folder: set it to one, or unset it\n");
+    EXPECT_TRUE(fs::is_empty(m_home));
+    EXPECT_EQ(std::distance(fs::directory_iterator(m_work), fs::directory_iterator()), 1);
+  }
+}
+
+TEST_F(InstallCommandTest, AnExistingFileIsReplacedByRenameNeverWrittenInto) {
+  const std::string fonts = m_home + "/.local/share/fonts";
+  fs::create_directories(fonts);
+  // The installed name is a second link to a file of other bytes: writing
+  // into it would change that file too.
+  const std::string other = m_scratch.Write("other.bin", "the bytes of another file");
+  fs::create_hard_link(other, InstalledFont());
+
+  ProgramRun install = Cli({"install"});
+  ASSERT_EQ(install.exitStatus, 0) << install.err;
+  EXPECT_EQ(ScratchDir::Read(other), "the bytes of another file");
+  EXPECT_TRUE(SameFile(InstalledFont(), m_font));
+  EXPECT_EQ(fs::hard_link_count(other), 1u);
+  // Nothing else is left in the folder (no temporary file).
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(fonts)) names.push_back(entry.path().filename());
+  EXPECT_EQ(names, std::vector<std::string>{"zelmio12.ttf"});
+
+  // Installing the installed file over itself keeps it whole.
+  ProgramRun again = Cli({"install", InstalledFont()});
+  ASSERT_EQ(again.exitStatus, 0) << again.err;
+  EXPECT_TRUE(SameFile(InstalledFont(), m_font));
+}
+
+TEST_F(InstallCommandTest, MissingOrForeignFilesAreRefusedAndNothingIsCopied) {
+  m_scratch.Write("work/notes.ttf", "not a font at all\n");
+  fs::create_directories(m_work + "/folder.ttf");
+  // A TrueType font that another project made.
+  const std::string foreign = "/usr/share/fonts/opentype/ipafont-gothic/ipag.ttf";
+  ASSERT_TRUE(fs::exists(foreign)) << "fonts-ipafont-gothic is not installed";
+  struct Case {
+    std::string font;
+    std::string error;
+  };
+  const Case cases[] = {
+      {"missing.ttf", "pellorin-cli: cannot read missing.ttf: No such file or directory\n"},
+      {"notes.ttf",
+       "pellorin-cli: notes.ttf is not a font made by pellorin (a Zelmio-12 bitmap TrueType file)\n"},
+      {"folder.ttf", "pellorin-cli: cannot read folder.ttf: it is a folder\n"},
+      {foreign,
+       "pellorin-cli: " + foreign + " is not a font made by pellorin (a Zelmio-12 bitmap TrueType file)\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.font);
+    ProgramRun install = Cli({"install", c.font});
+    EXPECT_EQ(install.exitStatus, 1);
+    EXPECT_EQ(install.err, c.error);
+    EXPECT_EQ(install.out, "");
+    EXPECT_TRUE(fs::is_empty(m_home)) << "something was written";
+  }
+}
+
+TEST_F(InstallCommandTest, RemoveLeavesFilesThatInstallDidNotWrite) {
+  const std::string fonts = m_home + "/.local/share/fonts";
+  fs::create_directories(fonts);
+  m_scratch.Write("home/.local/share/fonts/zelmio12.ttf", "someone else's file\n");
+  ProgramRun remove = Cli({"install", "--remove"});
+  EXPECT_EQ(remove.exitStatus, 1);
+  EXPECT_NE(remove.err.find("not removing " + InstalledFont()), std::string::npos) << remove.err;
+  EXPECT_EQ(ScratchDir::Read(InstalledFont()), "someone else's file\n");
+
+  fs::remove(InstalledFont());
+  fs::create_directories(m_home + "/.config/fontconfig/conf.d");
+  m_scratch.Write("home/.config/fontconfig/conf.d/70-zelmio-12.conf", "<fontconfig/>\n");
+  remove = Cli({"install", "--remove"});
+  EXPECT_EQ(remove.exitStatus, 1);
+  EXPECT_EQ(remove.err,
+            "pellorin-cli: not removing " + DropIn() + ": it is not the file that install writes\n");
+  EXPECT_EQ(ScratchDir::Read(DropIn()), "<fontconfig/>\n");
+}
+
+TEST_F(InstallCommandTest, AHomeThatCannotBeWrittenGivesExitTwoAndWritesNothing) {
+  // A home that its user may read but not write, and a font anyone may read.
+  fs::permissions(m_home, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                              fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
+  fs::permissions(m_work, fs::perms::owner_all | fs::perms::others_read | fs::perms::others_exec);
+  fs::permissions(m_font, fs::perms::owner_read | fs::perms::owner_write | fs::perms::others_read);
+  ProgramRun install = Cli({"install"}, /*asNobody=*/true);
+  EXPECT_EQ(install.exitStatus, 2) << install.err;
+  EXPECT_EQ(install.err, "pellorin-cli: cannot create " + m_home + "/.local: Permission denied\n");
+  EXPECT_TRUE(fs::is_empty(m_home));
+
+  // A font that may not be read is an input failure, named as such.
+  fs::permissions(m_font, fs::perms::none);
+  install = Cli({"install"}, /*asNobody=*/true);
+  EXPECT_EQ(install.exitStatus, 1);
+  EXPECT_EQ(install.err, "pellorin-cli: cannot read zelmio12.ttf: Permission denied\n");
+  fs::permissions(m_home, fs::perms::owner_all);
+}
+
+TEST_F(InstallCommandTest, CommandLineProblems) {
+  struct Case {
+    std::vector<std::string> arguments;
+    int exitStatus;
+    std::string errorStart;
+  };
+  const Case cases[] = {
+      {{"install", "--bogus"},
+       64,
+       "pellorin-cli install: unknown option '--bogus'\nusage: pellorin-cli install"},
+      {{"install", "a.ttf", "b.ttf"}, 64, "pellorin-cli install: unexpected argument 'b.ttf'\n"},
+  };
+  for (const Case& c : cases) {
+    ProgramRun run = Cli(c.arguments);
+    EXPECT_EQ(run.exitStatus, c.exitStatus);
+    EXPECT_EQ(run.err.rfind(c.errorStart, 0), 0u) << run.err;
+  }
+  m_environment["HOME"] = std::nullopt;
+  ProgramRun homeless = Cli({"install"});
+  EXPECT_EQ(homeless.exitStatus, 2);
+  EXPECT_EQ(homeless.err, "pellorin-cli: cannot tell where this user's fonts go: HOME is not set\n");
+  ProgramRun help = Cli({"install", "--help"});
+  EXPECT_EQ(help.exitStatus, 0);
+  EXPECT_EQ(help.out.rfind("usage: pellorin-cli install [FONT] [--remove]\n", 0), 0u);
+}
+
+}  // namespace

@@ -1,0 +1,421 @@
+// The tables that the Unicode edition adds or rewrites, byte by byte, and
+// read back by a decoder of the subtables written here from their
+// descriptions.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <map>
+#include <random>
+#include <set>
+#include <stdexcept>
+
+#include "tests/support/FontTables.h"
+#include "tests/support/ScratchDir.h"
+#include "ttf/GsubTable.h"
+#include "ttf/Os2UnicodeRanges.h"
+#include "ttf/TtfBuilder.h"
+#include "ttf/UnicodeCmap.h"
+#include "ttf/UnicodeEdition.h"
+#include "ttf/UnicodeNameTable.h"
+
+namespace {
+
+// Big-endian fields of a table held as bytes; a field past the end throws.
+std::uint16_t ReadBe16(const std::vector<std::uint8_t>& bytes, std::size_t at) {
+  if (at + 2 > bytes.size()) throw std::out_of_range("field past the table's end");
+  return GetBe16(bytes.data() + at);
+}
+std::uint32_t ReadBe32(const std::vector<std::uint8_t>& bytes, std::size_t at) {
+  if (at + 4 > bytes.size()) throw std::out_of_range("field past the table's end");
+  return GetBe32(bytes.data() + at);
+}
+
+std::vector<std::uint8_t> Listing(std::initializer_list<unsigned> bytes) {
+  std::vector<std::uint8_t> listing;
+  for (unsigned byte : bytes) listing.push_back(static_cast<std::uint8_t>(byte));
+  return listing;
+}
+
+// Code point to glyph id as a font reader finds it, format 4 and format 12.
+std::uint16_t Format4Lookup(const std::vector<std::uint8_t>& subtable, char32_t codePoint) {
+  const unsigned segCount = ReadBe16(subtable, 6) / 2;
+  const std::size_t endAt = 14;
+  const std::size_t startAt = endAt + 2 * segCount + 2;
+  const std::size_t deltaAt = startAt + 2 * segCount;
+  const std::size_t rangeAt = deltaAt + 2 * segCount;
+  // The first segment whose end is not below the code point.
+  unsigned low = 0;
+  unsigned high = segCount;
+  while (low < high) {
+    const unsigned middle = (low + high) / 2;
+    if (ReadBe16(subtable, endAt + 2 * middle) < codePoint) {
+      low = middle + 1;
+    } else {
+      high = middle;
+    }
+  }
+  if (low == segCount) return 0;
+  const unsigned segment = low;
+  const std::uint16_t start = ReadBe16(subtable, startAt + 2 * segment);
+  if (codePoint < start) return 0;
+  const std::uint16_t delta = ReadBe16(subtable, deltaAt + 2 * segment);
+  const std::uint16_t rangeOffset = ReadBe16(subtable, rangeAt + 2 * segment);
+  if (rangeOffset == 0) return static_cast<std::uint16_t>(codePoint + delta);
+  const std::uint16_t glyph =
+      ReadBe16(subtable, rangeAt + 2 * segment + rangeOffset + 2 * (codePoint - start));
+  return glyph == 0 ? 0 : static_cast<std::uint16_t>(glyph + delta);
+}
+
+std::uint16_t Format12Lookup(const std::vector<std::uint8_t>& subtable, char32_t codePoint) {
+  std::uint32_t low = 0;
+  std::uint32_t high = ReadBe32(subtable, 12);
+  while (low < high) {
+    const std::uint32_t middle = (low + high) / 2;
+    const std::size_t at = 16 + 12 * std::size_t{middle};
+    if (ReadBe32(subtable, at + 4) < codePoint) {
+      low = middle + 1;
+    } else if (ReadBe32(subtable, at) > codePoint) {
+      high = middle;
+    } else {
+      return static_cast<std::uint16_t>(ReadBe32(subtable, at + 8) + (codePoint - ReadBe32(subtable, at)));
+    }
+  }
+  return 0;
+}
+
+TEST(UnicodeCmapTest, Format4BytesForDeltaRunsAnArrayOfShortRunsAndTheClosingSegment) {
+  const CodePointGlyph mapping[] = {
+      {0x20, 1},     {0x21, 2},     {0x22, 3}, {0x23, 4}, {0x24, 5},  // five in a row: a segment of their own
+      {0x4E00, 500}, {0x4E02, 300},  // short runs a hole apart: one array segment
+      {0x9000, 7},                   // alone, far off: a delta segment
+      {0x20089, 9},                  // beyond the BMP: format 12 only
+  };
+  const std::vector<std::uint8_t> expected = Listing({
+      0x00, 0x04, 0x00, 0x36, 0x00, 0x00,  // format 4, length 54, language 0
+      0x00, 0x08, 0x00, 0x08, 0x00, 0x02,
+      0x00, 0x00,  // segCountX2 8, searchRange 8, entrySelector 2, rangeShift 0
+      0x00, 0x24, 0x4E, 0x02, 0x90, 0x00,
+      0xFF, 0xFF,  // endCount
+      0x00, 0x00,  // reservedPad
+      0x00, 0x20, 0x4E, 0x00, 0x90, 0x00,
+      0xFF, 0xFF,  // startCount
+      0xFF, 0xE1, 0x00, 0x00, 0x70, 0x07,
+      0x00, 0x01,  // idDelta
+      0x00, 0x00, 0x00, 0x06, 0x00, 0x00,
+      0x00, 0x00,                          // idRangeOffset: segment 1 reads the array
+      0x01, 0xF4, 0x00, 0x00, 0x01, 0x2C,  // glyphIdArray: 500, the hole, 300
+  });
+  EXPECT_EQ(Hex(SerializeCmapFormat4(mapping)), Hex(expected));
+}
+
+TEST(UnicodeCmapTest, Format12BytesGroupConsecutiveCodePointsWithConsecutiveGlyphs) {
+  const CodePointGlyph mapping[] = {{0x41, 34}, {0x42, 35}, {0x43, 40}, {0x20089, 9}, {0x2008A, 10}};
+  const std::vector<std::uint8_t> expected = Listing({
+      0x00, 0x0C, 0x00, 0x00, 0x00, 0x00, 0x00, 0x34,  // format 12, reserved, length 52
+      0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x03,  // language 0, three groups
+      0x00, 0x00, 0x00, 0x41, 0x00, 0x00, 0x00, 0x42, 0x00, 0x00, 0x00, 0x22,
+      0x00, 0x00, 0x00, 0x43, 0x00, 0x00, 0x00, 0x43, 0x00, 0x00, 0x00, 0x28,
+      0x00, 0x02, 0x00, 0x89, 0x00, 0x02, 0x00, 0x8A, 0x00, 0x00, 0x00, 0x09,
+  });
+  EXPECT_EQ(Hex(SerializeCmapFormat12(mapping)), Hex(expected));
+}
+
+TEST(UnicodeCmapTest, EmptyMappingsGiveValidEmptySubtables) {
+  // Format 4 keeps its closing segment, format 12 has no group.
+  EXPECT_EQ(Hex(SerializeCmapFormat4({})),
+            Hex(Listing({0x00, 0x04, 0x00, 0x18, 0x00, 0x00, 0x00, 0x02, 0x00, 0x02, 0x00, 0x00,
+                         0x00, 0x00, 0xFF, 0xFF, 0x00, 0x00, 0xFF, 0xFF, 0x00, 0x01, 0x00, 0x00})));
+  EXPECT_EQ(Hex(SerializeCmapFormat12({})), Hex(Listing({0x00, 0x0C, 0x00, 0x00, 0x00, 0x00, 0x00, 0x10, 0x00,
+                                                         0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00})));
+}
+
+TEST(UnicodeCmapTest, BadMappingsAreRefused) {
+  const CodePointGlyph descending[] = {{0x42, 2}, {0x41, 1}};
+  const CodePointGlyph twice[] = {{0x41, 1}, {0x41, 2}};
+  const CodePointGlyph glyphZero[] = {{0x41, 0}};
+  for (std::span<const CodePointGlyph> mapping :
+       {std::span<const CodePointGlyph>(descending), std::span<const CodePointGlyph>(twice),
+        std::span<const CodePointGlyph>(glyphZero)}) {
+    EXPECT_THROW(SerializeCmapFormat4(mapping), std::invalid_argument);
+    EXPECT_THROW(SerializeCmapFormat12(mapping), std::invalid_argument);
+  }
+}
+
+// A mapping shaped like the font's: ASCII in a row, then scattered code
+// points with shuffled glyph ids, some beyond the BMP. Every code point of
+// the span reads back as mapped, and every other one as glyph 0.
+TEST(UnicodeCmapTest, LargeScatteredMappingsReadBackThroughBothFormats) {
+  for (unsigned seed : {1u, 2u, 3u}) {
+    SCOPED_TRACE(testing::Message() << "seed " << seed);
+    std::mt19937 random(seed);
+    std::map<char32_t, std::uint16_t> wanted;
+    for (char32_t codePoint = 0x20; codePoint <= 0x7E; ++codePoint) wanted[codePoint] = codePoint - 0x1F;
+    std::vector<std::uint16_t> glyphs;
+    for (std::uint16_t glyph = 160; glyph < 11440; ++glyph) glyphs.push_back(glyph);
+    std::shuffle(glyphs.begin(), glyphs.end(), random);
+    char32_t codePoint = 0x3000;
+    for (std::uint16_t glyph : glyphs) {
+      codePoint += 1 + random() % 3;
+      if (codePoint >= 0xD800 && codePoint < 0x20000) codePoint = 0x20000;
+      wanted[codePoint] = glyph;
+    }
+    std::vector<CodePointGlyph> mapping;
+    for (auto [point, glyph] : wanted) mapping.push_back({point, glyph});
+
+    const TableBuffer format4 = SerializeCmapFormat4(mapping);
+    const TableBuffer format12 = SerializeCmapFormat12(mapping);
+    EXPECT_EQ(ReadBe16(format4, 2), format4.size());
+    EXPECT_EQ(ReadBe32(format12, 4), format12.size());
+    for (char32_t probe = 0; probe <= codePoint + 2;
+         probe = probe < 0xFFFF || probe >= 0x20000 ? probe + 1 : 0x20000) {
+      auto found = wanted.find(probe);
+      const std::uint16_t expected = found == wanted.end() ? 0 : found->second;
+      ASSERT_EQ(Format12Lookup(format12, probe), expected)
+          << std::hex << "U+" << static_cast<std::uint32_t>(probe);
+      if (probe < 0xFFFF) {
+        ASSERT_EQ(Format4Lookup(format4, probe), expected)
+            << std::hex << "U+" << static_cast<std::uint32_t>(probe);
+      }
+    }
+  }
+}
+
+TEST(UnicodeCmapTest, WholeTableKeepsTheShiftJisSubtablesAndOrdersTheEncodingRecords) {
+  const std::vector<std::uint8_t> format0(262, 0xA1);
+  const std::vector<std::uint8_t> sjisFormat4(1000, 0xB2);
+  const CodePointGlyph mapping[] = {{0x41, 34}, {0x3042, 1570}, {0x20089, 9}};
+  const TableBuffer table = SerializeUnicodeCmap(format0, sjisFormat4, mapping);
+  const TableBuffer unicodeFormat4 = SerializeCmapFormat4(mapping);
+  const TableBuffer unicodeFormat12 = SerializeCmapFormat12(mapping);
+
+  const std::uint32_t format0At = 4 + 6 * 8;
+  const std::uint32_t sjisAt = format0At + 262;
+  const std::uint32_t unicode4At = sjisAt + 1000;
+  const std::uint32_t unicode12At = unicode4At + static_cast<std::uint32_t>(unicodeFormat4.size());
+  ASSERT_EQ(table.size(), unicode12At + unicodeFormat12.size());
+  EXPECT_EQ(ReadBe16(table, 0), 0);  // version
+  EXPECT_EQ(ReadBe16(table, 2), 6);  // numTables
+  struct Record {
+    std::uint16_t platformID;
+    std::uint16_t encodingID;
+    std::uint32_t offset;
+  };
+  const Record records[] = {
+      {0, 3, unicode4At}, {0, 4, unicode12At}, {1, 0, format0At},
+      {3, 1, unicode4At}, {3, 2, sjisAt},      {3, 10, unicode12At},
+  };
+  for (unsigned index = 0; index < std::size(records); ++index) {
+    SCOPED_TRACE(testing::Message() << "record " << index);
+    EXPECT_EQ(ReadBe16(table, 4 + 8 * index), records[index].platformID);
+    EXPECT_EQ(ReadBe16(table, 6 + 8 * index), records[index].encodingID);
+    EXPECT_EQ(ReadBe32(table, 8 + 8 * index), records[index].offset);
+  }
+  auto piece = [&table](std::uint32_t at, std::size_t size) {
+    return std::vector<std::uint8_t>(table.begin() + at,
+                                     table.begin() + at + static_cast<std::ptrdiff_t>(size));
+  };
+  EXPECT_EQ(piece(format0At, 262), format0);
+  EXPECT_EQ(piece(sjisAt, 1000), sjisFormat4);
+  EXPECT_EQ(piece(unicode4At, unicodeFormat4.size()), unicodeFormat4);
+  EXPECT_EQ(piece(unicode12At, unicodeFormat12.size()), unicodeFormat12);
+}
+
+TEST(GsubTableTest, OneCcmpLigatureLookupForEveryScript) {
+  const LigatureRule rules[] = {{{10, 20}, 30}, {{5, 22}, 32}, {{10, 21}, 31}};
+  const std::vector<std::uint8_t> expected = Listing({
+      0x00, 0x01, 0x00, 0x00, 0x00, 0x0A, 0x00, 0x2A, 0x00, 0x38,  // version 1.0, the three lists
+      0x00, 0x03,  // ScriptList: three scripts, one Script table
+      'D', 'F', 'L', 'T', 0x00, 0x14, 'k', 'a', 'n', 'a', 0x00, 0x14, 'l', 'a', 't', 'n', 0x00, 0x14, 0x00,
+      0x04, 0x00, 0x00,                                            // Script: default LangSys follows, no
+                                                                   // others
+      0x00, 0x00, 0xFF, 0xFF, 0x00, 0x01, 0x00, 0x00,              // LangSys: no required feature, feature 0
+      0x00, 0x01, 'c', 'c', 'm', 'p', 0x00, 0x08,                  // FeatureList
+      0x00, 0x00, 0x00, 0x01, 0x00, 0x00,                          // Feature: lookup 0
+      0x00, 0x01, 0x00, 0x04,                                      // LookupList
+      0x00, 0x04, 0x00, 0x00, 0x00, 0x01, 0x00, 0x08,              // Lookup: type 4, no flags, one subtable
+      0x00, 0x01, 0x00, 0x0A, 0x00, 0x02, 0x00, 0x12, 0x00, 0x1C,  // LigatureSubstFormat1: coverage, two sets
+      0x00, 0x01, 0x00, 0x02, 0x00, 0x05, 0x00, 0x0A,              // Coverage format 1: glyphs 5 and 10
+      0x00, 0x01, 0x00, 0x04, 0x00, 0x20, 0x00, 0x02, 0x00, 0x16,  // set of 5: 5 22 -> 32
+      0x00, 0x02, 0x00, 0x06, 0x00, 0x0C,                          // set of 10: two ligatures
+      0x00, 0x1E, 0x00, 0x02, 0x00, 0x14,                          // 10 20 -> 30
+      0x00, 0x1F, 0x00, 0x02, 0x00, 0x15,                          // 10 21 -> 31
+  });
+  EXPECT_EQ(Hex(SerializeGsub(rules)), Hex(expected));
+}
+
+TEST(GsubTableTest, NoRulesStillGiveAValidTableAndDuplicatesAreRefused) {
+  const TableBuffer empty = SerializeGsub({});
+  ASSERT_EQ(empty.size(), 68u + 6 + 4);
+  EXPECT_EQ(Hex(std::vector<std::uint8_t>(empty.begin() + 68, empty.end())),
+            Hex(Listing({0x00, 0x01, 0x00, 0x06, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00})));
+  const LigatureRule twice[] = {{{10, 20}, 30}, {{10, 20}, 31}};
+  EXPECT_THROW(SerializeGsub(twice), std::invalid_argument);
+}
+
+class UnicodeEditionOfDefaultFontTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    CTtfBuilder builder;
+    builder.Prepare();
+    ASSERT_TRUE(builder.WriteFile(m_folder / "default.ttf"));
+    m_font = FontTables::FromFile(m_folder / "default.ttf");
+  }
+
+  std::vector<std::uint8_t> Table(const std::string& tag) { return m_font.Table(tag); }
+
+  ScratchDir m_folder;
+  FontTables m_font{{}};
+};
+
+TEST_F(UnicodeEditionOfDefaultFontTest, NameTableAddsWindowsUnicodeRecordsThatShareTheShiftJisTexts) {
+  const std::vector<std::uint8_t> defaults = Table("name");
+  const TableBuffer name = SerializeUnicodeNameTable(defaults);
+  ASSERT_EQ(name.size(), 6 + 32 * 12 + 444u);
+  EXPECT_EQ(Hex({name.begin(), name.begin() + 6}), "00 00 00 20 01 86");  // 32 records, storage at 390
+  // The storage is the default font's, unchanged.
+  EXPECT_EQ(std::vector<std::uint8_t>(name.begin() + 390, name.end()),
+            std::vector<std::uint8_t>(defaults.begin() + 198, defaults.end()));
+  struct Group {
+    unsigned firstRecord;
+    std::uint16_t platformID;
+    std::uint16_t encodingID;
+    std::uint16_t languageID;
+    unsigned defaultFirstRecord;  // whose lengths and offsets the group shares
+  };
+  const Group groups[] = {
+      {0, 1, 0, 0x0411, 0}, {8, 3, 1, 0x0409, 8}, {16, 3, 1, 0x0411, 8}, {24, 3, 2, 0x0411, 8}};
+  for (const Group& group : groups) {
+    for (unsigned nameID = 0; nameID < 8; ++nameID) {
+      SCOPED_TRACE(testing::Message() << "record " << group.firstRecord + nameID);
+      const std::size_t at = 6 + 12 * (group.firstRecord + nameID);
+      const std::size_t defaultAt = 6 + 12 * (group.defaultFirstRecord + nameID);
+      EXPECT_EQ(ReadBe16(name, at), group.platformID);
+      EXPECT_EQ(ReadBe16(name, at + 2), group.encodingID);
+      EXPECT_EQ(ReadBe16(name, at + 4), group.languageID);
+      EXPECT_EQ(ReadBe16(name, at + 6), nameID);
+      EXPECT_EQ(ReadBe16(name, at + 8), ReadBe16(defaults, defaultAt + 8));    // length
+      EXPECT_EQ(ReadBe16(name, at + 10), ReadBe16(defaults, defaultAt + 10));  // offset
+    }
+  }
+  // Record 9: Windows Unicode, English, the family name "Zelmio-12" in UTF-16BE.
+  const std::size_t familyAt = 390 + ReadBe16(name, 6 + 12 * 9 + 10);
+  EXPECT_EQ(Hex({name.begin() + static_cast<std::ptrdiff_t>(familyAt),
+                 name.begin() + static_cast<std::ptrdiff_t>(familyAt + ReadBe16(name, 6 + 12 * 9 + 8))}),
+            "00 5A 00 65 00 6C 00 6D 00 69 00 6F 00 2D 00 31 00 32");
+}
+
+TEST_F(UnicodeEditionOfDefaultFontTest, Os2DescribesTheMappedCodePointsAndKeepsEverythingElse) {
+  const std::vector<std::uint8_t> defaults = Table("OS/2");
+  const Os2Table defaultOs2 = LayoutAt<Os2Table>(defaults.data(), 0);
+  const char32_t codePoints[] = {0x41, 0xB1, 0x3042, 0x30A2, 0x4E9C, 0xFF71, 0x20089};
+  const Os2Table os2 = UnicodeEditionOs2(defaultOs2, codePoints);
+  std::vector<std::uint8_t> expected = defaults;
+  auto put32 = [&expected](std::size_t at, std::uint32_t value) { PutBe32(expected.data() + at, value); };
+  put32(42, 0x00000003);  // Basic Latin, Latin-1 Supplement
+  put32(46, 0x0A060000);  // Hiragana (49), Katakana (50), Non-Plane 0 (57), CJK Unified Ideographs (59)
+  put32(50, 0x00000010);  // Halfwidth and Fullwidth Forms (68)
+  put32(54, 0x00000000);
+  PutBe16(expected.data() + 64, 0x0041);  // usFirstCharIndex
+  PutBe16(expected.data() + 66, 0xFFFF);  // usLastCharIndex: beyond the BMP, capped
+  EXPECT_EQ(Hex(Bytes(os2)), Hex(expected));
+  EXPECT_EQ(std::uint32_t{os2.ulCodePageRange1}, CodePage932);  // JIS/Japan, as the default font has it
+  const Os2Table empty = UnicodeEditionOs2(defaultOs2, {});
+  EXPECT_EQ(std::uint32_t{empty.ulUnicodeRange1} | empty.ulUnicodeRange2 | empty.ulUnicodeRange3 |
+                empty.ulUnicodeRange4,
+            0u);
+}
+
+TEST(Os2UnicodeRangesTest, BlocksOfTheJapaneseRepertoire) {
+  struct Case {
+    char32_t codePoint;
+    int bit;  // -1: no block
+  };
+  const Case cases[] = {
+      {0x0000, 0},  {0x007F, 0},  {0x00B0, 1},   {0x0254, 4},   {0x02E5, 5},  {0x0300, 6},   {0x0391, 7},
+      {0x0410, 9},  {0x2015, 31}, {0x2160, 36},  {0x2192, 37},  {0x2212, 38}, {0x2500, 43},  {0x25A0, 45},
+      {0x3000, 48}, {0x309A, 49}, {0x31F7, 50},  {0x3231, 54},  {0x339C, 55}, {0x4E00, 59},  {0x9FFF, 59},
+      {0xF929, 61}, {0xFF01, 68}, {0x2A6B2, 59}, {0x2F800, 61}, {0x0870, -1}, {0x2A6E0, -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << std::hex << "U+" << static_cast<std::uint32_t>(c.codePoint));
+    const char32_t one[] = {c.codePoint};
+    const Os2Table os2 = UnicodeEditionOs2(Os2Table{}, one);
+    const std::uint32_t ranges[4] = {os2.ulUnicodeRange1, os2.ulUnicodeRange2, os2.ulUnicodeRange3,
+                                     os2.ulUnicodeRange4};
+    std::set<int> bits;
+    for (int bit = 0; bit < 128; ++bit) {
+      if (ranges[bit / 32] >> (bit % 32) & 1) bits.insert(bit);
+    }
+    std::set<int> expected;
+    if (c.bit >= 0) expected.insert(c.bit);
+    if (c.codePoint > 0xFFFF) expected.insert(NonPlane0Bit);
+    EXPECT_EQ(bits, expected);
+  }
+}
+
+TEST(UnicodeEditionTest, CharactersResolveToTheGlyphsOfTheirCodes) {
+  // Glyph ids: the code's low byte plus 1, or 0 for the codes listed as empty.
+  const std::set<std::uint16_t> withoutGlyph = {0x82A9, 0x867B};
+  auto glyphOf = [&](std::uint16_t code) -> std::uint16_t {
+    return withoutGlyph.count(code) ? 0 : static_cast<std::uint16_t>(code % 0x1000 + 1);
+  };
+  const UnicodeCharacters characters = {
+      {0x0041, U'A', 0},
+      {0x005C, U'\u00A5', 0},
+      {0x005C, U'\\', 0},      // a second reading of the same code
+      {0x8150, U'A', 0},       // a code point already taken: the first taker keeps it
+      {0x82A9, U'\u304B', 0},  // no glyph: not mapped
+      {0x82AB, U'\u304D', 0},
+      {0x82F6, U'\u304D', U'\u309A'},  // the mark has no glyph: it takes part as glyph 0
+      {0x82F5, U'\u304B', U'\u309A'},  // the base has no glyph: no ligature
+      {0x8663, U'\u00E6', U'\u0300'},  // the mark's own code has no glyph: glyph 0 again
+      {0x857B, U'\u00E6', 0},
+      {0x8679, U'\u0301', 0},
+      {0x8668, U'\u00E6', U'\u0301'},
+      {0x867B, U'\u0300', 0},
+  };
+  const UnicodeGlyphMap glyphs = ResolveUnicodeCharacters(characters, glyphOf);
+  std::vector<std::pair<std::uint32_t, std::uint16_t>> map;
+  for (const CodePointGlyph& entry : glyphs.characterMap) map.emplace_back(entry.codePoint, entry.glyphId);
+  const std::vector<std::pair<std::uint32_t, std::uint16_t>> expectedMap = {
+      {0x41, 0x42}, {0x5C, 0x5D}, {0xA5, 0x5D}, {0xE6, 0x57C}, {0x301, 0x67A}, {0x304D, 0x2AC}};
+  EXPECT_EQ(map, expectedMap);
+  std::vector<std::tuple<std::uint16_t, std::uint16_t, std::uint16_t>> ligatures;
+  for (const LigatureRule& rule : glyphs.ligatures) {
+    ligatures.emplace_back(rule.components[0], rule.components[1], rule.ligatureGlyph);
+  }
+  const std::vector<std::tuple<std::uint16_t, std::uint16_t, std::uint16_t>> expectedLigatures = {
+      {0x2AC, 0, 0x2F7},      // ki + U+309A
+      {0x57C, 0, 0x664},      // ae + U+0300, whose own code 0x867B has no glyph
+      {0x57C, 0x67A, 0x669},  // ae + U+0301
+  };
+  EXPECT_EQ(ligatures, expectedLigatures);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(UnicodeEditionBuilderTest, PrepareGoesBackToTheDefaultFont) {
+  const std::uint8_t rows[24] = {0xFC, 0x00, 0x84};
+  CTtfBuilder plain;
+  plain.Prepare();
+  ASSERT_TRUE(plain.AddGlyph(0x41, rows));
+  const std::vector<std::uint8_t> defaultFont = plain.Serialise();
+
+  CTtfBuilder builder;
+  builder.Prepare();
+  ASSERT_TRUE(builder.AddGlyph(0x41, rows));
+  builder.SetUnicodeCharacters({{0x41, U'A', 0}});
+  const FontTables edition(builder.Serialise());
+  EXPECT_EQ(edition.Records().size(), 14u);
+  EXPECT_TRUE(edition.Record("GSUB").has_value());
+  // The tables the builder lists stay the default font's.
+  EXPECT_EQ(SerialiseFont(builder.Tables()), defaultFont);
+
+  builder.Prepare();
+  ASSERT_TRUE(builder.AddGlyph(0x41, rows));
+  EXPECT_EQ(builder.Serialise(), defaultFont);
+}
+
+}  // namespace

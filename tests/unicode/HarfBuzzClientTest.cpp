@@ -1,0 +1,150 @@
+// HarfBuzz shapes Unicode text with the Unicode edition: every character
+// reaches the glyph of its Shift_JIS code, the two-code-point ones through
+// the ligature lookup.
+#include <gtest/gtest.h>
+#include <hb.h>
+
+#include <string>
+#include <vector>
+
+#include "ShiftJisGlyphs.h"
+#include "UnicodeFonts.h"
+#include "Utf8.h"
+#include "app/SjisUnicodeMap.h"
+
+namespace unicode_test {
+namespace {
+
+class HarfBuzzFont {
+ public:
+  explicit HarfBuzzFont(const std::string& path) {
+    hb_blob_t* blob = hb_blob_create_from_file_or_fail(path.c_str());
+    if (!blob) {
+      ADD_FAILURE() << "HarfBuzz cannot read " << path;
+      blob = hb_blob_get_empty();
+    }
+    m_face = hb_face_create(blob, 0);
+    hb_blob_destroy(blob);
+    m_font = hb_font_create(m_face);
+  }
+  ~HarfBuzzFont() {
+    hb_font_destroy(m_font);
+    hb_face_destroy(m_face);
+  }
+  HarfBuzzFont(const HarfBuzzFont&) = delete;
+  HarfBuzzFont& operator=(const HarfBuzzFont&) = delete;
+
+  // The glyph ids that shaping `text` gives, with the script and language
+  // that HarfBuzz guesses from the text. HarfBuzz hides default-ignorable
+  // characters (the soft hyphen of JIS X0213 among them) unless told to
+  // keep them.
+  enum Ignorables { Hidden, Kept };
+  std::vector<unsigned> Shape(const std::string& text, Ignorables ignorables = Hidden) const {
+    hb_buffer_t* buffer = hb_buffer_create();
+    if (ignorables == Kept) hb_buffer_set_flags(buffer, HB_BUFFER_FLAG_PRESERVE_DEFAULT_IGNORABLES);
+    hb_buffer_add_utf8(buffer, text.data(), static_cast<int>(text.size()), 0, -1);
+    hb_buffer_guess_segment_properties(buffer);
+    hb_shape(m_font, buffer, nullptr, 0);
+    unsigned count = 0;
+    const hb_glyph_info_t* infos = hb_buffer_get_glyph_infos(buffer, &count);
+    std::vector<unsigned> glyphs;
+    for (unsigned i = 0; i < count; ++i) glyphs.push_back(infos[i].codepoint);
+    hb_buffer_destroy(buffer);
+    return glyphs;
+  }
+
+  unsigned NominalGlyph(char32_t codePoint) const {
+    hb_codepoint_t glyph = 0;
+    return hb_font_get_nominal_glyph(m_font, codePoint, &glyph) ? glyph : 0;
+  }
+
+  std::vector<char32_t> MappedCodePoints() const {
+    hb_set_t* set = hb_set_create();
+    hb_face_collect_unicodes(m_face, set);
+    std::vector<char32_t> codePoints;
+    for (hb_codepoint_t codePoint = HB_SET_VALUE_INVALID; hb_set_next(set, &codePoint);) {
+      codePoints.push_back(codePoint);
+    }
+    hb_set_destroy(set);
+    return codePoints;
+  }
+
+  hb_face_t* Face() const { return m_face; }
+
+ private:
+  hb_face_t* m_face;
+  hb_font_t* m_font;
+};
+
+std::string TextOf(const UnicodeCharacter& character) {
+  return Utf8(character.first) + (character.second ? Utf8(character.second) : std::string());
+}
+
+TEST(HarfBuzzClientTest, EveryCharacterShapesToTheGlyphOfItsShiftJisCode) {
+  const HarfBuzzFont font(Fonts().patternFont);
+  const ShiftJisGlyphs sjis(Fonts().patternFont);
+  unsigned singles = 0;
+  unsigned pairs = 0;
+  for (const UnicodeCharacter& character : SjisX0213UnicodeCharacters()) {
+    SCOPED_TRACE(testing::Message() << std::hex << "code 0x" << character.sjisCode);
+    const unsigned expected = sjis.GlyphOf(character.sjisCode);
+    ASSERT_NE(expected, 0u);
+    if (character.second == 0) {
+      EXPECT_EQ(font.NominalGlyph(character.first), expected);
+      ++singles;
+    } else {
+      ++pairs;
+    }
+    EXPECT_EQ(font.Shape(TextOf(character), HarfBuzzFont::Kept), std::vector<unsigned>{expected});
+  }
+  EXPECT_EQ(singles, 11368u);
+  EXPECT_EQ(pairs, 25u);
+}
+
+TEST(HarfBuzzClientTest, TheMapHoldsExactlyTheCharactersOfTheFont) {
+  const HarfBuzzFont font(Fonts().patternFont);
+  std::vector<char32_t> expected;
+  for (const UnicodeCharacter& character : SjisX0213UnicodeCharacters()) {
+    if (character.second == 0) expected.push_back(character.first);
+  }
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(font.MappedCodePoints(), expected);
+}
+
+TEST(HarfBuzzClientTest, ALineOfTextShapesGlyphByGlyphAndTheLigaturesTakeTheirPlace) {
+  const HarfBuzzFont font(Fonts().patternFont);
+  const ShiftJisGlyphs sjis(Fonts().patternFont);
+  // "Aか゚い" with the semi-voiced kana, a rising tone letter pair, and æ̀.
+  const std::string text = "A\u304B\u309A\u3044\u02E9\u02E5\u00E6\u0300\\~";
+  const std::vector<unsigned> expected = {sjis.GlyphOf(0x41),   sjis.GlyphOf(0x82F5), sjis.GlyphOf(0x82A2),
+                                          sjis.GlyphOf(0x8685), sjis.GlyphOf(0x8663), sjis.GlyphOf(0x5C),
+                                          sjis.GlyphOf(0x7E)};
+  EXPECT_EQ(font.Shape(text), expected);
+}
+
+TEST(HarfBuzzClientTest, OnlyCodesWithAGlyphAreMapped) {
+  // Shinonome has no plane 2 and not every cell of plane 1.
+  const HarfBuzzFont font(Fonts().shinonomeFont);
+  const ShiftJisGlyphs sjis(Fonts().shinonomeFont);
+  const auto& glyphs = Fonts().shinonomeGlyphs;
+  unsigned mapped = 0;
+  for (const UnicodeCharacter& character : SjisX0213UnicodeCharacters()) {
+    if (character.second != 0) continue;
+    SCOPED_TRACE(testing::Message() << std::hex << "code 0x" << character.sjisCode);
+    const bool hasGlyph = glyphs.count(character.sjisCode) != 0;
+    EXPECT_EQ(font.NominalGlyph(character.first), hasGlyph ? sjis.GlyphOf(character.sjisCode) : 0u);
+    mapped += hasGlyph;
+  }
+  EXPECT_GT(mapped, 7000u);
+  EXPECT_EQ(font.MappedCodePoints().size(), mapped);
+}
+
+TEST(HarfBuzzClientTest, AFontWithoutGlyphsHasEmptyMapsAndStillLoads) {
+  const HarfBuzzFont font(Fonts().emptyFont);
+  EXPECT_EQ(hb_face_get_glyph_count(font.Face()), 11440u);
+  EXPECT_TRUE(font.MappedCodePoints().empty());
+  EXPECT_EQ(font.Shape("A\u3042"), (std::vector<unsigned>{0, 0}));
+}
+
+}  // namespace
+}  // namespace unicode_test

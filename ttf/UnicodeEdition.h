@@ -1,0 +1,54 @@
+// The Unicode edition of the font: the default font's tables, with a cmap,
+// a name and an OS/2 table that also speak Unicode, and a GSUB table for the
+// characters that Unicode writes as two code points. Everything else stays
+// byte for byte as the default font has it.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <span>
+#include <vector>
+
+#include "FontDirectory.h"
+#include "GsubTable.h"
+#include "HeaderTables.h"
+#include "TableBytes.h"
+#include "UnicodeCharacter.h"
+#include "UnicodeCmap.h"
+
+struct UnicodeGlyphMap {
+  std::vector<CodePointGlyph> characterMap;  // ascending code points
+  std::vector<LigatureRule> ligatures;
+};
+
+// Gives each character the glyph of its Shift_JIS code (`glyphOf`, 0 for a
+// code without glyph). A character whose code has no glyph is left out; so
+// is a code point that an earlier character already took. A two-code-point
+// character becomes a ligature of the glyphs that the map gives its code
+// points, a mark without a glyph of its own (U+309A has none in JIS X0213)
+// taking part as glyph 0; it is left out when its base has no glyph.
+UnicodeGlyphMap ResolveUnicodeCharacters(const UnicodeCharacters& characters,
+                                         const std::function<std::uint16_t(std::uint16_t)>& glyphOf);
+
+// The default font's tables as they go into the file.
+struct DefaultCharacterTables {
+  std::span<const std::uint8_t> cmap;  // its (1,0) and (3,2) subtables travel on
+  std::span<const std::uint8_t> name;
+  const Os2Table* os2;
+};
+
+struct UnicodeEditionTables {
+  UnicodeCmapPieces cmap;  // its Shift_JIS subtables point into the default cmap
+  TableBuffer name;
+  Os2Table os2;
+  TableBuffer gsub;
+};
+
+UnicodeEditionTables MakeUnicodeEditionTables(const DefaultCharacterTables& defaults,
+                                              const UnicodeGlyphMap& glyphs);
+
+// The Unicode edition's file from the default font's tables in file order:
+// cmap, name and OS/2 replaced by their Unicode editions, GSUB added after
+// cmap, every other table as it is.
+std::vector<std::uint8_t> SerialiseUnicodeEdition(std::vector<FontTable> defaultTablesInFileOrder,
+                                                  const UnicodeGlyphMap& glyphs);

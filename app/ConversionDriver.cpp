@@ -53,6 +53,8 @@ ConversionOutcome RunConversion(const ConversionFiles& files, CGlyphStore& store
     outcome.outputIsAnInput = true;
     return outcome;
   }
+  // One text per glyph taken: built in one buffer, from a format read once.
+  CStringFormat glyphText(IDS_ADDING_GLYPH);
   builder.Prepare();
   std::bitset<0x10000> codeHasGlyph;
 
@@ -67,7 +69,7 @@ ConversionOutcome RunConversion(const ConversionFiles& files, CGlyphStore& store
     for (const GlyphBitmap& glyph : store) {
       if (glyph.code < pass.role.firstCode || glyph.code > pass.role.lastCode) continue;
       std::uint16_t sjis = pass.toSjis(glyph.code);
-      show(IDS_ADDING_GLYPH, [&] { return AfxFormatString(IDS_ADDING_GLYPH, sjis); });
+      show(IDS_ADDING_GLYPH, [&]() -> const std::string& { return glyphText.Format(sjis); });
       ++result.glyphsTaken;
       if (builder.AddGlyph(sjis, glyph.rows)) {
         ++result.glyphsPlaced;

@@ -9,6 +9,7 @@
 #include <QMimeData>
 #include <QUrl>
 #include <QWidget>
+#include <ctime>
 
 #include "ConversionDriver.h"
 #include "FontTestDlg.h"
@@ -20,6 +21,22 @@ namespace {
 // enough to watch it move, rarely enough that drawing costs nothing next to
 // the conversion (a plane-1 file sends some 8,800 status texts).
 constexpr std::chrono::milliseconds StatusPaintInterval{33};
+
+// The time as of the system's last timer tick. Read after every status text,
+// thousands of times between two paints, it costs a fraction of the exact
+// clock; it is the exact clock's own reading at that tick, so it never runs
+// ahead of it, and a paint it finds due is never early.
+std::chrono::steady_clock::time_point CoarseNow() {
+#ifdef CLOCK_MONOTONIC_COARSE
+  timespec now;
+  if (clock_gettime(CLOCK_MONOTONIC_COARSE, &now) == 0) {
+    return std::chrono::steady_clock::time_point(
+        std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+            std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec)));
+  }
+#endif
+  return std::chrono::steady_clock::now();
+}
 
 // The four input fields take a dropped file; the output field is read-only,
 // and a file dropped on it would be replaced without a question: its file is
@@ -151,10 +168,9 @@ void CConverterDlg::ShowStatus(const std::string& text) {
   UpdateData(false);
   // The handler does not return to the event loop until the conversion ends,
   // so the status line is drawn here, without handling any input.
-  auto now = std::chrono::steady_clock::now();
-  if (now - m_lastStatusPaint >= StatusPaintInterval) {
+  if (CoarseNow() - m_lastStatusPaint >= StatusPaintInterval) {
+    m_lastStatusPaint = std::chrono::steady_clock::now();
     if (QWidget* status = GetDlgItem(IDC_MESSAGE)) status->repaint();
-    m_lastStatusPaint = now;
   }
 }
 

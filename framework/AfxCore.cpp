@@ -22,36 +22,40 @@ MessageBoxPresenter& Presenter() {
   return presenter;
 }
 
-// Expands "%s" / "%04x" in `format`: `insert` is called for the one
-// conversion the resource holds. The dialog formats one status text per
-// glyph, so the literal runs are appended whole.
-template <typename Insert>
-std::string Expand(std::string_view format, Insert insert) {
-  std::string out;
-  out.reserve(format.size() + 32);
+// Splits `format` at its conversions ("%s", "%04x"); "%%" gives a percent
+// sign, and a percent sign before anything else stays as it is.
+std::vector<std::string> LiteralRuns(std::string_view format) {
+  std::vector<std::string> runs(1);
   for (std::size_t i = 0; i < format.size();) {
     std::size_t percent = format.find('%', i);
     if (percent == std::string_view::npos) {
-      out.append(format, i);
+      runs.back().append(format, i);
       break;
     }
-    out.append(format, i, percent - i);
+    runs.back().append(format, i, percent - i);
     std::string_view rest = format.substr(percent + 1);
     if (rest.starts_with("%")) {
-      out += '%';
+      runs.back() += '%';
       i = percent + 2;
     } else if (rest.starts_with("s")) {
-      insert(out);
+      runs.emplace_back();
       i = percent + 2;
     } else if (rest.starts_with("04x")) {
-      insert(out);
+      runs.emplace_back();
       i = percent + 4;
     } else {
-      out += '%';
+      runs.back() += '%';
       i = percent + 1;
     }
   }
-  return out;
+  return runs;
+}
+
+// Four lower-case hexadecimal digits, zero-filled.
+constexpr std::size_t Hex4Length = 4;
+void WriteHex4(char* out, std::uint16_t value) {
+  static constexpr char HexDigits[] = "0123456789abcdef";
+  for (std::size_t i = 0; i < Hex4Length; ++i) out[i] = HexDigits[(value >> (12 - 4 * i)) & 0xF];
 }
 
 std::string_view FindString(unsigned id) {
@@ -159,14 +163,36 @@ std::string AfxLoadString(unsigned id) {
 }
 
 std::string AfxFormatString(unsigned id, std::string_view text) {
-  return Expand(FindString(id), [&](std::string& out) { out += text; });
+  return CStringFormat(id).Format(text);
 }
 
 std::string AfxFormatString(unsigned id, std::uint16_t value) {
-  return Expand(FindString(id), [&](std::string& out) {
-    static constexpr char HexDigits[] = "0123456789abcdef";
-    for (int shift = 12; shift >= 0; shift -= 4) out += HexDigits[(value >> shift) & 0xF];
-  });
+  return CStringFormat(id).Format(value);
+}
+
+CStringFormat::CStringFormat(unsigned id) : m_literals(LiteralRuns(FindString(id))) {
+  m_numberText = m_literals.front();
+  for (std::size_t i = 1; i < m_literals.size(); ++i) {
+    m_numberPlaces.push_back(m_numberText.size());
+    m_numberText.append(Hex4Length, '0');
+    m_numberText += m_literals[i];
+  }
+}
+
+const std::string& CStringFormat::Format(std::string_view text) {
+  m_text.clear();
+  m_text += m_literals.front();
+  for (std::size_t i = 1; i < m_literals.size(); ++i) {
+    m_text += text;
+    m_text += m_literals[i];
+  }
+  return m_text;
+}
+
+const std::string& CStringFormat::Format(std::uint16_t value) {
+  m_text = m_numberText;
+  for (std::size_t place : m_numberPlaces) WriteHex4(m_text.data() + place, value);
+  return m_text;
 }
 
 std::string AfxFormatString2(unsigned id, std::string_view text1, std::string_view text2) {

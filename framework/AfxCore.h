@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 constexpr int IDOK = 1;
 constexpr int IDCANCEL = 2;
@@ -32,6 +33,29 @@ std::string AfxFormatString(unsigned id, std::string_view text);
 std::string AfxFormatString(unsigned id, std::uint16_t value);
 // The string resource `id` with two texts: "%1" and "%2" stand for them.
 std::string AfxFormatString2(unsigned id, std::string_view text1, std::string_view text2);
+
+// String resource `id` as a format, taken apart once, for a caller that makes
+// thousands of texts from one resource (a status text per glyph): the lookup
+// and the scan of the format happen here, and every text is built anew in one
+// buffer that keeps its room. Each text is the one AfxFormatString gives.
+class CStringFormat {
+ public:
+  explicit CStringFormat(unsigned id);
+
+  // The formatted text; it stays valid until the next call.
+  const std::string& Format(std::string_view text);
+  const std::string& Format(std::uint16_t value);
+
+ private:
+  // The literal runs between the conversions, "%%" already one percent sign:
+  // one more run than there are conversions.
+  std::vector<std::string> m_literals;
+  // A number always takes four digits, so the text of a number is this text
+  // with the digits written at these places.
+  std::string m_numberText;
+  std::vector<std::size_t> m_numberPlaces;
+  std::string m_text;
+};
 
 // The application name titles every message box. It defaults to "pellorin";
 // a front end sets it from its executable's name.

@@ -9,6 +9,7 @@
 #include <QSize>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "framework/AfxCore.h"
@@ -108,7 +109,9 @@ class CDialog;
 
 // Text of a control as the framework exchanges it: bytes of the control's
 // own code page. The predefined controls keep UTF-8; a control that holds
-// another encoding implements this to take the bytes unchanged.
+// another encoding implements this to take the bytes unchanged. It leaves a
+// control that already holds `text` untouched, so the dialog hands it every
+// refresh without keeping a copy of its own.
 class CWindowTextControl {
  public:
   virtual ~CWindowTextControl() = default;
@@ -215,12 +218,49 @@ class CDialog : public CCmdTarget {
     CWindowTextControl* ownTextControl;
     // The text the framework last put into or read from the control, while
     // nothing else has changed it: a refresh of an unchanged member then
-    // costs a byte comparison. Typing clears it.
+    // costs a byte comparison. Typing clears it. Unused for a control that
+    // keeps its own text, which compares it itself.
     std::string knownText;
     bool textKnown = false;
   };
-  ControlSite* FindSite(int nID);
+  // DDX_Text runs after every status text of a conversion, six times: it
+  // looks its control up once and goes to the site's text directly.
+  // The lookup and the refresh of an unchanged control stay inline.
+  friend class CDataExchange;
+  friend void DDX_Text(CDataExchange* pDX, int nIDC, std::string& value);
+  const ControlSite* FindSite(int nID) const {
+    if (m_siteById.empty() || nID < 0) return FindUnindexedSite(nID);
+    // Every control with an id of 0 or more is in the table.
+    const int slot = nID - m_firstIndexedId;
+    if (slot < 0 || slot >= static_cast<int>(m_siteById.size())) return nullptr;
+    const int index = m_siteById[static_cast<std::size_t>(slot)];
+    return index < 0 ? nullptr : &m_controls[static_cast<std::size_t>(index)];
+  }
+  ControlSite* FindSite(int nID) { return const_cast<ControlSite*>(std::as_const(*this).FindSite(nID)); }
+  const ControlSite* FindUnindexedSite(int nID) const;
+  ControlSite& PrepareSite(int nIDC) {
+    ControlSite* site = FindSite(nIDC);
+    if (!site) NoSuchControl(nIDC);
+    return *site;
+  }
+  [[noreturn]] static void NoSuchControl(int nIDC);
+  std::string SiteText(ControlSite& site);
+  void SetSiteText(ControlSite& site, const std::string& text) {
+    if (site.ownTextControl) {
+      site.ownTextControl->SetWindowText(text);
+    } else if (!site.textKnown || site.knownText != text) {
+      ChangeSiteText(site, text);
+    }
+  }
+  void ChangeSiteText(ControlSite& site, const std::string& text);
+  void IndexSites();
   std::vector<ControlSite> m_controls;  // in template order
+  // The index into m_controls of the first control with id
+  // m_firstIndexedId + i, -1 where there is none: a data exchange looks up
+  // each of its controls twice after every status text of a conversion.
+  // Empty when the ids spread too far to be worth a table.
+  std::vector<int> m_siteById;
+  int m_firstIndexedId = 0;
   int m_nModalResult = 0;
   bool m_ended = false;
   QPixmap m_bigIcon;

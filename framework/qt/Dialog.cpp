@@ -119,22 +119,15 @@ CDataExchange::CDataExchange(CDialog* pDlgWnd, bool bSaveAndValidate)
     : m_bSaveAndValidate(bSaveAndValidate), m_pDlgWnd(pDlgWnd) {}
 
 QWidget* CDataExchange::PrepareCtrl(int nIDC) {
-  QWidget* control = m_pDlgWnd->GetDlgItem(nIDC);
-  if (!control) {
-    // A data exchange with a control that the template lacks is a fault of
-    // the program, not of its input.
-    std::fprintf(stderr, "dialog data exchange: no control %d\n", nIDC);
-    std::abort();
-  }
-  return control;
+  return m_pDlgWnd->PrepareSite(nIDC).widget;
 }
 
 void DDX_Text(CDataExchange* pDX, int nIDC, std::string& value) {
-  pDX->PrepareCtrl(nIDC);
+  CDialog::ControlSite& site = pDX->m_pDlgWnd->PrepareSite(nIDC);
   if (pDX->m_bSaveAndValidate) {
-    value = pDX->m_pDlgWnd->GetDlgItemText(nIDC);
+    value = pDX->m_pDlgWnd->SiteText(site);
   } else {
-    pDX->m_pDlgWnd->SetDlgItemText(nIDC, value);
+    pDX->m_pDlgWnd->SetSiteText(site, value);
   }
 }
 
@@ -157,42 +150,69 @@ void CDialog::DestroyWindow() {
   delete m_window;
   m_window = nullptr;
   m_controls.clear();
+  m_siteById.clear();
 }
 
-QWidget* CDialog::GetDlgItem(int nID) const {
+void CDialog::IndexSites() {
+  m_siteById.clear();
+  // Ids below 0 (the unnamed statics) are left to the search below.
+  int first = 0;
+  int last = -1;
   for (const ControlSite& site : m_controls) {
-    if (site.id == nID) return site.widget;
+    if (site.id < 0) continue;
+    first = last < 0 ? site.id : std::min(first, site.id);
+    last = std::max(last, site.id);
   }
-  return nullptr;
+  constexpr int MaxIndexedSpan = 4096;
+  if (last < 0 || last - first >= MaxIndexedSpan) return;
+  m_firstIndexedId = first;
+  m_siteById.assign(static_cast<std::size_t>(last - first + 1), -1);
+  for (std::size_t i = m_controls.size(); i-- > 0;) {  // backwards: the first of equal ids stays
+    if (m_controls[i].id >= 0) m_siteById[m_controls[i].id - first] = static_cast<int>(i);
+  }
 }
 
-CDialog::ControlSite* CDialog::FindSite(int nID) {
-  for (ControlSite& site : m_controls) {
+const CDialog::ControlSite* CDialog::FindUnindexedSite(int nID) const {
+  for (const ControlSite& site : m_controls) {
     if (site.id == nID) return &site;
   }
   return nullptr;
 }
 
+QWidget* CDialog::GetDlgItem(int nID) const {
+  const ControlSite* site = FindSite(nID);
+  return site ? site->widget : nullptr;
+}
+
+void CDialog::NoSuchControl(int nIDC) {
+  // A data exchange with a control that the template lacks is a fault of
+  // the program, not of its input.
+  std::fprintf(stderr, "dialog data exchange: no control %d\n", nIDC);
+  std::abort();
+}
+
+std::string CDialog::SiteText(ControlSite& site) {
+  if (site.ownTextControl) return site.ownTextControl->GetWindowText();
+  if (!site.textKnown) {
+    site.knownText = AfxGetWindowText(site.widget);
+    site.textKnown = true;
+  }
+  return site.knownText;
+}
+
+void CDialog::ChangeSiteText(ControlSite& site, const std::string& text) {
+  AfxSetWindowText(site.widget, text);
+  site.knownText = text;
+  site.textKnown = true;
+}
+
 std::string CDialog::GetDlgItemText(int nID) {
   ControlSite* site = FindSite(nID);
-  if (!site) return {};
-  if (!site->textKnown) {
-    site->knownText = AfxGetWindowText(site->widget);
-    site->textKnown = true;
-  }
-  return site->knownText;
+  return site ? SiteText(*site) : std::string();
 }
 
 void CDialog::SetDlgItemText(int nID, const std::string& text) {
-  ControlSite* site = FindSite(nID);
-  if (!site || (site->textKnown && site->knownText == text)) return;
-  if (site->ownTextControl) {
-    site->ownTextControl->SetWindowText(text);
-  } else {
-    AfxSetWindowText(site->widget, text);
-  }
-  site->knownText = text;
-  site->textKnown = true;
+  if (ControlSite* site = FindSite(nID)) SetSiteText(*site, text);
 }
 
 QWidget* CDialog::CreateControl(const DialogControl& control, const QFont&, QWidget* parent) {
@@ -283,7 +303,8 @@ void CDialog::PlaceControls(const QFont& dialogFont, QSize baseUnits) {
       const unsigned id = static_cast<unsigned>(control.id);
       if (button) QObject::connect(button, &QAbstractButton::clicked, m_window, [this, id] { OnCmdMsg(id); });
     }
-    m_controls.push_back({&control, widget, control.id, dynamic_cast<CWindowTextControl*>(widget), {}, false});
+    m_controls.push_back(
+        {&control, widget, control.id, dynamic_cast<CWindowTextControl*>(widget), {}, false});
     // Only an edit changes its text by itself; the index stays valid, as
     // the sites are all made before the window runs.
     if (auto* edit = qobject_cast<QLineEdit*>(widget)) {
@@ -292,6 +313,7 @@ void CDialog::PlaceControls(const QFont& dialogFont, QSize baseUnits) {
                        [this, index] { m_controls[index].textKnown = false; });
     }
   }
+  IndexSites();
 }
 
 void CDialog::SetFirstTabStopFocus() {

@@ -1,13 +1,19 @@
 // The framework's window services that the dialogs rely on without showing
-// it: the Qt message box, and dialog units turned into pixels.
+// it: the Qt message box, dialog units turned into pixels, and the lookup of
+// a dialog's controls by id with the exchange of their texts.
 #include <QAbstractButton>
 #include <QApplication>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QRect>
 #include <QTimer>
+#include <algorithm>
+#include <string>
+#include <vector>
 
 #include "DialogTestSupport.h"
 #include "framework/qt/AfxWin.h"
+#include "res/DialogTemplates.h"
 #include "res/Resource.h"
 
 // Lets a failure show the rectangle.
@@ -69,6 +75,55 @@ TEST(DialogUnits, PointsArePixelsAt96Dpi) {
   EXPECT_EQ(AfxPointsToPixels(9), 12);
   EXPECT_EQ(AfxPointsToPixels(10), 13);  // 13.33
   EXPECT_EQ(AfxPointsToPixels(8), 11);   // 10.67
+}
+
+// Every control of the template is found by its id, the first of the
+// unnamed ones by theirs; an id the template lacks, below, between or above
+// its ids, finds nothing.
+TEST(DialogControls, FoundByTheirIdsAndNothingElse) {
+  for (unsigned templateId : {IDD_MAIN, IDD_FONT_TEST}) {
+    const DialogTemplate* dialog = ResFindDialog(templateId);
+    ASSERT_NE(dialog, nullptr);
+    CDialog dlg(templateId);
+    ASSERT_TRUE(dlg.Create());
+    std::vector<int> ids;
+    for (std::size_t i = 0; i < dialog->controlCount; ++i) {
+      const int id = dialog->controls[i].id;
+      ids.push_back(id);
+      QWidget* found = dlg.GetDlgItem(id);
+      ASSERT_NE(found, nullptr) << "template " << templateId << ", control " << id;
+      const std::size_t first = std::find(ids.begin(), ids.end(), id) - ids.begin();
+      EXPECT_EQ(AfxGetWindowText(found), std::string(dialog->controls[first].text))
+          << "template " << templateId << ", control " << id;
+    }
+    for (int absent : {-2, 0, IDOK, 999, 1009, 1010, 1099, 5000, 0xE146}) {
+      if (std::find(ids.begin(), ids.end(), absent) != ids.end()) continue;
+      EXPECT_EQ(dlg.GetDlgItem(absent), nullptr) << "template " << templateId << ", id " << absent;
+    }
+  }
+}
+
+// The texts the framework puts into controls are what the controls show,
+// and a text typed into a field is what the next read gives, also after the
+// framework has put the same text in before.
+TEST(DialogControls, TextsGoInAndComeOut) {
+  CDialog dlg(IDD_MAIN);
+  ASSERT_TRUE(dlg.Create());
+  const char* const texts[] = {"first", "first", "", "second, longer than the first", "third"};
+  for (int id : {IDC_MESSAGE, IDC_ROMAN_BDF}) {
+    for (const char* text : texts) {
+      dlg.SetDlgItemText(id, text);
+      EXPECT_EQ(AfxGetWindowText(dlg.GetDlgItem(id)), text) << "control " << id;
+      EXPECT_EQ(dlg.GetDlgItemText(id), text) << "control " << id;
+    }
+  }
+  auto* field = qobject_cast<QLineEdit*>(dlg.GetDlgItem(IDC_ROMAN_BDF));
+  ASSERT_NE(field, nullptr);
+  dlg.SetDlgItemText(IDC_ROMAN_BDF, "typed over");
+  field->setText("typed");
+  EXPECT_EQ(dlg.GetDlgItemText(IDC_ROMAN_BDF), "typed");
+  dlg.SetDlgItemText(IDC_ROMAN_BDF, "typed over");
+  EXPECT_EQ(field->text().toStdString(), "typed over");
 }
 
 }  // namespace

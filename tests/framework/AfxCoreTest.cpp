@@ -111,6 +111,28 @@ TEST(AfxFormatString, FourLowerCaseHexDigitsZeroFilled) {
   }
 }
 
+// One format object makes text after text in its one buffer: each is the
+// text AfxFormatString makes, whatever came before it (a longer or a shorter
+// text, a number after a text).
+TEST(CStringFormat, EveryTextAsAfxFormatStringMakesIt) {
+  CStringFormat glyph(IDS_ADDING_GLYPH);
+  for (std::uint16_t value : {0x8140, 0x0000, 0xFFFF, 0x00A0, 0x8140}) {
+    EXPECT_EQ(glyph.Format(value), AfxFormatString(IDS_ADDING_GLYPH, value)) << std::hex << value;
+  }
+  CStringFormat reading(IDS_READING_FILE);
+  for (const char* name : {"k12-1.bdf", "/a/much/longer/folder/k12-1.bdf", "", "6x12rk.bdf", "%04x"}) {
+    EXPECT_EQ(reading.Format(name), AfxFormatString(IDS_READING_FILE, name)) << '"' << name << '"';
+  }
+  CStringFormat both(IDS_ADDING_GLYPH);
+  EXPECT_EQ(both.Format("a text of some length"), AfxFormatString(IDS_ADDING_GLYPH, "a text of some length"));
+  EXPECT_EQ(both.Format(std::uint16_t{0xabcd}), "BDF (ShiftJIS：0xabcd) を TTF に追加中...");
+  EXPECT_EQ(both.Format(""), AfxFormatString(IDS_ADDING_GLYPH, ""));
+  // A resource without a conversion gives its text for any argument.
+  CStringFormat plain(IDS_BDF_OPEN_FAILED);
+  EXPECT_EQ(plain.Format(std::uint16_t{7}), AfxLoadString(IDS_BDF_OPEN_FAILED));
+  EXPECT_EQ(plain.Format("x"), AfxLoadString(IDS_BDF_OPEN_FAILED));
+}
+
 // Records what would have been shown; restores the previous presenter and
 // application name when the test ends.
 class MessageBoxTest : public testing::Test {

@@ -9,10 +9,15 @@
 
 namespace {
 
-// The ASCII readings of the two JIS X0201 Roman codes that differ from ASCII.
-constexpr UnicodeCharacter AsciiReadings[] = {
-    {0x5C, U'\u005C', 0},  // the converter: U+00A5 YEN SIGN
-    {0x7E, U'\u007E', 0},  // the converter: U+203E OVERLINE
+// Readings beside the converter's: the ASCII readings of the two JIS X0201
+// Roman codes that differ from ASCII, and the combining semi-voiced mark,
+// which JIS X0213 has no cell of (it only comes in the 14 kana that carry
+// it): the spacing mark stands for it, so that the mark of those kana is a
+// glyph of its own and a lone U+309A draws as the mark.
+constexpr UnicodeCharacter AddedReadings[] = {
+    {0x5C, U'\u005C', 0},    // the converter: U+00A5 YEN SIGN
+    {0x7E, U'\u007E', 0},    // the converter: U+203E OVERLINE
+    {0x814B, U'\u309A', 0},  // the converter: U+309C, the spacing mark
 };
 
 // Each code of the ranges, followed by a line feed: the converter reads a
@@ -54,7 +59,7 @@ UnicodeCharacters ReadEveryCode() {
 
   // Each stretch's output is split into the pieces of its codes at once:
   // four bytes per code point, each piece closed by the separator's U+000A.
-  characters.reserve(codes.size() + std::size(AsciiReadings));
+  characters.reserve(codes.size() + std::size(AddedReadings));
   std::size_t codeIndex = 0;
   auto takePieces = [&](std::string_view ucs4) {
     std::size_t pieceStart = 0;
@@ -90,7 +95,7 @@ UnicodeCharacters ReadEveryCode() {
     rest.remove_prefix(separator + 1);
     ++codeIndex;
   }
-  characters.insert(characters.end(), std::begin(AsciiReadings), std::end(AsciiReadings));
+  characters.insert(characters.end(), std::begin(AddedReadings), std::end(AddedReadings));
   return characters;
 }
 

@@ -1,8 +1,7 @@
 #include "SjisUnicodeMap.h"
 
-#include <string>
-#include <string_view>
-#include <vector>
+#include <cstring>
+#include <memory>
 
 #include "Iconv.h"
 #include "ttf/CmapTable.h"
@@ -24,76 +23,81 @@ constexpr UnicodeCharacter AddedReadings[] = {
 // line feed as U+000A, which no code of the ranges gives, so the converted
 // text splits back into one piece per code.
 constexpr char Separator = '\n';
-constexpr std::size_t ConversionWindow = 1024;
+// What a code that the converter does not know leaves in the converted text
+// instead of its piece: no code point is this.
+constexpr char32_t Unconverted = 0xFFFFFFFF;
 
-std::string EveryCodeSeparated(std::vector<std::uint16_t>* codes) {
-  std::string text;
-  for (const SjisCodeRange& range : SjisCodeRanges) {
-    for (std::uint32_t code = range.start; code <= range.end; ++code) {
-      if (code >= 0x100) text += static_cast<char>(code >> 8);
-      text += static_cast<char>(code & 0xFF);
-      text += Separator;
-      codes->push_back(static_cast<std::uint16_t>(code));
-    }
-  }
-  return text;
-}
+// One or two code points and the separator.
+constexpr std::size_t MaxUnitsPerCode = 3;
 
-char32_t CodePointAt(std::string_view ucs4, std::size_t at) {
-  char32_t value = 0;
-  for (std::size_t i = 0; i < 4; ++i) value = value << 8 | static_cast<unsigned char>(ucs4[at + i]);
-  return value;
-}
-
-// The whole table in one pass of the converter per stretch of codes that it
-// knows: one conversion per code would cost more than the rest of the
-// Unicode edition together.
+// The whole table in one pass of the converter over every code: one
+// conversion per code would cost more than the rest of the Unicode edition
+// together. Both buffers are sized once and filled as they go, never
+// cleared first.
 UnicodeCharacters ReadEveryCode() {
   UnicodeCharacters characters;
-  // UCS-4BE: four bytes per code point, high byte first; glibc has it built
-  // in, so only the Shift_JIS X0213 module is loaded.
-  CIconv converter("UCS-4BE", "SHIFT_JISX0213");
+  // WCHAR_T is glibc's own form of a code point (four bytes in this
+  // machine's byte order), which the Shift_JIS X0213 module converts into
+  // directly, without a second step.
+  CIconv converter("WCHAR_T", "SHIFT_JISX0213");
   if (!converter.IsOpen()) return characters;
-  std::vector<std::uint16_t> codes;
-  const std::string text = EveryCodeSeparated(&codes);
 
-  // Each stretch's output is split into the pieces of its codes at once:
-  // four bytes per code point, each piece closed by the separator's U+000A.
-  characters.reserve(codes.size() + std::size(AddedReadings));
-  std::size_t codeIndex = 0;
-  auto takePieces = [&](std::string_view ucs4) {
-    std::size_t pieceStart = 0;
-    for (std::size_t at = 0; at + 4 <= ucs4.size() && codeIndex < codes.size(); at += 4) {
-      if (CodePointAt(ucs4, at) != static_cast<char32_t>(Separator)) continue;
-      const std::size_t codePoints = (at - pieceStart) / 4;
-      if (codePoints == 1 || codePoints == 2) {
-        characters.push_back({codes[codeIndex], CodePointAt(ucs4, pieceStart),
-                              codePoints == 2 ? CodePointAt(ucs4, pieceStart + 4) : U'\0'});
-      }
-      ++codeIndex;
-      pieceStart = at + 4;
+  std::size_t codeCount = 0;
+  std::size_t textLength = 0;
+  for (const SjisCodeRange& range : SjisCodeRanges) {
+    const std::size_t codes = std::size_t{range.end} - range.start + 1;
+    codeCount += codes;
+    textLength += codes * (range.start >= 0x100 ? 3 : 2);
+  }
+  const std::unique_ptr<char[]> text(new char[textLength]);
+  char* put = text.get();
+  for (const SjisCodeRange& range : SjisCodeRanges) {
+    for (std::uint32_t code = range.start; code <= range.end; ++code) {
+      if (code >= 0x100) *put++ = static_cast<char>(code >> 8);
+      *put++ = static_cast<char>(code & 0xFF);
+      *put++ = Separator;
     }
+  }
+
+  const std::size_t unitCapacity = MaxUnitsPerCode * codeCount;
+  const std::unique_ptr<char32_t[]> units(new char32_t[unitCapacity]);
+  const char* in = text.get();
+  std::size_t inLeft = textLength;
+  char* out = reinterpret_cast<char*>(units.get());
+  std::size_t outLeft = sizeof(char32_t) * unitCapacity;
+  auto putUnit = [&](char32_t unit) {
+    std::memcpy(out, &unit, sizeof unit);
+    out += sizeof unit;
+    outLeft -= sizeof unit;
   };
+  for (;;) {
+    const CIconv::Stop stop = converter.ConvertSome(&in, &inLeft, &out, &outLeft);
+    if (stop == CIconv::Stop::Done || stop == CIconv::Stop::OutputFull) break;
+    // A code the converter does not know: it gives no character. The
+    // converter stopped at its first byte; it goes on after its separator.
+    const void* separator = std::memchr(in, Separator, inLeft);
+    if (separator == nullptr || outLeft < 2 * sizeof(char32_t)) break;
+    const auto skipped = static_cast<std::size_t>(static_cast<const char*>(separator) - in) + 1;
+    in += skipped;
+    inLeft -= skipped;
+    putUnit(Unconverted);
+    putUnit(static_cast<char32_t>(Separator));
+  }
+  converter.ConvertSome(nullptr, nullptr, &out, &outLeft);
 
-  std::string stretch;
-  for (std::string_view rest = text; !rest.empty();) {
-    // A window of whole codes at a time: the converter's output buffer is
-    // sized by its input, and a code it does not know ends a call early.
-    std::size_t windowEnd = rest.size();
-    if (rest.size() > ConversionWindow) {
-      const std::size_t lastSeparator = rest.rfind(Separator, ConversionWindow);
-      if (lastSeparator != std::string_view::npos) windowEnd = lastSeparator + 1;
+  characters.reserve(codeCount + std::size(AddedReadings));
+  const char32_t* unit = units.get();
+  const char32_t* const unitsEnd = reinterpret_cast<const char32_t*>(out);
+  for (const SjisCodeRange& range : SjisCodeRanges) {
+    for (std::uint32_t code = range.start; code <= range.end && unit != unitsEnd; ++code) {
+      const char32_t* const piece = unit;
+      while (unit != unitsEnd && *unit != static_cast<char32_t>(Separator)) ++unit;
+      const auto length = static_cast<std::size_t>(unit - piece);
+      if (unit != unitsEnd) ++unit;
+      if ((length == 1 || length == 2) && piece[0] != Unconverted) {
+        characters.push_back({static_cast<std::uint16_t>(code), piece[0], length == 2 ? piece[1] : U'\0'});
+      }
     }
-    const std::string_view window = rest.substr(0, windowEnd);
-    const std::size_t converted = converter.ConvertValidPrefix(window, &stretch);
-    takePieces(stretch);
-    rest.remove_prefix(converted);
-    if (converted == window.size()) continue;
-    // A code the converter does not know: it gives no character.
-    const std::size_t separator = rest.find(Separator);
-    if (separator == std::string_view::npos) break;
-    rest.remove_prefix(separator + 1);
-    ++codeIndex;
   }
   characters.insert(characters.end(), std::begin(AddedReadings), std::end(AddedReadings));
   return characters;

@@ -3,6 +3,7 @@
 #include "UnicodeCmap.h"
 
 #include <bit>
+#include <cstddef>
 #include <cstring>
 #include <stdexcept>
 
@@ -50,6 +51,10 @@ DeltaRun DeltaRunFrom(std::span<const CodePointGlyph> bmp, std::size_t first) {
 class Format4Layout {
  public:
   explicit Format4Layout(std::span<const CodePointGlyph> bmp) : m_bmp(bmp) {
+    // At most a segment per code point and the closing one; a code point
+    // joins an array with at most 3 holes before it.
+    m_segments.reserve(bmp.size() + 1);
+    m_glyphIdArray.reserve(4 * bmp.size());
     for (std::size_t first = 0; first < bmp.size();) {
       const DeltaRun run = DeltaRunFrom(bmp, first);
       Add(run);
@@ -181,36 +186,31 @@ TableBuffer SerializeCmapFormat4(std::span<const CodePointGlyph> mapping) {
 TableBuffer SerializeCmapFormat12(std::span<const CodePointGlyph> mapping) {
   CheckMapping(mapping);
   // A group is a run of consecutive code points with consecutive glyph ids.
-  auto groupEnd = [&mapping](std::size_t first) {
+  // The groups are written as they are found, into room for the most there
+  // can be (one per code point); the rest is cut off after.
+  TableBuffer subtable(sizeof(CmapFormat12Header) + sizeof(SequentialMapGroup) * mapping.size());
+  std::uint8_t* group = subtable.data() + sizeof(CmapFormat12Header);
+  for (std::size_t first = 0; first < mapping.size();) {
     std::size_t last = first;
     while (last + 1 < mapping.size() && mapping[last + 1].codePoint == mapping[last].codePoint + 1 &&
            mapping[last + 1].glyphId == mapping[last].glyphId + 1) {
       ++last;
     }
-    return last;
-  };
-  std::size_t groupCount = 0;
-  for (std::size_t first = 0; first < mapping.size(); first = groupEnd(first) + 1) ++groupCount;
-
-  TableBuffer subtable(sizeof(CmapFormat12Header) + sizeof(SequentialMapGroup) * groupCount);
-  std::size_t groupAt = sizeof(CmapFormat12Header);
-  for (std::size_t first = 0; first < mapping.size();) {
-    const std::size_t last = groupEnd(first);
-    SequentialMapGroup group;
-    group.startCharCode = mapping[first].codePoint;
-    group.endCharCode = mapping[last].codePoint;
-    group.startGlyphID = mapping[first].glyphId;
-    std::memcpy(subtable.data() + groupAt, &group, sizeof group);
-    groupAt += sizeof group;
+    PutBe32(group + offsetof(SequentialMapGroup, startCharCode), mapping[first].codePoint);
+    PutBe32(group + offsetof(SequentialMapGroup, endCharCode), mapping[last].codePoint);
+    PutBe32(group + offsetof(SequentialMapGroup, startGlyphID), mapping[first].glyphId);
+    group += sizeof(SequentialMapGroup);
     first = last + 1;
   }
+  subtable.resize(static_cast<std::size_t>(group - subtable.data()));
 
   CmapFormat12Header header{};
   header.format = 12;
   header.reserved = 0;
-  header.length = static_cast<std::uint32_t>(groupAt);
+  header.length = static_cast<std::uint32_t>(subtable.size());
   header.language = 0;
-  header.numGroups = static_cast<std::uint32_t>((groupAt - sizeof header) / sizeof(SequentialMapGroup));
+  header.numGroups =
+      static_cast<std::uint32_t>((subtable.size() - sizeof header) / sizeof(SequentialMapGroup));
   std::memcpy(subtable.data(), &header, sizeof header);
   return subtable;
 }

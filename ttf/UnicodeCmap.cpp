@@ -51,10 +51,6 @@ DeltaRun DeltaRunFrom(std::span<const CodePointGlyph> bmp, std::size_t first) {
 class Format4Layout {
  public:
   explicit Format4Layout(std::span<const CodePointGlyph> bmp) : m_bmp(bmp) {
-    // At most a segment per code point and the closing one; a code point
-    // joins an array with at most 3 holes before it.
-    m_segments.reserve(bmp.size() + 1);
-    m_glyphIdArray.reserve(4 * bmp.size());
     for (std::size_t first = 0; first < bmp.size();) {
       const DeltaRun run = DeltaRunFrom(bmp, first);
       Add(run);
@@ -185,32 +181,35 @@ TableBuffer SerializeCmapFormat4(std::span<const CodePointGlyph> mapping) {
 
 TableBuffer SerializeCmapFormat12(std::span<const CodePointGlyph> mapping) {
   CheckMapping(mapping);
-  // A group is a run of consecutive code points with consecutive glyph ids.
-  // The groups are written as they are found, into room for the most there
-  // can be (one per code point); the rest is cut off after.
-  TableBuffer subtable(sizeof(CmapFormat12Header) + sizeof(SequentialMapGroup) * mapping.size());
+  // A group is a run of consecutive code points with consecutive glyph ids:
+  // an entry that does not continue the one before it starts a group. The
+  // groups are counted first, so the subtable is laid out in a buffer of its
+  // final length, which touches no more memory than the table needs.
+  auto continues = [&mapping](std::size_t index) {
+    return mapping[index].codePoint == mapping[index - 1].codePoint + 1 &&
+           mapping[index].glyphId == mapping[index - 1].glyphId + 1;
+  };
+  std::size_t groupCount = mapping.empty() ? 0 : 1;
+  for (std::size_t index = 1; index < mapping.size(); ++index) groupCount += !continues(index);
+
+  TableBuffer subtable(sizeof(CmapFormat12Header) + sizeof(SequentialMapGroup) * groupCount);
   std::uint8_t* group = subtable.data() + sizeof(CmapFormat12Header);
   for (std::size_t first = 0; first < mapping.size();) {
     std::size_t last = first;
-    while (last + 1 < mapping.size() && mapping[last + 1].codePoint == mapping[last].codePoint + 1 &&
-           mapping[last + 1].glyphId == mapping[last].glyphId + 1) {
-      ++last;
-    }
+    while (last + 1 < mapping.size() && continues(last + 1)) ++last;
     PutBe32(group + offsetof(SequentialMapGroup, startCharCode), mapping[first].codePoint);
     PutBe32(group + offsetof(SequentialMapGroup, endCharCode), mapping[last].codePoint);
     PutBe32(group + offsetof(SequentialMapGroup, startGlyphID), mapping[first].glyphId);
     group += sizeof(SequentialMapGroup);
     first = last + 1;
   }
-  subtable.resize(static_cast<std::size_t>(group - subtable.data()));
 
   CmapFormat12Header header{};
   header.format = 12;
   header.reserved = 0;
   header.length = static_cast<std::uint32_t>(subtable.size());
   header.language = 0;
-  header.numGroups =
-      static_cast<std::uint32_t>((subtable.size() - sizeof header) / sizeof(SequentialMapGroup));
+  header.numGroups = static_cast<std::uint32_t>(groupCount);
   std::memcpy(subtable.data(), &header, sizeof header);
   return subtable;
 }

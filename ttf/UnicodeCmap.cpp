@@ -51,6 +51,10 @@ DeltaRun DeltaRunFrom(std::span<const CodePointGlyph> bmp, std::size_t first) {
 class Format4Layout {
  public:
   explicit Format4Layout(std::span<const CodePointGlyph> bmp) : m_bmp(bmp) {
+    // Room for a segment per run is far more than needed; for an array entry
+    // per code point and its holes about right.
+    m_segments.reserve(bmp.size() / 8 + 1);
+    m_glyphIdArray.reserve(bmp.size() + bmp.size() / 2);
     for (std::size_t first = 0; first < bmp.size();) {
       const DeltaRun run = DeltaRunFrom(bmp, first);
       Add(run);
@@ -132,8 +136,11 @@ void CheckMapping(std::span<const CodePointGlyph> mapping) {
 
 }  // namespace
 
-TableBuffer SerializeCmapFormat4(std::span<const CodePointGlyph> mapping) {
-  CheckMapping(mapping);
+namespace {
+
+// The two subtables of a mapping already checked, which MakeUnicodeCmap
+// checks once for both.
+TableBuffer CheckedFormat4(std::span<const CodePointGlyph> mapping) {
   std::size_t bmpCount = 0;
   while (bmpCount < mapping.size() && mapping[bmpCount].codePoint < 0xFFFF) ++bmpCount;
   const Format4Layout layout(mapping.first(bmpCount));
@@ -179,8 +186,7 @@ TableBuffer SerializeCmapFormat4(std::span<const CodePointGlyph> mapping) {
   return subtable;
 }
 
-TableBuffer SerializeCmapFormat12(std::span<const CodePointGlyph> mapping) {
-  CheckMapping(mapping);
+TableBuffer CheckedFormat12(std::span<const CodePointGlyph> mapping) {
   // A group is a run of consecutive code points with consecutive glyph ids:
   // an entry that does not continue the one before it starts a group. The
   // groups are counted first, so the subtable is laid out in a buffer of its
@@ -214,14 +220,27 @@ TableBuffer SerializeCmapFormat12(std::span<const CodePointGlyph> mapping) {
   return subtable;
 }
 
+}  // namespace
+
+TableBuffer SerializeCmapFormat4(std::span<const CodePointGlyph> mapping) {
+  CheckMapping(mapping);
+  return CheckedFormat4(mapping);
+}
+
+TableBuffer SerializeCmapFormat12(std::span<const CodePointGlyph> mapping) {
+  CheckMapping(mapping);
+  return CheckedFormat12(mapping);
+}
+
 UnicodeCmapPieces MakeUnicodeCmap(std::span<const std::uint8_t> format0Subtable,
                                   std::span<const std::uint8_t> sjisFormat4Subtable,
                                   std::span<const CodePointGlyph> mapping) {
   UnicodeCmapPieces pieces;
   pieces.format0 = format0Subtable;
   pieces.sjisFormat4 = sjisFormat4Subtable;
-  pieces.unicodeFormat4 = SerializeCmapFormat4(mapping);
-  pieces.unicodeFormat12 = SerializeCmapFormat12(mapping);
+  CheckMapping(mapping);
+  pieces.unicodeFormat4 = CheckedFormat4(mapping);
+  pieces.unicodeFormat12 = CheckedFormat12(mapping);
 
   enum Subtable { Format0, SjisFormat4, UnicodeFormat4, UnicodeFormat12, SubtableCount };
   const std::size_t subtableSizes[SubtableCount] = {pieces.format0.size(), pieces.sjisFormat4.size(),

@@ -40,6 +40,7 @@ class CodeCursor {
   bool AtEnd() const { return m_range == std::size(SjisCodeRanges); }
   std::uint16_t Code() const { return static_cast<std::uint16_t>(m_code); }
   void Next() {
+    if (AtEnd()) return;
     if (m_code < SjisCodeRanges[m_range].end) {
       ++m_code;
     } else if (++m_range < std::size(SjisCodeRanges)) {

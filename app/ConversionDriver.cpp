@@ -7,6 +7,7 @@
 #include "bdf/GlyphStore.h"
 #include "bdf/JisToSjis.h"
 #include "framework/AfxCore.h"
+#include "framework/File.h"
 #include "res/Resource.h"
 #include "ttf/TtfBuilder.h"
 
@@ -42,6 +43,16 @@ ConversionOutcome RunConversion(const ConversionFiles& files, CGlyphStore& store
     if (status && (!wanted || wanted(stringId))) status(stringId, format());
   };
   ConversionOutcome outcome;
+  for (const ConversionPass& pass : ConversionPasses) {
+    const std::string& input = files.*pass.role.file;
+    if (!IsSameFile(files.ttfFile, input)) continue;
+    const std::string text =
+        AfxFormatString2(IDS_OUTPUT_IS_INPUT, AfxDisplayFileName(files.ttfFile), AfxDisplayFileName(input));
+    show(IDS_OUTPUT_IS_INPUT, [&] { return text; });
+    AfxMessageBox(text);
+    outcome.outputIsAnInput = true;
+    return outcome;
+  }
   builder.Prepare();
   std::bitset<0x10000> codeHasGlyph;
 

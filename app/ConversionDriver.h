@@ -55,6 +55,9 @@ struct PassResult {
 struct ConversionOutcome {
   unsigned filesNotOpened = 0;  // each already reported by its message box
   bool fontWritten = false;
+  // The font would have replaced one of the inputs; nothing was read or
+  // written, and a message box named both.
+  bool outputIsAnInput = false;
   bool writeWithheld = false;  // the caller's check refused the write
   PassResult passes[InputRoleCount];
 };
@@ -69,6 +72,8 @@ struct ConversionHooks {
 };
 
 // Runs Prepare, the Roman, Katakana, plane-1 and plane-2 passes and WriteFile.
+// First of all, an output that is the same file as an input (however each is
+// named) ends the run before anything is read.
 // A file that cannot be opened is reported where it happens and the run goes
 // on without its glyphs. A read failure inside a file ends the run with the
 // CFileException; no font is written then. Without a filter every status

@@ -63,7 +63,7 @@ std::string ConvertHelp() {
          "Exit status: 0 done; 1 an input could not be opened (the font is still\n"
          "written without its glyphs, unless --strict) or read (no font), or with\n"
          "--strict an input was warned about (no font); 2 the font could not be\n"
-         "written; 64 a bad command line.\n";
+         "written; 64 a bad command line, or the font would replace one of its inputs.\n";
 }
 
 struct ConvertOptions {
@@ -343,6 +343,8 @@ int RunConvert(int argc, char** argv) {
     return ExitInputFailed;
   }
   console.EndProgress();
+  // Nothing was read: there is nothing to sum up.
+  if (outcome.outputIsAnInput) return ExitUsage;
   if (!options.quiet) PrintSummary(options, outcome);
 
   if (outcome.writeWithheld) return ExitInputFailed;

@@ -23,6 +23,7 @@
 #include "app/SampleText.h"
 #include "app/SjisTextRenderer.h"
 #include "framework/AfxCore.h"
+#include "framework/File.h"
 #include "framework/ReplacingFile.h"
 
 namespace {
@@ -264,6 +265,12 @@ int RunPreview(int argc, char** argv) {
       return ExitUsage;
     case ParseResult::Run:
       break;
+  }
+
+  if (IsSameFile(options.pictureFile, options.fontFile)) {
+    Fail("the picture " + AfxDisplayFileName(options.pictureFile) + " is the same file as the font " +
+         AfxDisplayFileName(options.fontFile));
+    return ExitUsage;
   }
 
   std::string sjisText = SampleText;

@@ -88,11 +88,13 @@ struct OutputFailure {
   int osError;
 };
 
-// Puts the three files in place. Each is written whole before any is
-// renamed over its target, so a failed write leaves none of them half made.
+// Puts the three files in place, all or none: each is written whole before
+// any target changes, and when one cannot be put in place the others keep
+// (or get back) their old content.
 void ReplaceCellFontFiles(const std::vector<std::string>& targetNames,
                           const std::vector<std::string>& texts) {
   std::vector<std::unique_ptr<CReplacingFile>> outputs;
+  std::vector<CReplacingFile*> files;
   for (std::size_t i = 0; i < targetNames.size(); ++i) {
     outputs.push_back(std::make_unique<CReplacingFile>(targetNames[i]));
     int osError = 0;
@@ -103,14 +105,21 @@ void ReplaceCellFontFiles(const std::vector<std::string>& targetNames,
     } catch (const CFileException& e) {
       throw OutputFailure{targetNames[i], "the BDF file cannot be written", e.m_lOsError};
     }
+    files.push_back(outputs.back().get());
   }
-  for (auto& output : outputs) {
-    try {
-      output->Commit();
-    } catch (const CFileException& e) {
-      throw OutputFailure{output->TargetName(), "the BDF file cannot be written", e.m_lOsError};
-    }
+  try {
+    CReplacingFile::CommitAll(files);
+  } catch (const CFileException& e) {
+    // The failure names the target it met.
+    throw OutputFailure{e.m_strFileName, "the BDF file cannot be written", e.m_lOsError};
   }
+}
+
+// The output files' names, known before the source is read: the converter's
+// default inputs in the output folder.
+std::vector<std::string> CellFontFileNames(const std::string& prefix) {
+  const ConversionFiles defaults;
+  return {prefix + defaults.romanBdf, prefix + defaults.plane1Bdf, prefix + defaults.plane2Bdf};
 }
 
 }  // namespace
@@ -127,13 +136,21 @@ int RunSplit(int argc, char** argv) {
       break;
   }
 
+  std::string prefix = options.folder == "." ? std::string() : options.folder;
+  if (!prefix.empty() && !prefix.ends_with('/')) prefix += '/';
+  // Splitting a font over itself would lose it: refused before it is read.
+  for (const std::string& target : CellFontFileNames(prefix)) {
+    if (!IsSameFile(target, options.sourceFile)) continue;
+    Fail("the output " + AfxDisplayFileName(target) + " is the same file as the font to split, " +
+         AfxDisplayFileName(options.sourceFile));
+    return ExitUsage;
+  }
+
   try {
     std::string bytes = ReadSourceFontFile(options.sourceFile);
     CUnicodeBitmapFont source(options.sourceFile, UnpackedSourceFont(options.sourceFile, std::move(bytes)));
     std::vector<CellFontFile> cellFonts = SplitIntoCellFonts(source);
 
-    std::string prefix = options.folder == "." ? std::string() : options.folder;
-    if (!prefix.empty() && !prefix.ends_with('/')) prefix += '/';
     std::vector<std::string> targetNames;
     std::vector<std::string> texts;
     for (const CellFontFile& file : cellFonts) {

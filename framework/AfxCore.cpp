@@ -169,6 +169,19 @@ std::string AfxFormatString(unsigned id, std::uint16_t value) {
   });
 }
 
+std::string AfxFormatString2(unsigned id, std::string_view text1, std::string_view text2) {
+  const std::string_view format = FindString(id);
+  std::string out;
+  for (std::size_t i = 0; i < format.size(); ++i) {
+    if (format[i] == '%' && i + 1 < format.size() && (format[i + 1] == '1' || format[i + 1] == '2')) {
+      out += format[++i] == '1' ? text1 : text2;
+    } else {
+      out += format[i];
+    }
+  }
+  return out;
+}
+
 const std::string& AfxGetAppName() {
   return AppName();
 }

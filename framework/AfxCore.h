@@ -30,6 +30,8 @@ std::string AfxLoadString(unsigned id);
 // hexadecimal digits, zero-filled); "%%" gives a percent sign.
 std::string AfxFormatString(unsigned id, std::string_view text);
 std::string AfxFormatString(unsigned id, std::uint16_t value);
+// The string resource `id` with two texts: "%1" and "%2" stand for them.
+std::string AfxFormatString2(unsigned id, std::string_view text1, std::string_view text2);
 
 // The application name titles every message box. It defaults to "pellorin";
 // a front end sets it from its executable's name.

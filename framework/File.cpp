@@ -42,12 +42,25 @@ void CFileFaults::FailNth(FileOp op, unsigned n, int osError) {
   s_plan.osError = osError;
 }
 
+void CFileFaults::ActOnNth(FileOp op, unsigned n, void (*action)()) {
+  FailNth(op, n, 0);
+  s_plan.action = action;
+}
+
 void CFileFaults::Reset() {
   s_plan = CFileFaultPlan{};
 }
 
 unsigned CFileFaults::CallCount(FileOp op) {
   return s_plan.calls[static_cast<unsigned>(op)];
+}
+
+bool IsSameFile(const std::string& first, const std::string& second) {
+  struct stat a {};
+  struct stat b {};
+  if (first.empty() || second.empty()) return false;
+  if (::stat(first.c_str(), &a) != 0 || ::stat(second.c_str(), &b) != 0) return false;
+  return S_ISREG(a.st_mode) && a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
 CFile::CFile() = default;
@@ -105,6 +118,17 @@ bool CFile::Open(const std::string& fileName, unsigned openFlags, int* osError) 
   }
   if (flags & O_NONBLOCK) ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
 
+  Attach(fd, fileName);
+  return true;
+}
+
+void CFile::Attach(int fd, const std::string& fileName) {
+  if (IsOpen()) {
+    try {
+      Close();
+    } catch (const CFileException&) {
+    }
+  }
   m_fd = fd;
   m_strFileName = fileName;
   m_position = 0;
@@ -113,7 +137,6 @@ bool CFile::Open(const std::string& fileName, unsigned openFlags, int* osError) 
   m_bufferLength = 0;
   m_dirty = false;
   m_endSeen = NoEndSeen;
-  return true;
 }
 
 void CFile::Fail(int osError) const {
@@ -127,7 +150,7 @@ void CFile::Check(FileOp op) const {
 unsigned CFile::ReadThroughBuffer(void* buffer, unsigned count) {
   Check(FileOp::Read);
   if (!IsOpen()) Fail(EBADF);
-  if (m_dirty) FlushPending();
+  if (m_dirty) FlushPendingCounted();
   auto* out = static_cast<unsigned char*>(buffer);
   // A small read that runs past the end of a full buffer refills it from the
   // read's own start, so that a reader's seek back lands inside the new
@@ -181,7 +204,7 @@ void CFile::Write(const void* buffer, unsigned count) {
   if (!m_dirty) {
     m_bufferLength = 0;  // bytes cached for reading may be overwritten now
   } else if (m_bufferStart + m_bufferLength != m_position || m_bufferLength + count > BufferSize) {
-    FlushPending();
+    FlushPendingCounted();
   }
   const auto* in = static_cast<const unsigned char*>(buffer);
   if (count >= BufferSize) {
@@ -214,7 +237,7 @@ std::uint64_t CFile::SeekAnywhere(std::int64_t offset, SeekPosition from) {
   if (from == current) {
     base = static_cast<std::int64_t>(m_position);
   } else if (from == end) {
-    FlushPending();
+    FlushPendingCounted();
     struct stat status {};
     if (::fstat(m_fd, &status) != 0) Fail(errno);
     base = status.st_size;
@@ -224,6 +247,20 @@ std::uint64_t CFile::SeekAnywhere(std::int64_t offset, SeekPosition from) {
   }
   m_position = static_cast<std::uint64_t>(base + offset);
   return m_position;
+}
+
+// A flush that the caller did not ask for by name (before a sync, a close, a
+// read or a seek to the end) is where buffered bytes really meet the disk:
+// the fault seam fails it as a flush. A failed flush drops its bytes, as
+// FlushPending does.
+void CFile::FlushPendingCounted() {
+  if (!m_dirty) return;
+  if (int injected = CFileFaults::CountCall(FileOp::Flush)) {
+    m_dirty = false;
+    m_bufferLength = 0;
+    Fail(injected);
+  }
+  FlushPending();
 }
 
 void CFile::FlushPending() {
@@ -260,7 +297,7 @@ std::uint64_t CFile::GetPosition() {
 void CFile::Sync() {
   Check(FileOp::Sync);
   if (!IsOpen()) Fail(EBADF);
-  FlushPending();
+  FlushPendingCounted();
   if (::fsync(m_fd) != 0) Fail(errno);
 }
 
@@ -268,7 +305,7 @@ void CFile::Close() {
   if (!IsOpen()) return;
   int error = 0;
   try {
-    FlushPending();
+    FlushPendingCounted();
   } catch (const CFileException& e) {
     error = e.m_lOsError;
   }
@@ -278,6 +315,18 @@ void CFile::Close() {
   m_buffer.shrink_to_fit();
   m_bufferLength = 0;
   if (error != 0) Fail(error);
+}
+
+void CFile::SetLength(std::uint64_t length) {
+  Check(FileOp::Write);
+  if (!IsOpen()) Fail(EBADF);
+  FlushPendingCounted();
+  m_bufferLength = 0;
+  m_endSeen = NoEndSeen;
+  if (length > static_cast<std::uint64_t>(std::numeric_limits<off_t>::max())) Fail(EFBIG);
+  while (::ftruncate(m_fd, static_cast<off_t>(length)) != 0) {
+    if (errno != EINTR) Fail(errno);
+  }
 }
 
 void CFile::Rename(const std::string& oldName, const std::string& newName) {

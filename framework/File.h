@@ -32,11 +32,13 @@ class CFileException : public std::runtime_error {
 };
 
 // The operations the fault seam can make fail.
-enum class FileOp { Open, Read, Write, Seek, Flush, GetPosition, Sync, Rename, Remove, Count_ };
+enum class FileOp { Open, Read, Write, Seek, Flush, GetPosition, Sync, Rename, Remove, Link, Count_ };
 
 // Test seam: counts every CFile operation of the process and can make the n-th
 // call (1-based) of one operation fail with a chosen errno. A failing Open
-// returns false; every other operation throws CFileException.
+// returns false; every other operation throws CFileException. Instead of
+// failing, the n-th call can run an action first (a test that must interrupt
+// the program at an exact point of a write).
 // What the seam has counted and what it is to make fail.
 struct CFileFaultPlan {
   unsigned calls[static_cast<unsigned>(FileOp::Count_)] = {};
@@ -44,24 +46,38 @@ struct CFileFaultPlan {
   FileOp op = FileOp::Read;
   unsigned nth = 0;
   int osError = 0;
+  void (*action)() = nullptr;
 };
 
 class CFileFaults {
  public:
   static void FailNth(FileOp op, unsigned n, int osError);
+  // Runs `action` when the n-th call of `op` begins; the call then goes on.
+  static void ActOnNth(FileOp op, unsigned n, void (*action)());
   static void Reset();  // forgets the armed fault and zeroes the counters
   static unsigned CallCount(FileOp op);
 
  private:
   friend class CFile;
+  friend class CReplacingFile;
   // Seen by CFile's inline paths, so that counting a call costs an increment.
   static inline CFileFaultPlan s_plan;
   // Counts the call and answers the errno it must fail with, or 0.
   static int CountCall(FileOp op) {
     unsigned calls = ++s_plan.calls[static_cast<unsigned>(op)];
-    return s_plan.armed && s_plan.op == op && calls == s_plan.nth ? s_plan.osError : 0;
+    if (!s_plan.armed || s_plan.op != op || calls != s_plan.nth) return 0;
+    if (s_plan.action) {
+      s_plan.action();
+      return 0;
+    }
+    return s_plan.osError;
   }
 };
+
+// Whether two names reach the same regular file (the same device and inode,
+// through any links). Devices, FIFOs and names that do not exist are never
+// the same file: writing one never destroys what the other would read.
+bool IsSameFile(const std::string& first, const std::string& second);
 
 class CFile {
  public:
@@ -84,6 +100,9 @@ class CFile {
   // False when the file cannot be opened; `osError`, when given, receives
   // errno. A folder is never opened.
   bool Open(const std::string& fileName, unsigned openFlags, int* osError = nullptr);
+  // Takes over an open descriptor (closing the file held before); `fileName`
+  // is the name its failures carry.
+  void Attach(int fd, const std::string& fileName);
 
   // Bytes read, fewer than `count` only at the end of the file, 0 there.
   unsigned Read(void* buffer, unsigned count) {
@@ -116,9 +135,16 @@ class CFile {
   void Sync();
   // Flushes and closes; throws when the pending bytes cannot be written.
   void Close();
+  // Flushes, then cuts or extends the file to `length` bytes. Counted and
+  // failed by the fault seam as a write.
+  void SetLength(std::uint64_t length);
 
   bool IsOpen() const { return m_fd >= 0; }
+  int GetHandle() const { return m_fd; }
   const std::string& GetFilePath() const { return m_strFileName; }
+  // The name that failures carry from now on: a file written under a
+  // temporary name reports the name the user knows.
+  void SetFilePath(const std::string& fileName) { m_strFileName = fileName; }
 
   static void Rename(const std::string& oldName, const std::string& newName);
   static void Remove(const std::string& fileName);
@@ -127,6 +153,7 @@ class CFile {
   unsigned ReadThroughBuffer(void* buffer, unsigned count);
   std::uint64_t SeekAnywhere(std::int64_t offset, SeekPosition from);
   void FlushPending();
+  void FlushPendingCounted();
   void Fail(int osError) const;
   void Check(FileOp op) const;
 

@@ -1,46 +1,106 @@
-// An output file that appears under its name only once it is complete.
+// An output file that appears under its name only once it is complete, the
+// way a careful editor saves.
 //
-// The bytes go to a new hidden file beside the target (created exclusively,
-// never through a link, with the permissions a new file gets), and Commit
-// syncs it and renames it over the target. Until then, and whenever anything
-// fails, the target stays exactly as it was and the new file is removed: a
-// font or picture the user already has is never lost or left half written.
+// Open decides, before a byte is written, how the target will change:
+// - Replace: the bytes go to a new hidden file beside the target (created
+//   exclusively, never through a link, with a random part in its name), and
+//   Commit syncs it, gives it the old file's mode (and owner and group when
+//   run as root), renames it over the target and syncs the folder. A
+//   symbolic link is followed: the file it names is replaced in its own
+//   folder and the link stays; a dangling link creates the file it names.
+// - InPlace: the folder cannot take a new file but the target itself may be
+//   written. The bytes are staged outside the folder; Commit writes them over
+//   the target as a plain open-and-write would, keeping the old bytes in
+//   memory and putting them back when the write fails.
+// - Direct: the target is a device, a FIFO or a terminal, or one of the
+//   program's own descriptors (/dev/stdout, /dev/fd/N). It is opened at Open
+//   and the bytes are written into it at Commit; it is never renamed over or
+//   removed.
+// Open refuses up front what could not be written: a folder, or an existing
+// file the user may not write (as the user, not as a program run with other
+// rights would judge). Until Commit, and whenever anything fails, the target
+// stays exactly as it was and nothing is left beside it. Every failure names
+// the file the user asked for, never a temporary.
 #pragma once
 
+#include <sys/stat.h>
+
+#include <span>
 #include <string>
+#include <vector>
 
 #include "File.h"
 
 class CReplacingFile {
  public:
+  enum class Method { Replace, InPlace, Direct };
+
   explicit CReplacingFile(std::string targetName);
-  // Removes the new file unless Commit has renamed it.
+  // Removes the new file unless Commit has put it in place.
   ~CReplacingFile();
   CReplacingFile(const CReplacingFile&) = delete;
   CReplacingFile& operator=(const CReplacingFile&) = delete;
 
-  // Creates the new file, open for reading and writing. False when the
-  // target's folder does not let us (`osError` receives errno), or when the
-  // target names a folder.
+  // Prepares the file that the writer fills, open for reading and writing.
+  // False when the target cannot be written (`osError` receives errno): it
+  // names a folder, the user may not write it, or its folder cannot take a
+  // new file and the target does not exist yet.
   bool Open(int* osError = nullptr);
   // The same, with "cannot create NAME: REASON" in `error`.
   bool Open(std::string* error);
 
-  // The new file, for writing and reading back. Its operations throw
-  // CFileException.
+  // The file the writer fills, for writing and reading back. Its operations
+  // throw CFileException naming the target.
   CFile& File() { return m_file; }
   void Write(const void* buffer, unsigned count) { m_file.Write(buffer, count); }
 
-  // Syncs and closes the new file and renames it over the target. Throws
-  // CFileException; the target is then untouched.
+  // Puts the bytes in place. Throws CFileException; the target is then as it
+  // was.
   void Commit();
+  // Several files, all or none: every new file is complete and synced before
+  // the first target changes; when a later one cannot be put in place, the
+  // earlier ones get their old content back (their old files are kept under
+  // a second name until every target is in place). A Direct target cannot
+  // take its bytes back, so it is written last.
+  static void CommitAll(std::span<CReplacingFile* const> files);
   // Closes and removes the new file; the destructor does it too.
   void Discard();
 
   const std::string& TargetName() const { return m_targetName; }
+  // How Commit will put the bytes in place; meaningful after Open.
+  Method GetMethod() const { return m_method; }
 
  private:
-  std::string m_targetName;
+  int Plan();
+  int CreateTemporary();
+  int OpenStaging();
+  int OpenInPlace();
+  int OpenDirect();
+  void PrepareNewFile();
+  void ReadOldBytes();
+  void PutInPlace();
+  void RollBack() noexcept;
+  std::uint64_t CopyStagedInto(CFile* target);
+  void WriteStagedDirectly();
+  void CloseAll() noexcept;
+  [[noreturn]] void Fail(int osError) const;
+
+  std::string m_targetName;    // as the user gave it: every message says it
+  std::string m_resolvedName;  // the file that changes, past any links
+  std::string m_folder;        // m_resolvedName's folder, "" for the working one
   std::string m_temporaryName;
+  std::string m_backupName;  // the old file under a second name during a commit
+  Method m_method = Method::Replace;
+  bool m_open = false;
+  bool m_targetExisted = false;
+  bool m_placed = false;       // the target holds the new bytes
+  bool m_movedAside = false;   // the old file was renamed to m_backupName
+  struct stat m_oldStatus {};  // of the resolved target when it existed
+  ino_t m_newInode = 0;
   CFile m_file;
+  CFile m_target;       // InPlace: the target itself
+  int m_directFd = -1;  // Direct: the device or FIFO
+  std::vector<unsigned char> m_oldBytes;
+  int m_cleanupSlot = -1;
+  bool m_entered = false;
 };

@@ -15,6 +15,8 @@
 // The kinds of file that the file chooser of a name field offers.
 #define IDS_BDF_FILE_FILTER 31
 #define IDS_TTF_FILE_FILTER 32
+// Shown when the output would replace one of the inputs.
+#define IDS_OUTPUT_IS_INPUT 40
 
 // Dialog templates.
 #define IDD_MAIN 102

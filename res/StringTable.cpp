@@ -22,6 +22,7 @@ constexpr StringResource StringTable[] = {
     {IDS_BDF_FILE_FILTER, "BDF フォントファイル (*.bdf);;すべてのファイル (*)"},
     {IDS_TTF_FILE_FILTER, "TTF フォントファイル (*.ttf);;すべてのファイル (*)"},
     {AFX_IDP_FAILED_IO_ERROR_READ, "ファイルの読み込み中にエラーが発生しました。"},
+    {IDS_OUTPUT_IS_INPUT, "出力ファイル「%1」は入力ファイル「%2」と同じファイルです。変換を中止しました。"},
 };
 
 }  // namespace

@@ -490,3 +490,45 @@ TEST_F(ConversionDriverTest, PassResultsAndTheLastWordBeforeWriting) {
 }
 
 }  // namespace
+
+// An output that is one of the inputs, by any of its names, ends the run
+// before a file is read: one message box naming both, the same text as the
+// last status, every file as it was.
+TEST_F(ConversionDriverTest, OutputThatIsAnInputEndsTheRunBeforeReading) {
+  WritePassFiles({{Roman, {PatternGlyph(0x41, 2, 1)}}, {Plane1, {PatternGlyph(0x3021, 4, 3)}}});
+  std::filesystem::create_symlink(m_files.plane1Bdf, m_folder / "link.bdf");
+  std::filesystem::create_hard_link(m_files.plane2Bdf, m_folder / "second-name.bdf");
+  struct SameCase {
+    std::string output;
+    std::string input;
+  };
+  for (const SameCase& c :
+       {SameCase{m_files.romanBdf, m_files.romanBdf}, SameCase{m_folder / "link.bdf", m_files.plane1Bdf},
+        SameCase{m_folder / "second-name.bdf", m_files.plane2Bdf}}) {
+    SCOPED_TRACE(c.output);
+    const std::string before = ReadText(c.input);
+    m_files.ttfFile = c.output;
+    m_builder.Prepare();
+    m_store.LoadBdf(m_files.plane1Bdf);  // something that a read would replace
+    const std::size_t storedBefore = m_store.size();
+    CFileFaults::Reset();
+    MessageBoxRecorder messageBoxes;
+
+    const ConversionOutcome outcome = Run();
+    EXPECT_TRUE(outcome.outputIsAnInput);
+    EXPECT_FALSE(outcome.fontWritten);
+    const std::string expected =
+        AfxFormatString2(IDS_OUTPUT_IS_INPUT, AfxDisplayFileName(c.output), AfxDisplayFileName(c.input));
+    EXPECT_NE(expected.find(c.output), std::string::npos);
+    EXPECT_EQ(messageBoxes.Texts(), std::vector<std::string>{expected});
+    ASSERT_EQ(m_statuses.size(), 1u);
+    EXPECT_EQ(m_statuses.back().id, static_cast<unsigned>(IDS_OUTPUT_IS_INPUT));
+    EXPECT_EQ(CFileFaults::CallCount(FileOp::Open), 0u) << "a file was opened";
+    EXPECT_EQ(m_store.size(), storedBefore);
+    EXPECT_EQ(ReadText(c.input), before);
+  }
+  // Distinct files with the same contents are not the same file.
+  WriteText(m_folder / "copy.bdf", ReadText(m_files.romanBdf));
+  m_files.ttfFile = m_folder / "copy.bdf";
+  EXPECT_FALSE(Run().outputIsAnInput);
+}

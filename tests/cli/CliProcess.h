@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/AsNobody.h"
+
 #ifndef PELLORIN_CLI
 #error "PELLORIN_CLI must name the pellorin-cli executable"
 #endif
@@ -22,6 +24,7 @@ namespace cli_test {
 
 struct CliResult {
   int exitStatus = -1;  // -1: the process did not end normally
+  int endSignal = 0;    // the signal that ended it, if one did
   std::string out;
   std::string err;
 };
@@ -52,7 +55,8 @@ inline CliResult RunCli(const std::vector<std::string>& arguments, const std::st
     errRead = errPipe[0];
   }
 
-  std::vector<std::string> words = {PELLORIN_CLI};
+  // A copy that nobody can start too, for the cases that drop to nobody.
+  std::vector<std::string> words = {ProgramNobodyCanRun(PELLORIN_CLI)};
   words.insert(words.end(), arguments.begin(), arguments.end());
   std::vector<char*> argv;
   for (std::string& word : words) argv.push_back(word.data());
@@ -110,8 +114,9 @@ inline CliResult RunCli(const std::vector<std::string>& arguments, const std::st
     if (stream.fd >= 0) close(stream.fd);
   }
   int status = 0;
-  if (child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status)) {
-    result.exitStatus = WEXITSTATUS(status);
+  if (child > 0 && waitpid(child, &status, 0) == child) {
+    if (WIFEXITED(status)) result.exitStatus = WEXITSTATUS(status);
+    if (WIFSIGNALED(status)) result.endSignal = WTERMSIG(status);
   }
   return result;
 }

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/AsNobody.h"
 #include "tests/support/ScratchDir.h"
 #include "ttf/TtfBuilder.h"
 
@@ -115,7 +116,7 @@ class InstallCommandTest : public ::testing::Test {
   }
 
   ProgramRun Cli(std::vector<std::string> arguments, bool asNobody = false) {
-    arguments.insert(arguments.begin(), PELLORIN_CLI);
+    arguments.insert(arguments.begin(), ProgramNobodyCanRun(PELLORIN_CLI));
     return RunProgram(arguments, m_work, m_environment, asNobody);
   }
 

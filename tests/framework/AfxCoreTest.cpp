@@ -69,6 +69,28 @@ TEST(AfxFormatString, TextArgument) {
   }
 }
 
+// Each text goes where its number stands, as it is, whatever it holds.
+TEST(AfxFormatString2, TwoTextsInTheirPlaces) {
+  const std::string text = "出力ファイル「%1」は入力ファイル「%2」と同じファイルです。変換を中止しました。";
+  EXPECT_EQ(AfxLoadString(IDS_OUTPUT_IS_INPUT), text);
+  struct Case {
+    const char* first;
+    const char* second;
+    const char* expected;
+  };
+  for (const Case& c : {
+           Case{"a.ttf", "b.bdf",
+                "出力ファイル「a.ttf」は入力ファイル「b.bdf」と同じファイルです。変換を中止しました。"},
+           Case{"%2", "%1", "出力ファイル「%2」は入力ファイル「%1」と同じファイルです。変換を中止しました。"},
+           Case{"", "", "出力ファイル「」は入力ファイル「」と同じファイルです。変換を中止しました。"},
+       }) {
+    EXPECT_EQ(AfxFormatString2(IDS_OUTPUT_IS_INPUT, c.first, c.second), c.expected);
+  }
+  // A string without %1 or %2 is unchanged; an unknown id gives nothing.
+  EXPECT_EQ(AfxFormatString2(IDS_BDF_OPEN_FAILED, "x", "y"), "BDFファイルのオープンに失敗しました。");
+  EXPECT_EQ(AfxFormatString2(9999, "x", "y"), "");
+}
+
 struct NumberFormatCase {
   std::uint16_t value;
   const char* expected;

@@ -44,15 +44,14 @@ struct FaultColumn {
   FileOp op;
   const char* name;
   // How often writing the font calls it: the font goes out from one buffer
-  // in one write, one sync and one rename.
+  // in one write, one sync of the new file and one of its folder, one link
+  // that keeps the earlier font under a second name, and one rename.
   unsigned fontWriteCalls;
 };
 
 const FaultColumn FaultColumns[] = {
-    {FileOp::Read, "Read", 0},
-    {FileOp::Write, "Write", 1},
-    {FileOp::Sync, "Sync", 1},
-    {FileOp::Rename, "Rename", 1},
+    {FileOp::Read, "Read", 0},     {FileOp::Write, "Write", 1}, {FileOp::Sync, "Sync", 2},
+    {FileOp::Rename, "Rename", 1}, {FileOp::Link, "Link", 1},
 };
 
 // Called nowhere in a conversion: the BDF files are read straight through in

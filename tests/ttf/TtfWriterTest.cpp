@@ -255,24 +255,31 @@ TEST_F(TtfWriterTest, NameAtTheLengthLimitIsWritten) {
   EXPECT_EQ(m_folder.Entries(), std::set<std::string>{name});
 }
 
-TEST_F(TtfWriterTest, ReplacesAnExistingFontWithANewFilesPermissions) {
+// A new font gets what the umask leaves of 0666; a replaced font keeps its
+// own mode, whatever the umask.
+TEST_F(TtfWriterTest, NewFontTakesTheUmaskAndAReplacedFontKeepsItsMode) {
   const std::string target = m_folder.File("zelmio12.ttf");
   for (const UmaskCase& c : {UmaskCase{022, 0644}, UmaskCase{027, 0640}, UmaskCase{0, 0666}}) {
-    SCOPED_TRACE(testing::Message() << "umask 0" << std::oct << c.umask);
-    WriteWholeFile(target, std::vector<std::uint8_t>(5000, 0x5A));
-    ASSERT_EQ(::chmod(target.c_str(), 0600), 0);
-    const mode_t previous = ::umask(c.umask);
-    const bool written = WriteEmptyFont(target);
-    ::umask(previous);
-    ASSERT_TRUE(written);
+    for (mode_t oldMode : {mode_t{0}, mode_t{0600}, mode_t{0640}, mode_t{0604}}) {
+      SCOPED_TRACE(testing::Message() << "umask 0" << std::oct << c.umask << ", old mode 0" << oldMode);
+      std::filesystem::remove(target);
+      if (oldMode != 0) {
+        WriteWholeFile(target, std::vector<std::uint8_t>(5000, 0x5A));
+        ASSERT_EQ(::chmod(target.c_str(), oldMode), 0);
+      }
+      const mode_t previous = ::umask(c.umask);
+      const bool written = WriteEmptyFont(target);
+      ::umask(previous);
+      ASSERT_TRUE(written);
 
-    const std::vector<std::uint8_t> file = ReadWholeFile(target);
-    EXPECT_EQ(file.size(), FontFileLength);
-    EXPECT_EQ(TableChecksum(file), WholeFileSum);
-    struct stat status {};
-    ASSERT_EQ(::stat(target.c_str(), &status), 0);
-    EXPECT_EQ(status.st_mode & 07777, c.mode);
-    EXPECT_EQ(m_folder.Entries(), std::set<std::string>{"zelmio12.ttf"});
+      const std::vector<std::uint8_t> file = ReadWholeFile(target);
+      EXPECT_EQ(file.size(), FontFileLength);
+      EXPECT_EQ(TableChecksum(file), WholeFileSum);
+      struct stat status {};
+      ASSERT_EQ(::stat(target.c_str(), &status), 0);
+      EXPECT_EQ(status.st_mode & 07777, oldMode != 0 ? oldMode : c.mode);
+      EXPECT_EQ(m_folder.Entries(), std::set<std::string>{"zelmio12.ttf"});
+    }
   }
 }
 
@@ -438,9 +445,12 @@ TEST_F(TtfWriterTest, OneWriteOneSyncOneRenameAndNoReadBack) {
     FileOp op;
     unsigned calls;
   };
-  const CallCase cases[] = {{FileOp::Open, 1},   {FileOp::Write, 1},       {FileOp::Sync, 1},
+  // Two syncs: the new file, then the folder that holds its new name. No
+  // old font, so nothing is kept under a second name (no link).
+  const CallCase cases[] = {{FileOp::Open, 1},   {FileOp::Write, 1},       {FileOp::Sync, 2},
                             {FileOp::Rename, 1}, {FileOp::Read, 0},        {FileOp::Seek, 0},
-                            {FileOp::Flush, 0},  {FileOp::GetPosition, 0}, {FileOp::Remove, 0}};
+                            {FileOp::Flush, 0},  {FileOp::GetPosition, 0}, {FileOp::Remove, 0},
+                            {FileOp::Link, 0}};
   for (const CallCase& c : cases) {
     EXPECT_EQ(CFileFaults::CallCount(c.op), c.calls) << OpName(c.op);
   }

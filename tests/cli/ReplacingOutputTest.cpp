@@ -1,0 +1,865 @@
+// Every writer of pellorin-cli (the font, the preview picture, split's three
+// files) against every kind of target, run as a process: what is refused,
+// what is replaced, what is written in place or into, and what stays.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <random>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "../app/ConversionFixtures.h"
+#include "CliProcess.h"
+#include "framework/AfxCore.h"
+#include "tests/support/ChildProcess.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace conversion_test;
+using cli_test::CliResult;
+using cli_test::ErrorStream;
+using cli_test::RunCli;
+
+constexpr std::size_t FontFileLength = 299124;
+
+// A small Unicode font for split: one half-width and one full-width glyph.
+const char UnicodeSourceBdf[] = R"(STARTFONT 2.1
+FONT -Test-Small-Medium-R-Normal--12-120-75-75-C-60-ISO10646-1
+SIZE 12 75 75
+FONTBOUNDINGBOX 12 12 0 -2
+STARTPROPERTIES 3
+FONT_ASCENT 10
+FONT_DESCENT 2
+CHARSET_REGISTRY "ISO10646"
+ENDPROPERTIES
+CHARS 2
+STARTCHAR A
+ENCODING 65
+DWIDTH 6 0
+BBX 5 7 0 0
+BITMAP
+20
+50
+88
+88
+F8
+88
+88
+ENDCHAR
+STARTCHAR hiragana_a
+ENCODING 12354
+DWIDTH 12 0
+BBX 11 11 1 -1
+BITMAP
+FFE0
+8020
+8420
+8420
+BFA0
+8420
+8A20
+9120
+A0A0
+8020
+FFE0
+ENDCHAR
+ENDFONT
+)";
+
+// Runs pellorin-cli with `setUp` done in its process first; a set-up that
+// fails ends that process with 125 before the program starts.
+CliResult RunCliSetUp(const std::vector<std::string>& arguments, const std::string& workingFolder,
+                      const std::function<bool()>& setUp) {
+  return RunCli(arguments, workingFolder, ErrorStream::Pipe, [setUp] {
+    if (!setUp()) ::_exit(125);
+  });
+}
+
+std::set<std::string> Entries(const std::string& folder) {
+  std::set<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) names.insert(entry.path().filename().string());
+  return names;
+}
+
+std::string Problem(bool condition, const std::string& problem) {
+  return condition ? "" : problem + "; ";
+}
+
+bool IsCompleteFont(const std::string& bytesOrPath, bool isPath = true) {
+  const std::string bytes = isPath ? ReadText(bytesOrPath) : bytesOrPath;
+  if (bytes.size() != FontFileLength) return false;
+  if (!isPath) return true;
+  RenderedFont font(bytesOrPath);
+  return font.error().empty();
+}
+
+bool IsCompletePng(const std::string& bytes) {
+  static const std::string Signature = "\x89PNG\r\n\x1a\n";
+  return bytes.size() > 20 && bytes.compare(0, Signature.size(), Signature) == 0 &&
+         bytes.compare(bytes.size() - 8, 4, "IEND") == 0;
+}
+
+bool IsCompleteBdf(const std::string& bytes) {
+  return bytes.rfind("STARTFONT 2.1\n", 0) == 0 && bytes.size() > 8 &&
+         bytes.compare(bytes.size() - 8, 8, "ENDFONT\n") == 0;
+}
+
+// The inputs every writer reads, made once per test in a folder anyone may
+// read: the converter's three BDF files, a font for preview, a Unicode font
+// for split.
+class Inputs {
+ public:
+  Inputs() {
+    ::chmod(m_folder.Path().string().c_str(), 0755);
+    WriteText(m_folder / "6x12rk.bdf", BdfText({PatternGlyph(0x41, 2, 1), PatternGlyph(0xB1, 2, 2)}));
+    WriteText(m_folder / "k12-1.bdf", BdfText({PatternGlyph(0x3021, 4, 3)}));
+    WriteText(m_folder / "k12-2.bdf", BdfText({PatternGlyph(0x2121, 4, 4)}));
+    WriteText(m_folder / "source.bdf", UnicodeSourceBdf);
+    m_ready = RunCli({"convert", "-q", "-o", "font.ttf"}, m_folder.Path().string()).exitStatus == 0;
+  }
+  bool ready() const { return m_ready; }
+  std::string folder() const { return m_folder.Path().string(); }
+  std::string operator/(const std::string& name) const { return m_folder / name; }
+
+ private:
+  ScratchFolder m_folder;
+  bool m_ready = false;
+};
+
+// One writer of pellorin-cli: the command that writes `target`, its exit
+// statuses, and what a complete output looks like.
+struct Writer {
+  const char* name;
+  const char* fileName;  // the name it writes in the target's folder
+  std::function<std::vector<std::string>(const Inputs&, const std::string& target)> arguments;
+  int failedStatus;
+  // A piece of standard error for a refused target and for a failed write.
+  std::function<std::string(const std::string& target)> createFailedText;
+  std::function<std::string(const std::string& target)> writeFailedText;
+  std::function<bool(const std::string& bytes)> complete;
+  // Names written beside the target: split's other two files.
+  std::set<std::string> companions;
+  // Set in the writer's own process before it starts: where install puts
+  // the font is the environment's choice.
+  std::function<void(const std::string& target)> environment = {};
+};
+
+std::string FolderOf(const std::string& path) {
+  return fs::path(path).parent_path().string();
+}
+
+const std::vector<Writer>& Writers() {
+  static const std::vector<Writer> writers = {
+      {"convert",
+       "zelmio12.ttf",
+       [](const Inputs&, const std::string& target) {
+         return std::vector<std::string>{"convert", "-q", "-o", target};
+       },
+       2,
+       [](const std::string&) { return std::string("TTFファイルの作成に失敗しました。"); },
+       [](const std::string&) { return std::string("TTFファイルの書き込みに失敗しました。"); },
+       [](const std::string& bytes) { return IsCompleteFont(bytes, false); },
+       {}},
+      {"preview",
+       "picture.png",
+       [](const Inputs& inputs, const std::string& target) {
+         return std::vector<std::string>{"preview", inputs / "font.ttf", "-o", target, "--text", "A"};
+       },
+       2,
+       [](const std::string& target) {
+         return AfxDisplayFileName(target) + ": the picture cannot be created";
+       },
+       [](const std::string& target) { return target + ":"; },
+       IsCompletePng,
+       {}},
+      {"split",
+       "k12-1.bdf",
+       [](const Inputs& inputs, const std::string& target) {
+         return std::vector<std::string>{"split", inputs / "source.bdf", "--dir", FolderOf(target)};
+       },
+       // The failure names whichever of the three files it met.
+       1,
+       [](const std::string& target) {
+         return AfxDisplayFileName(target) + ": the BDF file cannot be created";
+       },
+       [](const std::string& target) { return FolderOf(target) + "/"; },
+       IsCompleteBdf,
+       {"6x12rk.bdf", "k12-2.bdf"}},
+      // The target's folder is the user's font folder: $XDG_DATA_HOME/fonts.
+      {"install",
+       "font.ttf",
+       [](const Inputs& inputs, const std::string&) {
+         return std::vector<std::string>{"install", inputs / "font.ttf"};
+       },
+       2,
+       [](const std::string& target) { return "cannot create " + AfxDisplayFileName(target); },
+       [](const std::string& target) { return AfxDisplayFileName(target) + ": "; },
+       [](const std::string& bytes) { return IsCompleteFont(bytes, false); },
+       {},
+       [](const std::string& target) {
+         const std::string home = FolderOf(FolderOf(target));
+         ::setenv("XDG_DATA_HOME", home.c_str(), 1);
+         ::setenv("XDG_CONFIG_HOME", (home + "/config").c_str(), 1);
+         ::setenv("XDG_CACHE_HOME", (home + "/cache").c_str(), 1);
+         // Without fc-cache to run, install only warns that the cache is
+         // stale; its files are what this table is about (and fc-cache
+         // waits a second or two per run for the folder's time stamps).
+         ::setenv("PATH", "/nonexistent", 1);
+       }},
+  };
+  return writers;
+}
+
+// What a case leads to.
+enum class Outcome { Written, Refused, WriteFailed };
+
+struct TargetCase {
+  const char* name;
+  bool asNobody;  // run as an ordinary user (nobody when the tests run as root)
+  // Makes the target `folder/fileName` (or what stands in its place);
+  // the folder exists and belongs to the account the writer runs as.
+  std::function<void(const std::string& folder, const std::string& fileName)> setUp;
+  Outcome outcome;
+  // What must hold afterwards, beyond the outcome: "" or the problems.
+  std::function<std::string(const Writer&, const std::string& folder)> check;
+  std::function<bool()> inChild = {};  // a limit to set before the program starts
+};
+
+// The target file, read through the name the writer was given.
+std::string TargetBytes(const Writer& writer, const std::string& folder) {
+  return ReadText(folder + "/" + writer.fileName);
+}
+
+// Exactly these names in the folder: nothing left beside them.
+std::string OnlyEntries(const std::string& folder, std::set<std::string> names) {
+  const std::set<std::string> found = Entries(folder);
+  std::string list;
+  for (const std::string& name : found) list += "'" + name + "' ";
+  return Problem(found == names, "the folder holds " + list);
+}
+
+std::set<std::string> WithCompanions(const Writer& writer, std::set<std::string> names) {
+  names.insert(writer.companions.begin(), writer.companions.end());
+  return names;
+}
+
+const std::string OldBytes = "the old output\n";
+
+bool SmallFileSizeLimit() {
+  const rlimit limit{64, 64};
+  return ::setrlimit(RLIMIT_FSIZE, &limit) == 0;
+}
+
+const std::vector<TargetCase>& TargetCases() {
+  static const std::vector<TargetCase> cases = {
+      {"new file", false, [](const std::string&, const std::string&) {}, Outcome::Written,
+       [](const Writer& w, const std::string& folder) {
+         return OnlyEntries(folder, WithCompanions(w, {w.fileName}));
+       }},
+      {"existing file, mode 0640 kept", false,
+       [](const std::string& folder, const std::string& name) {
+         WriteText(folder + "/" + name, OldBytes);
+         ::chmod((folder + "/" + name).c_str(), 0640);
+       },
+       Outcome::Written,
+       [](const Writer& w, const std::string& folder) {
+         struct stat status {};
+         ::stat((folder + "/" + w.fileName).c_str(), &status);
+         return Problem((status.st_mode & 07777) == 0640, "mode not kept") +
+                OnlyEntries(folder, WithCompanions(w, {w.fileName}));
+       }},
+      {"folder", false,
+       [](const std::string& folder, const std::string& name) { fs::create_directory(folder + "/" + name); },
+       Outcome::Refused,
+       [](const Writer& w, const std::string& folder) {
+         return Problem(fs::is_empty(folder + "/" + w.fileName), "written into the folder") +
+                OnlyEntries(folder, {w.fileName});
+       }},
+      {"symbolic link: the file it names is replaced", false,
+       [](const std::string& folder, const std::string& name) {
+         fs::create_directory(folder + "/data");
+         WriteText(folder + "/data/real", OldBytes);
+         fs::create_symlink("data/real", folder + "/" + name);
+       },
+       Outcome::Written,
+       [](const Writer& w, const std::string& folder) {
+         return Problem(fs::is_symlink(folder + "/" + w.fileName), "the link is gone") +
+                Problem(w.complete(ReadText(folder + "/data/real")), "the linked file is not new") +
+                OnlyEntries(folder + "/data", {"real"});
+       }},
+      {"dangling link creates its file", false,
+       [](const std::string& folder, const std::string& name) {
+         fs::create_symlink("made", folder + "/" + name);
+       },
+       Outcome::Written,
+       [](const Writer& w, const std::string& folder) {
+         return Problem(fs::is_symlink(folder + "/" + w.fileName), "the link is gone") +
+                Problem(w.complete(ReadText(folder + "/made")), "the named file was not made") +
+                OnlyEntries(folder, WithCompanions(w, {w.fileName, "made"}));
+       }},
+      {"owner kept when root", false,
+       [](const std::string& folder, const std::string& name) {
+         WriteText(folder + "/" + name, OldBytes);
+         const child_test::Unprivileged nobody = child_test::NobodyAccount();
+         if (child_test::RunningAsRoot()) ::chown((folder + "/" + name).c_str(), nobody.uid, nobody.gid);
+       },
+       Outcome::Written,
+       [](const Writer& w, const std::string& folder) {
+         struct stat status {};
+         ::stat((folder + "/" + w.fileName).c_str(), &status);
+         const bool root = child_test::RunningAsRoot();
+         return Problem(!root || status.st_uid == child_test::NobodyAccount().uid, "owner not kept") +
+                Problem(!root || status.st_gid == child_test::NobodyAccount().gid, "group not kept");
+       }},
+      {"link to a character device: written into", false,
+       [](const std::string& folder, const std::string& name) {
+         fs::create_symlink("/dev/null", folder + "/" + name);
+       },
+       Outcome::Written,
+       [](const Writer& w, const std::string& folder) {
+         struct stat status {};
+         ::lstat("/dev/null", &status);
+         return Problem(S_ISCHR(status.st_mode), "/dev/null is no longer a device") +
+                Problem(fs::read_symlink(folder + "/" + w.fileName) == "/dev/null", "the link changed") +
+                OnlyEntries(folder, WithCompanions(w, {w.fileName}));
+       }},
+      {"full device: the write fails, the device stays", false,
+       [](const std::string& folder, const std::string& name) {
+         fs::create_symlink("/dev/full", folder + "/" + name);
+       },
+       Outcome::WriteFailed,
+       [](const Writer& w, const std::string& folder) {
+         struct stat status {};
+         ::lstat("/dev/full", &status);
+         return Problem(S_ISCHR(status.st_mode), "/dev/full is no longer a device") +
+                OnlyEntries(folder, {w.fileName});
+       }},
+      {"write-protected file in a writable folder", true,
+       [](const std::string& folder, const std::string& name) {
+         WriteText(folder + "/" + name, OldBytes);
+         ::chmod((folder + "/" + name).c_str(), 0444);
+         if (child_test::RunningAsRoot()) ::chown((folder + "/" + name).c_str(), 0, 0);
+       },
+       Outcome::Refused,
+       [](const Writer& w, const std::string& folder) {
+         struct stat status {};
+         ::stat((folder + "/" + w.fileName).c_str(), &status);
+         return Problem(TargetBytes(w, folder) == OldBytes, "the protected file changed") +
+                Problem((status.st_mode & 07777) == 0444, "its mode changed") +
+                OnlyEntries(folder, {w.fileName});
+       }},
+      {"writable file in a read-only folder: written in place", true,
+       [](const std::string& folder, const std::string& name) {
+         // Split's other two files must be writable there too.
+         for (const std::string& each : {name, std::string("6x12rk.bdf"), std::string("k12-2.bdf")}) {
+           WriteText(folder + "/" + each, OldBytes);
+           ::chmod((folder + "/" + each).c_str(), 0666);
+         }
+         ::chmod(folder.c_str(), 0555);
+         if (child_test::RunningAsRoot()) ::chown(folder.c_str(), 0, 0);
+       },
+       Outcome::Written,
+       [](const Writer& w, const std::string& folder) {
+         ::chmod(folder.c_str(), 0755);
+         return OnlyEntries(folder, {w.fileName, "6x12rk.bdf", "k12-2.bdf"});
+       }},
+      {"file-size limit: a failed write, the old file kept", true,
+       [](const std::string& folder, const std::string& name) {
+         for (const std::string& each : {name, std::string("6x12rk.bdf"), std::string("k12-2.bdf")}) {
+           WriteText(folder + "/" + each, OldBytes);
+           const child_test::Unprivileged nobody = child_test::NobodyAccount();
+           if (child_test::RunningAsRoot()) ::chown((folder + "/" + each).c_str(), nobody.uid, nobody.gid);
+         }
+       },
+       Outcome::WriteFailed,
+       [](const Writer& w, const std::string& folder) {
+         return Problem(TargetBytes(w, folder) == OldBytes, "the old file changed") +
+                OnlyEntries(folder, {w.fileName, "6x12rk.bdf", "k12-2.bdf"});
+       },
+       SmallFileSizeLimit},
+      {"name with a newline", false, [](const std::string&, const std::string&) {}, Outcome::Written,
+       [](const Writer& w, const std::string& folder) {
+         return OnlyEntries(folder, WithCompanions(w, {w.fileName}));
+       }},
+  };
+  return cases;
+}
+
+class ReplacingOutputTest : public ::testing::Test {
+ protected:
+  Inputs m_inputs;
+};
+
+TEST_F(ReplacingOutputTest, EveryWriterOnEveryKindOfTarget) {
+  ASSERT_TRUE(m_inputs.ready());
+  int serial = 0;
+  for (const Writer& writer : Writers()) {
+    for (const TargetCase& c : TargetCases()) {
+      SCOPED_TRACE(testing::Message() << writer.name << ", " << c.name);
+      std::string folder =
+          c.asNobody ? child_test::FolderForNobody(m_inputs.folder(), "out" + std::to_string(++serial))
+                     : m_inputs / ("out" + std::to_string(++serial));
+      if (std::string(c.name).find("newline") != std::string::npos) folder += "/line\nbreak";
+      if (writer.environment) folder += "/fonts";
+      fs::create_directories(folder);
+      if (c.asNobody && child_test::RunningAsRoot()) {
+        const child_test::Unprivileged nobody = child_test::NobodyAccount();
+        ASSERT_EQ(::chown(folder.c_str(), nobody.uid, nobody.gid), 0);
+      }
+      c.setUp(folder, writer.fileName);
+      const std::string target = folder + "/" + writer.fileName;
+      const bool asNobody = c.asNobody;
+      const std::function<bool()> limit = c.inChild;
+      const auto environment = writer.environment;
+      const CliResult result = RunCliSetUp(writer.arguments(m_inputs, target), m_inputs.folder(),
+                                           [asNobody, limit, environment, target] {
+                                             if (environment) environment(target);
+                                             if (limit && !limit()) return false;
+                                             return !asNobody || child_test::DropToNobody();
+                                           });
+      switch (c.outcome) {
+        case Outcome::Written:
+          EXPECT_EQ(result.exitStatus, 0) << result.err;
+          if (fs::is_regular_file(target)) {
+            EXPECT_TRUE(writer.complete(ReadText(target))) << "incomplete output";
+          }
+          break;
+        case Outcome::Refused:
+          EXPECT_EQ(result.exitStatus, writer.failedStatus);
+          EXPECT_NE(result.err.find(writer.createFailedText(target)), std::string::npos) << result.err;
+          break;
+        case Outcome::WriteFailed:
+          EXPECT_EQ(result.exitStatus, writer.failedStatus);
+          EXPECT_NE(result.err.find(writer.writeFailedText(target)), std::string::npos) << result.err;
+          break;
+      }
+      // No message names a temporary: the only names are the user's.
+      EXPECT_EQ(result.err.find("/."), std::string::npos) << result.err;
+      EXPECT_EQ(c.check(writer, folder), "");
+    }
+  }
+}
+
+// A FIFO as the output: the writer writes into it while a reader reads, and
+// it stays a FIFO.
+TEST_F(ReplacingOutputTest, FifoIsWrittenIntoNotReplaced) {
+  ASSERT_TRUE(m_inputs.ready());
+  for (const Writer& writer : Writers()) {
+    // install's target follows its environment: the table above covers it.
+    if (writer.environment) continue;
+    SCOPED_TRACE(writer.name);
+    const std::string folder = m_inputs / (std::string("fifo-") + writer.name);
+    fs::create_directory(folder);
+    const std::string fifo = folder + "/" + writer.fileName;
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+    std::string received;
+    std::thread reader([&] {
+      const int fd = ::open(fifo.c_str(), O_RDONLY);
+      char buffer[65536];
+      for (ssize_t got; (got = ::read(fd, buffer, sizeof buffer)) > 0;) received.append(buffer, got);
+      ::close(fd);
+    });
+    const CliResult result = RunCli(writer.arguments(m_inputs, fifo), m_inputs.folder());
+    reader.join();
+    EXPECT_EQ(result.exitStatus, 0) << result.err;
+    EXPECT_TRUE(writer.complete(received)) << received.size() << " bytes";
+    struct stat status {};
+    ASSERT_EQ(::lstat(fifo.c_str(), &status), 0);
+    EXPECT_TRUE(S_ISFIFO(status.st_mode));
+  }
+}
+
+// An output that is one of the inputs, under its own name, through a link
+// or as a second hard link: refused before anything is read, exit 64, the
+// message names both, nothing changes.
+TEST_F(ReplacingOutputTest, OutputThatIsAnInputIsRefused) {
+  ASSERT_TRUE(m_inputs.ready());
+  fs::create_symlink("k12-1.bdf", m_inputs / "link-to-plane1");
+  fs::create_hard_link(m_inputs / "k12-2.bdf", m_inputs / "second-name");
+  struct SameFileCase {
+    std::vector<std::string> arguments;
+    std::string output;
+    std::string input;
+  };
+  const std::vector<SameFileCase> cases = {
+      {{"convert", "-q", "-o", "6x12rk.bdf"}, "6x12rk.bdf", "6x12rk.bdf"},
+      {{"convert", "-q", "-o", "link-to-plane1"}, "link-to-plane1", "k12-1.bdf"},
+      {{"convert", "-q", "-o", m_inputs / "second-name"}, m_inputs / "second-name", "k12-2.bdf"},
+      {{"convert", "-q", "--roman", "font.ttf", "-o", "./font.ttf"}, "./font.ttf", "font.ttf"},
+      {{"preview", "font.ttf", "-o", "font.ttf"}, "font.ttf", "font.ttf"},
+      {{"split", "link-to-plane1", "--dir", "."}, "k12-1.bdf", "link-to-plane1"},
+  };
+  for (const SameFileCase& c : cases) {
+    SCOPED_TRACE(c.arguments[0] + " -o " + c.output);
+    const std::set<std::string> before = Entries(m_inputs.folder());
+    std::vector<std::string> contents;
+    for (const std::string& name : before) contents.push_back(ReadText(m_inputs / name));
+    const CliResult result = RunCli(c.arguments, m_inputs.folder());
+    EXPECT_EQ(result.exitStatus, 64) << result.err;
+    EXPECT_NE(result.err.find(c.output), std::string::npos) << result.err;
+    EXPECT_NE(result.err.find(c.input), std::string::npos) << result.err;
+    EXPECT_EQ(result.err.find("を読み込み中"), std::string::npos) << "an input was read: " << result.err;
+    EXPECT_EQ(Entries(m_inputs.folder()), before);
+    std::size_t i = 0;
+    for (const std::string& name : before) EXPECT_EQ(ReadText(m_inputs / name), contents[i++]) << name;
+  }
+  // The same name for input and output is fine when the output is a device.
+  EXPECT_EQ(
+      RunCli({"convert", "-q", "--plane2", "/dev/null", "-o", "/dev/null"}, m_inputs.folder()).exitStatus, 0);
+}
+
+// /dev/stdout and /dev/fd/N are the program's own descriptors: the output
+// goes into them as the shell set them up (a pipe, a file appended to),
+// never onto a file renamed in their place.
+TEST_F(ReplacingOutputTest, OwnDescriptorsAreWrittenIntoAsTheyAre) {
+  ASSERT_TRUE(m_inputs.ready());
+  for (const Writer& writer : Writers()) {
+    // install's target follows its environment: the table above covers it.
+    if (writer.environment) continue;
+    if (!writer.companions.empty()) continue;  // split names its own files
+    SCOPED_TRACE(writer.name);
+    const CliResult piped = RunCli(writer.arguments(m_inputs, "/dev/stdout"), m_inputs.folder());
+    EXPECT_EQ(piped.exitStatus, 0) << piped.err;
+    // preview says "wrote NAME" on standard output after the picture.
+    const std::string out = piped.out.substr(0, piped.out.rfind("wrote /dev/stdout"));
+    EXPECT_TRUE(writer.complete(out)) << out.size() << " bytes";
+
+    const std::string log = m_inputs / (std::string("log-") + writer.name);
+    WriteText(log, "earlier line\n");
+    const CliResult appended =
+        RunCliSetUp(writer.arguments(m_inputs, "/dev/fd/5"), m_inputs.folder(), [&log] {
+          const int fd = ::open(log.c_str(), O_WRONLY | O_APPEND);
+          return fd >= 0 && ::dup2(fd, 5) == 5;
+        });
+    EXPECT_EQ(appended.exitStatus, 0) << appended.err;
+    const std::string bytes = ReadText(log);
+    ASSERT_EQ(bytes.rfind("earlier line\n", 0), 0u);
+    EXPECT_TRUE(writer.complete(bytes.substr(13))) << bytes.size() << " bytes";
+    EXPECT_FALSE(fs::is_symlink(log));
+  }
+}
+
+// The whole program meets a failed rename, link or fsync at each point of
+// its commit in turn (through a preloaded library): every writer exits as
+// for a failed write, and its outputs are all old (split's three files
+// together), with nothing beside them; without a failure, all are new.
+TEST_F(ReplacingOutputTest, FailureAtEachPointOfTheCommitLeavesAllOld) {
+  ASSERT_TRUE(m_inputs.ready());
+  const std::string counts = m_inputs / "call-counts";
+  // A copy that nobody can load, as the program itself.
+  const std::string preload = ProgramNobodyCanRun(PELLORIN_FAIL_NTH_CALL);
+  auto withCalls = [&counts, &preload](const std::string& plan) {
+    return [plan, counts, preload] {
+      ::setenv("LD_PRELOAD", preload.c_str(), 1);
+      ::setenv("PELLORIN_FAIL_CALL", plan.c_str(), 1);
+      ::setenv("PELLORIN_CALL_COUNTS", counts.c_str(), 1);
+      // A sanitized program accepts a library loaded before its runtime.
+      const char* options = std::getenv("ASAN_OPTIONS");
+      const std::string asan = std::string(options ? options : "") + ":verify_asan_link_order=0";
+      ::setenv("ASAN_OPTIONS", asan.c_str(), 1);
+      return true;
+    };
+  };
+  auto countOf = [&counts](const std::string& call) {
+    const std::string text = ReadText(counts);
+    const std::size_t at = text.find(call + " ");
+    return at == std::string::npos ? 0u
+                                   : static_cast<unsigned>(std::stoul(text.substr(at + call.size() + 1)));
+  };
+  for (const Writer& writer : Writers()) {
+    // install's target follows its environment: the table above covers it.
+    if (writer.environment) continue;
+    const std::string folder = m_inputs / (std::string("commit-") + writer.name);
+    fs::create_directory(folder);
+    const std::string target = folder + "/" + writer.fileName;
+    std::set<std::string> names = WithCompanions(writer, {writer.fileName});
+    auto writeOld = [&] {
+      for (const std::string& name : names) WriteText(folder + "/" + name, "old " + name);
+    };
+    for (const std::string call : {"rename", "link", "fsync"}) {
+      writeOld();
+      ASSERT_EQ(
+          RunCliSetUp(writer.arguments(m_inputs, target), m_inputs.folder(), withCalls("none:0")).exitStatus,
+          0);
+      const unsigned calls = countOf(call);
+      EXPECT_GE(calls, names.size()) << writer.name << " " << call;
+      for (unsigned n = 1; n <= calls; ++n) {
+        SCOPED_TRACE(testing::Message() << writer.name << ", " << call << " " << n << " of " << calls);
+        writeOld();
+        const CliResult result = RunCliSetUp(writer.arguments(m_inputs, target), m_inputs.folder(),
+                                             withCalls(call + ":" + std::to_string(n)));
+        EXPECT_EQ(result.exitStatus, writer.failedStatus) << result.err;
+        EXPECT_NE(result.err.find(writer.writeFailedText(target)), std::string::npos) << result.err;
+        EXPECT_EQ(Entries(folder), names);
+        for (const std::string& name : names) EXPECT_EQ(ReadText(folder + "/" + name), "old " + name);
+      }
+    }
+    EXPECT_EQ(RunCli(writer.arguments(m_inputs, target), m_inputs.folder()).exitStatus, 0);
+    EXPECT_EQ(Entries(folder), names);
+    for (const std::string& name : names) EXPECT_NE(ReadText(folder + "/" + name), "old " + name);
+  }
+}
+
+// A writable file in a read-only folder is rewritten in place; a write that
+// fails at any point of that rewrite (each pwrite in turn, through the
+// preloaded library) puts the old bytes back, for every writer.
+TEST_F(ReplacingOutputTest, InPlaceWriteFailureAtEachPointPutsTheOldBytesBack) {
+  ASSERT_TRUE(m_inputs.ready());
+  for (const Writer& writer : Writers()) {
+    // install's target follows its environment: the table above covers it.
+    if (writer.environment) continue;
+    SCOPED_TRACE(writer.name);
+    const std::string home =
+        child_test::FolderForNobody(m_inputs.folder(), std::string("home-") + writer.name);
+    const std::string folder = home + "/ro";
+    fs::create_directory(folder);
+    const std::set<std::string> names = WithCompanions(writer, {writer.fileName});
+    std::string oldBytes(100000, '\0');
+    for (std::size_t i = 0; i < oldBytes.size(); ++i) oldBytes[i] = static_cast<char>(i * 13 + 1);
+    auto writeOld = [&] {
+      for (const std::string& name : names) {
+        WriteText(folder + "/" + name, oldBytes);
+        ::chmod((folder + "/" + name).c_str(), 0666);
+      }
+    };
+    writeOld();
+    ::chmod(folder.c_str(), 0555);
+    if (child_test::RunningAsRoot()) {
+      ASSERT_EQ(::chown(folder.c_str(), 0, 0), 0);
+    }
+    const std::string counts = home + "/counts";
+    const std::string preload = ProgramNobodyCanRun(PELLORIN_FAIL_NTH_CALL);
+    auto asNobodyFailing = [&counts, &preload](const std::string& plan) {
+      return [plan, counts, preload] {
+        ::setenv("LD_PRELOAD", preload.c_str(), 1);
+        ::setenv("PELLORIN_FAIL_CALL", plan.c_str(), 1);
+        ::setenv("PELLORIN_CALL_COUNTS", counts.c_str(), 1);
+        const char* options = std::getenv("ASAN_OPTIONS");
+        const std::string asan = std::string(options ? options : "") + ":verify_asan_link_order=0";
+        ::setenv("ASAN_OPTIONS", asan.c_str(), 1);
+        return child_test::DropToNobody();
+      };
+    };
+    const std::string target = folder + "/" + writer.fileName;
+    struct stat before {};
+    ASSERT_EQ(::stat(target.c_str(), &before), 0);
+    const CliResult clean =
+        RunCliSetUp(writer.arguments(m_inputs, target), m_inputs.folder(), asNobodyFailing("none:0"));
+    ASSERT_EQ(clean.exitStatus, 0) << clean.err;
+    for (const std::string& name : names) ASSERT_TRUE(writer.complete(ReadText(folder + "/" + name))) << name;
+    struct stat after {};
+    ASSERT_EQ(::stat(target.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino) << "replaced, not rewritten in place";
+    const std::string text = ReadText(counts);
+    const unsigned calls = static_cast<unsigned>(std::stoul(text.substr(text.find("pwrite ") + 7)));
+    EXPECT_GE(calls, 2 * names.size()) << "the staged bytes and the rewrite";
+    for (unsigned n = 1; n <= calls; ++n) {
+      SCOPED_TRACE(testing::Message() << "pwrite " << n << " of " << calls);
+      writeOld();
+      const CliResult result = RunCliSetUp(writer.arguments(m_inputs, target), m_inputs.folder(),
+                                           asNobodyFailing("pwrite:" + std::to_string(n)));
+      EXPECT_EQ(result.exitStatus, writer.failedStatus) << result.err;
+      EXPECT_NE(result.err.find(writer.writeFailedText(target)), std::string::npos) << result.err;
+      EXPECT_EQ(Entries(folder), names);
+      for (const std::string& name : names) EXPECT_TRUE(ReadText(folder + "/" + name) == oldBytes) << name;
+    }
+    ::chmod(folder.c_str(), 0755);
+  }
+}
+
+// Output names that are long or odd: a clear error or a file in the named
+// folder, never a crash or a file elsewhere.
+TEST_F(ReplacingOutputTest, LongAndOddOutputNames) {
+  ASSERT_TRUE(m_inputs.ready());
+  const std::string folder = m_inputs / "names";
+  fs::create_directory(folder);
+  const std::string longName = folder + "/" + std::string(5000, 'x');
+  for (const Writer& writer : Writers()) {
+    // install's target follows its environment: the table above covers it.
+    if (writer.environment) continue;
+    if (writer.companions.size() > 0) continue;  // split takes a folder, not a file name
+    SCOPED_TRACE(writer.name);
+    const CliResult result = RunCli(writer.arguments(m_inputs, longName), m_inputs.folder());
+    EXPECT_EQ(result.exitStatus, writer.failedStatus) << result.err;
+    EXPECT_NE(result.err.find(writer.createFailedText(longName)), std::string::npos) << result.err;
+    EXPECT_EQ(result.err.find("書き込み"), std::string::npos) << "reported as a write failure";
+    EXPECT_TRUE(fs::is_empty(folder));
+  }
+  const CliResult preview = RunCli(Writers()[1].arguments(m_inputs, longName), m_inputs.folder());
+  EXPECT_NE(preview.err.find("File name too long"), std::string::npos) << preview.err;
+  const CliResult split = RunCli({"split", m_inputs / "source.bdf", "--dir", longName}, m_inputs.folder());
+  EXPECT_NE(split.exitStatus, 0);
+  EXPECT_NE(split.err.find("File name too long"), std::string::npos) << split.err;
+  EXPECT_TRUE(fs::is_empty(folder));
+}
+
+// Starts pellorin-cli without waiting for it, its output streams on
+// /dev/null; answers the process id.
+pid_t StartCli(const std::vector<std::string>& arguments, const std::string& workingFolder) {
+  std::vector<std::string> words = {PELLORIN_CLI};
+  words.insert(words.end(), arguments.begin(), arguments.end());
+  std::vector<char*> argv;
+  for (std::string& word : words) argv.push_back(word.data());
+  argv.push_back(nullptr);
+  const pid_t child = ::fork();
+  if (child == 0) {
+    const int nothing = ::open("/dev/null", O_RDWR);
+    if (nothing < 0 || ::chdir(workingFolder.c_str()) != 0) ::_exit(126);
+    ::dup2(nothing, 0);
+    ::dup2(nothing, 1);
+    ::dup2(nothing, 2);
+    ::execv(argv[0], argv.data());
+    ::_exit(127);
+  }
+  return child;
+}
+
+struct Ending {
+  int exitStatus = -1;
+  int signal = 0;
+};
+
+Ending WaitFor(pid_t child) {
+  Ending ending;
+  int status = 0;
+  if (::waitpid(child, &status, 0) != child) return ending;
+  if (WIFEXITED(status)) ending.exitStatus = WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) ending.signal = WTERMSIG(status);
+  return ending;
+}
+
+// Two complete fonts that differ: the one already at the target and the one
+// each run writes.
+class TwoFonts : public ReplacingOutputTest {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(m_inputs.ready());
+    fs::create_directory(m_inputs / "fonts");
+    ASSERT_EQ(RunCli({"convert", "-q", "--plane1", "/dev/null", "-o", "fonts/old.ttf"}, m_inputs.folder())
+                  .exitStatus,
+              0);
+    ASSERT_EQ(RunCli({"convert", "-q", "-o", "fonts/new.ttf"}, m_inputs.folder()).exitStatus, 0);
+    m_old = ReadText(m_inputs / "fonts/old.ttf");
+    m_new = ReadText(m_inputs / "fonts/new.ttf");
+    ASSERT_TRUE(IsCompleteFont(m_inputs / "fonts/old.ttf"));
+    ASSERT_TRUE(IsCompleteFont(m_inputs / "fonts/new.ttf"));
+    ASSERT_NE(m_old, m_new);
+    fs::create_directory(m_inputs / "target");
+    m_target = m_inputs / "target/zelmio12.ttf";
+    WriteText(m_target, m_old);
+  }
+
+  // How long one clean conversion takes, to aim the signals inside it.
+  long CleanRunMicroseconds() {
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(WaitFor(StartCli({"convert", "-q", "-o", m_target}, m_inputs.folder())).exitStatus, 0);
+    const auto took = std::chrono::steady_clock::now() - start;
+    WriteText(m_target, m_old);
+    return std::max<long>(1000, std::chrono::duration_cast<std::chrono::microseconds>(took).count());
+  }
+
+  std::string m_old;
+  std::string m_new;
+  std::string m_target;
+};
+
+// SIGKILL at random points of 200 conversions onto one font: afterwards the
+// target is always the old or the new complete font. A killed run may leave
+// a hidden temporary, which no later run takes for the font or touches.
+TEST_F(TwoFonts, KilledConversionsLeaveTheOldOrTheNewFont) {
+  const long span = CleanRunMicroseconds();
+  std::mt19937 random(20241);
+  std::uniform_int_distribution<long> delay(0, span);
+  unsigned killed = 0;
+  for (int run = 0; run < 200; ++run) {
+    const pid_t child = StartCli({"convert", "-q", "-o", m_target}, m_inputs.folder());
+    std::this_thread::sleep_for(std::chrono::microseconds(delay(random)));
+    ::kill(child, SIGKILL);
+    const Ending ending = WaitFor(child);
+    killed += ending.signal == SIGKILL ? 1 : 0;
+    const std::string now = ReadText(m_target);
+    ASSERT_TRUE(now == m_old || now == m_new) << "run " << run << ": " << now.size() << " bytes";
+    for (const std::string& name : Entries(m_inputs / "target")) {
+      ASSERT_TRUE(name == "zelmio12.ttf" || name.rfind(".zelmio12.ttf.", 0) == 0) << name;
+    }
+  }
+  EXPECT_GT(killed, 0u);
+  RecordProperty("killed", static_cast<int>(killed));
+  RecordProperty("leftovers", static_cast<int>(Entries(m_inputs / "target").size() - 1));
+  // Leftovers are passed over: a clean run writes the new font and leaves
+  // them as they were.
+  std::set<std::string> leftovers = Entries(m_inputs / "target");
+  leftovers.erase("zelmio12.ttf");
+  ASSERT_EQ(RunCli({"convert", "-q", "-o", m_target}, m_inputs.folder()).exitStatus, 0);
+  EXPECT_EQ(ReadText(m_target), m_new);
+  leftovers.insert("zelmio12.ttf");
+  EXPECT_EQ(Entries(m_inputs / "target"), leftovers);
+
+  // fontconfig, scanning the folder as a font folder, finds the one font
+  // and none of the leftovers.
+  const std::string config = m_inputs / "fonts.conf";
+  WriteText(config, "<?xml version=\"1.0\"?>\n<fontconfig><dir>" + m_inputs / "target" + "</dir><cachedir>" +
+                        m_inputs / "fc-cache" + "</cachedir></fontconfig>\n");
+  const std::string command = "FONTCONFIG_FILE='" + config + "' fc-list --format '%{file}\\n'";
+  std::string listed;
+  if (FILE* pipe = ::popen(command.c_str(), "r")) {
+    char buffer[4096];
+    for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) listed.append(buffer, got);
+    ::pclose(pipe);
+  }
+  EXPECT_EQ(listed, m_target + "\n");
+}
+
+// Two conversions racing on one target, 50 times: both succeed, and the
+// target is one of the two complete fonts, nothing beside it.
+TEST_F(TwoFonts, RacingConversionsLeaveOneCompleteFont) {
+  for (int race = 0; race < 50; ++race) {
+    const pid_t first = StartCli({"convert", "-q", "-o", m_target}, m_inputs.folder());
+    const pid_t second =
+        StartCli({"convert", "-q", "--plane1", "/dev/null", "-o", m_target}, m_inputs.folder());
+    EXPECT_EQ(WaitFor(first).exitStatus, 0);
+    EXPECT_EQ(WaitFor(second).exitStatus, 0);
+    const std::string now = ReadText(m_target);
+    ASSERT_TRUE(now == m_old || now == m_new) << "race " << race << ": " << now.size() << " bytes";
+    ASSERT_EQ(Entries(m_inputs / "target"), std::set<std::string>{"zelmio12.ttf"});
+  }
+  EXPECT_TRUE(IsCompleteFont(m_target));
+}
+
+// Ctrl-C at random points of 100 conversions: a run ends by SIGINT or
+// finishes; the target is the old or the new font, and nothing is ever left
+// beside it.
+TEST_F(TwoFonts, InterruptedConversionsLeaveNoTemporary) {
+  const long span = CleanRunMicroseconds();
+  std::mt19937 random(7);
+  std::uniform_int_distribution<long> delay(0, span);
+  for (int signalNumber : {SIGINT, SIGTERM, SIGHUP}) {
+    for (int run = 0; run < 40; ++run) {
+      WriteText(m_target, m_old);
+      const pid_t child = StartCli({"convert", "-q", "-o", m_target}, m_inputs.folder());
+      std::this_thread::sleep_for(std::chrono::microseconds(delay(random)));
+      ::kill(child, signalNumber);
+      const Ending ending = WaitFor(child);
+      ASSERT_TRUE(ending.exitStatus == 0 || ending.signal == signalNumber)
+          << ending.exitStatus << " " << ending.signal;
+      const std::string now = ReadText(m_target);
+      ASSERT_TRUE(now == m_old || now == m_new) << "run " << run << ": " << now.size() << " bytes";
+      ASSERT_EQ(Entries(m_inputs / "target"), std::set<std::string>{"zelmio12.ttf"})
+          << "signal " << signalNumber;
+    }
+  }
+}
+
+}  // namespace

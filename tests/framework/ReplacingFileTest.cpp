@@ -1,0 +1,685 @@
+// CReplacingFile: what each kind of target becomes, what is refused before
+// a byte is written, faults at every call, several files all or none, and
+// interrupted writes.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <pthread.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "framework/InterruptCleanup.h"
+#include "framework/ReplacingFile.h"
+#include "tests/support/ChildProcess.h"
+#include "tests/support/ScratchDir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using child_test::RunAsNobody;
+using child_test::RunInChild;
+
+const std::string NewBytes = "new bytes, longer than the old ones were";
+const std::string OldBytes = "old bytes";
+
+// Every name in `folder`, hidden files included.
+std::set<std::string> Entries(const std::string& folder) {
+  std::set<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) names.insert(entry.path().filename().string());
+  return names;
+}
+
+std::string ReadAll(const std::string& name) {
+  return ScratchDir::Read(name);
+}
+
+void WriteAll(const std::string& name, const std::string& bytes) {
+  std::unique_ptr<FILE, int (*)(FILE*)> out(std::fopen(name.c_str(), "wb"), std::fclose);
+  ASSERT_TRUE(out) << name;
+  ASSERT_EQ(std::fwrite(bytes.data(), 1, bytes.size(), out.get()), bytes.size());
+}
+
+struct stat StatusOf(const std::string& name, bool followLinks = true) {
+  struct stat status {};
+  if ((followLinks ? ::stat(name.c_str(), &status) : ::lstat(name.c_str(), &status)) != 0) status = {};
+  return status;
+}
+
+// Open, one write, commit, as the writers do. Answers "" or the failure:
+// "open: REASON" or "FILE: REASON" from the exception.
+std::string Replace(const std::string& target, const std::string& bytes,
+                    CReplacingFile::Method* method = nullptr) {
+  CReplacingFile file(target);
+  int error = 0;
+  if (!file.Open(&error)) return std::string("open: ") + std::strerror(error);
+  if (method) *method = file.GetMethod();
+  try {
+    file.Write(bytes.data(), static_cast<unsigned>(bytes.size()));
+    file.Commit();
+  } catch (const CFileException& e) {
+    return e.GetErrorMessage();
+  }
+  return "";
+}
+
+std::string OpenFailure(int error) {
+  return std::string("open: ") + std::strerror(error);
+}
+
+class ReplacingFileTest : public ::testing::Test {
+ protected:
+  void SetUp() override { CFileFaults::Reset(); }
+  void TearDown() override { CFileFaults::Reset(); }
+  std::string Folder() const { return m_dir.Path().string(); }
+  std::string At(const std::string& name) const { return m_dir / name; }
+
+  ScratchDir m_dir;
+};
+
+// One kind of target: how the folder is made, what the writer is given, and
+// what must hold afterwards.
+std::string At(const ScratchDir& dir, const std::string& name) {
+  return dir / name;
+}
+
+struct TargetCase {
+  const char* name;
+  std::function<std::string(const ScratchDir&)> setUp;  // answers the target to write
+  std::string failure;                                  // "" when the write must succeed
+  CReplacingFile::Method method;
+  std::function<void(const ScratchDir&)> check;
+};
+
+const std::vector<TargetCase>& TargetCases() {
+  using Method = CReplacingFile::Method;
+  static const std::vector<TargetCase> cases = {
+      {"new file", [](const ScratchDir& t) { return At(t, "f"); }, "", Method::Replace,
+       [](const ScratchDir& t) {
+         EXPECT_EQ(ReadAll(At(t, "f")), NewBytes);
+         const mode_t mask = ::umask(0);
+         ::umask(mask);
+         EXPECT_EQ(StatusOf(At(t, "f")).st_mode & 07777, 0666 & ~mask);
+         EXPECT_EQ(Entries(t.Path().string()), std::set<std::string>{"f"});
+       }},
+      {"existing file, mode 0640 kept",
+       [](const ScratchDir& t) {
+         WriteAll(At(t, "f"), OldBytes);
+         ::chmod(At(t, "f").c_str(), 0640);
+         return At(t, "f");
+       },
+       "", Method::Replace,
+       [](const ScratchDir& t) {
+         EXPECT_EQ(ReadAll(At(t, "f")), NewBytes);
+         EXPECT_EQ(StatusOf(At(t, "f")).st_mode & 07777, 0640u);
+         EXPECT_EQ(Entries(t.Path().string()), std::set<std::string>{"f"});
+       }},
+      {"folder",
+       [](const ScratchDir& t) {
+         fs::create_directory(At(t, "d"));
+         return At(t, "d");
+       },
+       OpenFailure(EISDIR), Method::Replace,
+       [](const ScratchDir& t) {
+         EXPECT_TRUE(fs::is_directory(At(t, "d")));
+         EXPECT_TRUE(fs::is_empty(At(t, "d")));
+         EXPECT_EQ(Entries(t.Path().string()), std::set<std::string>{"d"});
+       }},
+      {"link to a folder",
+       [](const ScratchDir& t) {
+         fs::create_directory(At(t, "d"));
+         fs::create_directory_symlink("d", At(t, "l"));
+         return At(t, "l");
+       },
+       OpenFailure(EISDIR), Method::Replace,
+       [](const ScratchDir& t) {
+         EXPECT_TRUE(fs::is_empty(At(t, "d")));
+         EXPECT_EQ(Entries(t.Path().string()), (std::set<std::string>{"d", "l"}));
+       }},
+      {"folder that does not exist", [](const ScratchDir& t) { return At(t, "missing/f"); },
+       OpenFailure(ENOENT), Method::Replace,
+       [](const ScratchDir& t) { EXPECT_TRUE(Entries(t.Path().string()).empty()); }},
+      {"link to a file in another folder",
+       [](const ScratchDir& t) {
+         fs::create_directory(At(t, "data"));
+         WriteAll(At(t, "data/font"), OldBytes);
+         fs::create_symlink("data/font", At(t, "l"));
+         return At(t, "l");
+       },
+       "", Method::Replace,
+       [](const ScratchDir& t) {
+         EXPECT_TRUE(fs::is_symlink(At(t, "l")));
+         EXPECT_EQ(fs::read_symlink(At(t, "l")), "data/font");
+         EXPECT_EQ(ReadAll(At(t, "data/font")), NewBytes);
+         EXPECT_EQ(Entries(t.Path().string()), (std::set<std::string>{"data", "l"}));
+         EXPECT_EQ(Entries(At(t, "data")), std::set<std::string>{"font"});
+       }},
+      {"chain of links, relative to each link's folder",
+       [](const ScratchDir& t) {
+         fs::create_directories(At(t, "a/b"));
+         WriteAll(At(t, "a/real"), OldBytes);
+         fs::create_symlink("a/b/second", At(t, "first"));
+         fs::create_symlink("../real", At(t, "a/b/second"));
+         return At(t, "first");
+       },
+       "", Method::Replace,
+       [](const ScratchDir& t) {
+         EXPECT_TRUE(fs::is_symlink(At(t, "first")));
+         EXPECT_TRUE(fs::is_symlink(At(t, "a/b/second")));
+         EXPECT_EQ(ReadAll(At(t, "a/real")), NewBytes);
+         EXPECT_EQ(Entries(At(t, "a")), (std::set<std::string>{"b", "real"}));
+       }},
+      {"dangling link creates the file it names",
+       [](const ScratchDir& t) {
+         fs::create_directory(At(t, "data"));
+         fs::create_symlink("data/made", At(t, "l"));
+         return At(t, "l");
+       },
+       "", Method::Replace,
+       [](const ScratchDir& t) {
+         EXPECT_TRUE(fs::is_symlink(At(t, "l")));
+         EXPECT_EQ(ReadAll(At(t, "data/made")), NewBytes);
+         EXPECT_EQ(Entries(At(t, "data")), std::set<std::string>{"made"});
+       }},
+      {"links in a loop",
+       [](const ScratchDir& t) {
+         fs::create_symlink("two", At(t, "one"));
+         fs::create_symlink("one", At(t, "two"));
+         return At(t, "one");
+       },
+       OpenFailure(ELOOP), Method::Replace,
+       [](const ScratchDir& t) {
+         EXPECT_EQ(Entries(t.Path().string()), (std::set<std::string>{"one", "two"}));
+       }},
+      {"character device", [](const ScratchDir&) { return std::string("/dev/null"); }, "", Method::Direct,
+       [](const ScratchDir&) { EXPECT_TRUE(S_ISCHR(StatusOf("/dev/null", false).st_mode)); }},
+      {"link to a character device",
+       [](const ScratchDir& t) {
+         fs::create_symlink("/dev/null", At(t, "l"));
+         return At(t, "l");
+       },
+       "", Method::Direct,
+       [](const ScratchDir& t) {
+         EXPECT_EQ(fs::read_symlink(At(t, "l")), "/dev/null");
+         EXPECT_TRUE(S_ISCHR(StatusOf("/dev/null", false).st_mode));
+         EXPECT_EQ(Entries(t.Path().string()), std::set<std::string>{"l"});
+       }},
+      {"full device: the write fails, the device stays",
+       [](const ScratchDir&) { return std::string("/dev/full"); },
+       std::string("/dev/full: ") + std::strerror(ENOSPC), Method::Direct,
+       [](const ScratchDir&) { EXPECT_TRUE(S_ISCHR(StatusOf("/dev/full", false).st_mode)); }},
+      {"descriptor that is not open", [](const ScratchDir&) { return std::string("/dev/fd/987"); },
+       OpenFailure(EBADF), CReplacingFile::Method::Direct,
+       [](const ScratchDir& t) { EXPECT_TRUE(Entries(t.Path().string()).empty()); }},
+      {"name too long", [](const ScratchDir& t) { return At(t, std::string(5000, 'n')); },
+       OpenFailure(ENAMETOOLONG), Method::Replace,
+       [](const ScratchDir& t) { EXPECT_TRUE(Entries(t.Path().string()).empty()); }},
+      {"last name of 255 bytes", [](const ScratchDir& t) { return At(t, std::string(255, 'n')); }, "",
+       Method::Replace,
+       [](const ScratchDir& t) {
+         EXPECT_EQ(Entries(t.Path().string()), std::set<std::string>{std::string(255, 'n')});
+       }},
+      {"newline in the name", [](const ScratchDir& t) { return At(t, "a\nb"); }, "", Method::Replace,
+       [](const ScratchDir& t) {
+         EXPECT_EQ(Entries(t.Path().string()), std::set<std::string>{"a\nb"});
+         EXPECT_EQ(ReadAll(At(t, "a\nb")), NewBytes);
+       }},
+      {"leftover of a killed run is left alone",
+       [](const ScratchDir& t) {
+         WriteAll(At(t, ".f.AAAAAAAAAAAA"), "leftover");
+         WriteAll(At(t, "f"), OldBytes);
+         return At(t, "f");
+       },
+       "", Method::Replace,
+       [](const ScratchDir& t) {
+         EXPECT_EQ(ReadAll(At(t, "f")), NewBytes);
+         EXPECT_EQ(ReadAll(At(t, ".f.AAAAAAAAAAAA")), "leftover");
+         EXPECT_EQ(Entries(t.Path().string()), (std::set<std::string>{".f.AAAAAAAAAAAA", "f"}));
+       }},
+  };
+  return cases;
+}
+
+TEST_F(ReplacingFileTest, EachKindOfTarget) {
+  for (const TargetCase& c : TargetCases()) {
+    SCOPED_TRACE(c.name);
+    ScratchDir scratch;
+    const std::string target = c.setUp(scratch);
+    CReplacingFile::Method method = CReplacingFile::Method::Replace;
+    EXPECT_EQ(Replace(target, NewBytes, &method), c.failure);
+    if (c.failure.rfind("open:", 0) != 0) {
+      EXPECT_EQ(method, c.method);
+    }
+    c.check(scratch);
+    EXPECT_EQ(CInterruptCleanup::RegisteredCount(), 0);
+  }
+}
+
+// A FIFO is written into while its reader reads; it stays a FIFO.
+TEST_F(ReplacingFileTest, FifoIsWrittenIntoNotReplaced) {
+  const std::string fifo = At("pipe");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  std::string received;
+  std::thread reader([&] {
+    const int fd = ::open(fifo.c_str(), O_RDONLY);
+    char buffer[256];
+    for (ssize_t got; (got = ::read(fd, buffer, sizeof buffer)) > 0;) received.append(buffer, got);
+    ::close(fd);
+  });
+  CReplacingFile::Method method = CReplacingFile::Method::Replace;
+  EXPECT_EQ(Replace(fifo, NewBytes, &method), "");
+  reader.join();
+  EXPECT_EQ(method, CReplacingFile::Method::Direct);
+  EXPECT_EQ(received, NewBytes);
+  EXPECT_TRUE(S_ISFIFO(StatusOf(fifo, false).st_mode));
+  EXPECT_EQ(Entries(Folder()), std::set<std::string>{"pipe"});
+}
+
+TEST_F(ReplacingFileTest, EveryTemporaryNameIsNewAndHidden) {
+  WriteAll(At("f"), OldBytes);
+  CReplacingFile first(At("f"));
+  CReplacingFile second(At("f"));
+  ASSERT_TRUE(first.Open());
+  ASSERT_TRUE(second.Open());
+  std::set<std::string> names = Entries(Folder());
+  names.erase("f");
+  ASSERT_EQ(names.size(), 2u);
+  for (const std::string& name : names) {
+    EXPECT_EQ(name.rfind(".f.", 0), 0u) << name;
+    EXPECT_GE(name.size(), 3u + 12u) << name;
+  }
+  EXPECT_EQ(CInterruptCleanup::RegisteredCount(), 2);
+  first.Discard();
+  second.Discard();
+  EXPECT_EQ(Entries(Folder()), std::set<std::string>{"f"});
+  EXPECT_EQ(CInterruptCleanup::RegisteredCount(), 0);
+}
+
+TEST_F(ReplacingFileTest, OwnerAndGroupKeptWhenRunAsRoot) {
+  if (!child_test::RunningAsRoot()) GTEST_SKIP() << "only root can give a file to another user";
+  const child_test::Unprivileged nobody = child_test::NobodyAccount();
+  WriteAll(At("f"), OldBytes);
+  ASSERT_EQ(::chown(At("f").c_str(), nobody.uid, nobody.gid), 0);
+  ASSERT_EQ(::chmod(At("f").c_str(), 0640), 0);
+  EXPECT_EQ(Replace(At("f"), NewBytes), "");
+  const struct stat status = StatusOf(At("f"));
+  EXPECT_EQ(status.st_uid, nobody.uid);
+  EXPECT_EQ(status.st_gid, nobody.gid);
+  EXPECT_EQ(status.st_mode & 07777, 0640u);
+  EXPECT_EQ(ReadAll(At("f")), NewBytes);
+}
+
+// What an ordinary user may and may not write: run as nobody when the tests
+// run as root, so that the permissions stop the program as they stop a user.
+struct PermissionCase {
+  const char* name;
+  // Made by the test's own account; answers the target.
+  std::function<std::string(const std::string& folder)> setUp;
+  std::string failure;
+  CReplacingFile::Method method;
+  std::function<std::string(const std::string& folder, const std::string& target)> check;
+};
+
+std::string Expect(bool condition, const std::string& problem) {
+  return condition ? "" : problem + "; ";
+}
+
+const std::vector<PermissionCase>& PermissionCases() {
+  using Method = CReplacingFile::Method;
+  static const std::vector<PermissionCase> cases = {
+      {"write-protected file in a writable folder",
+       [](const std::string& folder) {
+         WriteAll(folder + "/f", OldBytes);
+         ::chmod((folder + "/f").c_str(), 0444);
+         return folder + "/f";
+       },
+       OpenFailure(EACCES), Method::Replace,
+       [](const std::string& folder, const std::string& target) {
+         return Expect(ReadAll(target) == OldBytes, "the protected file changed") +
+                Expect(Entries(folder) == std::set<std::string>{"f"}, "something was left beside it");
+       }},
+      {"writable file in a read-only folder is written in place",
+       [](const std::string& folder) {
+         fs::create_directory(folder + "/ro");
+         WriteAll(folder + "/ro/f", OldBytes);
+         ::chmod((folder + "/ro/f").c_str(), 0666);
+         ::chmod((folder + "/ro").c_str(), 0555);
+         return folder + "/ro/f";
+       },
+       "", Method::InPlace,
+       [](const std::string& folder, const std::string& target) {
+         return Expect(ReadAll(target) == NewBytes, "not written: " + ReadAll(target)) +
+                Expect(Entries(folder + "/ro") == std::set<std::string>{"f"}, "something was left beside it");
+       }},
+      {"new file in a read-only folder",
+       [](const std::string& folder) {
+         fs::create_directory(folder + "/ro");
+         ::chmod((folder + "/ro").c_str(), 0555);
+         return folder + "/ro/f";
+       },
+       OpenFailure(EACCES), Method::Replace,
+       [](const std::string& folder, const std::string&) {
+         return Expect(fs::is_empty(folder + "/ro"), "a file was made");
+       }},
+      {"link into a read-only folder, file writable",
+       [](const std::string& folder) {
+         fs::create_directory(folder + "/ro");
+         WriteAll(folder + "/ro/f", OldBytes);
+         ::chmod((folder + "/ro/f").c_str(), 0666);
+         ::chmod((folder + "/ro").c_str(), 0555);
+         fs::create_symlink("ro/f", folder + "/l");
+         return folder + "/l";
+       },
+       "", Method::InPlace,
+       [](const std::string& folder, const std::string&) {
+         return Expect(ReadAll(folder + "/ro/f") == NewBytes, "not written") +
+                Expect(fs::is_symlink(folder + "/l"), "the link went");
+       }},
+  };
+  return cases;
+}
+
+// Makes `folder` and everything in it removable again by its owner.
+void OpenUp(const std::string& folder) {
+  for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+    if (entry.is_directory() && !entry.is_symlink()) ::chmod(entry.path().c_str(), 0755);
+  }
+}
+
+TEST_F(ReplacingFileTest, PermissionsAsAnOrdinaryUser) {
+  for (const PermissionCase& c : PermissionCases()) {
+    SCOPED_TRACE(c.name);
+    const std::string folder = child_test::FolderForNobody(m_dir.Path(), std::string("user-") + c.name);
+    ASSERT_FALSE(folder.empty());
+    // The fixtures belong to the account that runs the test, so that nobody
+    // is another user to them.
+    const std::string target = c.setUp(folder);
+    if (child_test::RunningAsRoot()) ::chown(folder.c_str(), 0, 0);
+    if (std::string(c.name).find("writable folder") != std::string::npos) ::chmod(folder.c_str(), 0777);
+    const std::string report = RunAsNobody([&] {
+      CReplacingFile::Method method = CReplacingFile::Method::Replace;
+      const std::string failure = Replace(target, NewBytes, &method);
+      return Expect(failure == c.failure, "failure '" + failure + "', expected '" + c.failure + "'") +
+             Expect(!c.failure.empty() || method == c.method, "another method") + c.check(folder, target);
+    });
+    EXPECT_EQ(report, "");
+    OpenUp(folder);
+  }
+}
+
+// The write that puts the bytes in place fails at any of its calls: the old
+// bytes are back, and the folder holds nothing new.
+TEST_F(ReplacingFileTest, InPlaceWriteThatFailsPutsTheOldBytesBack) {
+  const std::string folder = child_test::FolderForNobody(m_dir.Path(), "user");
+  fs::create_directory(folder + "/ro");
+  const std::string target = folder + "/ro/f";
+  std::string oldBytes(200000, '\0');
+  for (std::size_t i = 0; i < oldBytes.size(); ++i) oldBytes[i] = static_cast<char>(i * 7 + 3);
+  const std::string newBytes(150000, 'N');
+  WriteAll(target, oldBytes);
+  ::chmod(target.c_str(), 0666);
+  ::chmod((folder + "/ro").c_str(), 0555);
+  if (child_test::RunningAsRoot()) ::chown((folder + "/ro").c_str(), 0, 0);
+
+  const std::string report = RunAsNobody([&] {
+    std::string problems;
+    for (FileOp op : {FileOp::Write, FileOp::Flush, FileOp::Sync, FileOp::Seek, FileOp::Read}) {
+      CFileFaults::Reset();
+      CReplacingFile::Method method = CReplacingFile::Method::Replace;
+      std::string failure = Replace(target, newBytes, &method);  // a clean run, to count the calls
+      const unsigned calls = CFileFaults::CallCount(op);
+      WriteAll(target, oldBytes);
+      problems +=
+          Expect(failure.empty() && method == CReplacingFile::Method::InPlace, "clean run: " + failure);
+      problems += Expect(calls > 0, "op " + std::to_string(static_cast<int>(op)) + " never called");
+      for (unsigned n = 1; n <= calls; ++n) {
+        const std::string where = "op " + std::to_string(static_cast<int>(op)) + " call " + std::to_string(n);
+        CFileFaults::Reset();
+        CFileFaults::FailNth(op, n, ENOSPC);
+        failure = Replace(target, newBytes);
+        CFileFaults::Reset();
+        problems += Expect(failure == target + ": " + std::strerror(ENOSPC), where + ": failure " + failure);
+        problems += Expect(ReadAll(target) == oldBytes, where + ": old bytes not back");
+        problems += Expect(Entries(folder + "/ro") == std::set<std::string>{"f"}, where + ": folder changed");
+      }
+    }
+    problems += Expect(Replace(target, newBytes).empty() && ReadAll(target) == newBytes, "no clean write");
+    return problems;
+  });
+  EXPECT_EQ(report, "");
+  OpenUp(folder);
+}
+
+TEST_F(ReplacingFileTest, StickyFolderWritesAnotherUsersFileInPlace) {
+  if (!child_test::RunningAsRoot()) GTEST_SKIP() << "needs a file of another user";
+  const std::string folder = At("sticky");
+  fs::create_directory(folder);
+  ::chmod(m_dir.Path().c_str(), 0755);
+  ::chmod(folder.c_str(), 01777);
+  WriteAll(folder + "/f", OldBytes);
+  ::chmod((folder + "/f").c_str(), 0666);
+  const std::string report = RunAsNobody([&] {
+    CReplacingFile::Method method = CReplacingFile::Method::Replace;
+    const std::string failure = Replace(folder + "/f", NewBytes, &method);
+    return Expect(failure.empty(), failure) +
+           Expect(method == CReplacingFile::Method::InPlace, "not in place") +
+           Expect(ReadAll(folder + "/f") == NewBytes, "not written") +
+           Expect(StatusOf(folder + "/f").st_uid == 0, "owner changed");
+  });
+  EXPECT_EQ(report, "");
+}
+
+const char* OpName(FileOp op) {
+  static const char* const Names[] = {"Open",        "Read", "Write",  "Seek",   "Flush",
+                                      "GetPosition", "Sync", "Rename", "Remove", "Link"};
+  return Names[static_cast<int>(op)];
+}
+
+// Three files committed together, as split writes them.
+struct FileSet {
+  std::vector<std::string> targets;
+  std::string Write(const std::vector<std::string>& contents) const {
+    std::vector<std::unique_ptr<CReplacingFile>> files;
+    std::vector<CReplacingFile*> pointers;
+    try {
+      for (std::size_t i = 0; i < targets.size(); ++i) {
+        files.push_back(std::make_unique<CReplacingFile>(targets[i]));
+        int error = 0;
+        if (!files.back()->Open(&error)) return OpenFailure(error);
+        files.back()->Write(contents[i].data(), static_cast<unsigned>(contents[i].size()));
+        files.back()->Write("\n", 1);
+        pointers.push_back(files.back().get());
+      }
+      CReplacingFile::CommitAll(pointers);
+    } catch (const CFileException& e) {
+      return e.m_strFileName;
+    }
+    return "";
+  }
+};
+
+// A failure at any call, in any of the three files, leaves all three as they
+// were (a file that did not exist still does not); without a failure all
+// three are new. The failure always names one of the three targets.
+TEST_F(ReplacingFileTest, SeveralFilesAllOrNone) {
+  const FileSet set{{At("a.bdf"), At("b.bdf"), At("c.bdf")}};
+  const std::vector<std::string> fresh = {"new a", "new b", "new c"};
+  for (bool middleExists : {true, false}) {
+    // The writer's own flushes and seeks are its business; these are the
+    // calls the commit makes.
+    for (FileOp op : {FileOp::Write, FileOp::Sync, FileOp::Rename, FileOp::Link}) {
+      auto writeOld = [&] {
+        for (const std::string& target : set.targets) WriteAll(target, "old " + target + "\n");
+        if (!middleExists) fs::remove(set.targets[1]);
+      };
+      writeOld();
+      const std::set<std::string> before = Entries(Folder());
+      CFileFaults::Reset();
+      ASSERT_EQ(set.Write(fresh), "");
+      const unsigned calls = CFileFaults::CallCount(op);
+      ASSERT_GT(calls, 0u) << OpName(op);
+      for (unsigned n = 1; n <= calls; ++n) {
+        SCOPED_TRACE(testing::Message() << OpName(op) << " call " << n << " of " << calls
+                                        << (middleExists ? "" : ", middle file new"));
+        writeOld();
+        CFileFaults::Reset();
+        CFileFaults::FailNth(op, n, EIO);
+        const std::string failed = set.Write(fresh);
+        CFileFaults::Reset();
+        EXPECT_NE(std::find(set.targets.begin(), set.targets.end(), failed), set.targets.end()) << failed;
+        for (std::size_t i = 0; i < set.targets.size(); ++i) {
+          if (i == 1 && !middleExists) {
+            EXPECT_FALSE(fs::exists(set.targets[i]));
+          } else {
+            EXPECT_EQ(ReadAll(set.targets[i]), "old " + set.targets[i] + "\n");
+          }
+        }
+        EXPECT_EQ(Entries(Folder()), before);
+      }
+    }
+    ASSERT_EQ(set.Write(fresh), "");
+    for (std::size_t i = 0; i < set.targets.size(); ++i) EXPECT_EQ(ReadAll(set.targets[i]), fresh[i] + "\n");
+  }
+  EXPECT_EQ(Entries(Folder()), (std::set<std::string>{"a.bdf", "b.bdf", "c.bdf"}));
+}
+
+// Where the folder cannot hold a second name for the old file, it is moved
+// aside instead: the commit still succeeds, and a later failure still puts
+// the old files back.
+TEST_F(ReplacingFileTest, WithoutHardLinksTheOldFilesMoveAside) {
+  const FileSet set{{At("a"), At("b"), At("c")}};
+  for (const std::string& target : set.targets) WriteAll(target, "old\n");
+  CFileFaults::FailNth(FileOp::Link, 1, EPERM);
+  EXPECT_EQ(set.Write({"1", "2", "3"}), "");
+  CFileFaults::Reset();
+  EXPECT_EQ(ReadAll(At("a")), "1\n");
+  EXPECT_EQ(ReadAll(At("c")), "3\n");
+  EXPECT_EQ(Entries(Folder()), (std::set<std::string>{"a", "b", "c"}));
+}
+
+int g_signalToRaise = 0;
+void RaiseTheSignal() {
+  ::raise(g_signalToRaise);
+}
+
+// Ctrl-C, SIGTERM or SIGHUP while the second of three files is written: the
+// program ends by that signal, every temporary is gone and the old files
+// are as they were.
+TEST_F(ReplacingFileTest, InterruptedWriteRemovesTheTemporaries) {
+  const FileSet set{{At("a.bdf"), At("b.bdf"), At("c.bdf")}};
+  for (int signalNumber : {SIGINT, SIGTERM, SIGHUP}) {
+    for (unsigned nthWrite : {1u, 3u, 6u}) {
+      SCOPED_TRACE(testing::Message() << "signal " << signalNumber << " at write " << nthWrite);
+      for (const std::string& target : set.targets) WriteAll(target, "old\n");
+      const child_test::ChildEnd end = RunInChild(
+          [&] {
+            g_signalToRaise = signalNumber;
+            CFileFaults::ActOnNth(FileOp::Write, nthWrite, RaiseTheSignal);
+            return "survived: " + set.Write({"1", "2", "3"});
+          },
+          false);
+      EXPECT_EQ(end.signal, signalNumber) << end.report;
+      EXPECT_EQ(Entries(Folder()), (std::set<std::string>{"a.bdf", "b.bdf", "c.bdf"}));
+      for (const std::string& target : set.targets) EXPECT_EQ(ReadAll(target), "old\n");
+    }
+  }
+}
+
+// A Ctrl-C between the renames waits for the commit's end: all three are
+// new, nothing is left beside them, and then the signal ends the program.
+TEST_F(ReplacingFileTest, InterruptDuringTheCommitWaitsForItsEnd) {
+  const FileSet set{{At("a.bdf"), At("b.bdf"), At("c.bdf")}};
+  // The three new files are synced before the commit begins; the fourth
+  // sync is the folder's.
+  for (FileOp op : {FileOp::Rename, FileOp::Link, FileOp::Sync}) {
+    for (unsigned nth : op == FileOp::Sync ? std::vector<unsigned>{4} : std::vector<unsigned>{1, 2, 3}) {
+      SCOPED_TRACE(testing::Message() << OpName(op) << " " << nth);
+      for (const std::string& target : set.targets) WriteAll(target, "old\n");
+      const child_test::ChildEnd end = RunInChild(
+          [&] {
+            g_signalToRaise = SIGINT;
+            CFileFaults::ActOnNth(op, nth, RaiseTheSignal);
+            return "survived: " + set.Write({"1", "2", "3"});
+          },
+          false);
+      EXPECT_EQ(end.signal, SIGINT) << end.report;
+      EXPECT_EQ(Entries(Folder()), (std::set<std::string>{"a.bdf", "b.bdf", "c.bdf"}));
+      EXPECT_EQ(ReadAll(At("a.bdf")) + ReadAll(At("b.bdf")) + ReadAll(At("c.bdf")), "1\n2\n3\n");
+    }
+  }
+}
+
+pthread_t g_otherThread;
+void InterruptTheOtherThread() {
+  ::pthread_kill(g_otherThread, SIGINT);
+  // Time for its handler to act, were it to act at once.
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+}
+
+// A program with several threads (the dialog's toolkit starts some): the
+// signal reaches a thread that does not hold it back, in the middle of the
+// commit. It still waits for the commit's end.
+TEST_F(ReplacingFileTest, InterruptInAnotherThreadWaitsForTheCommit) {
+  const FileSet set{{At("a.bdf"), At("b.bdf"), At("c.bdf")}};
+  for (const std::string& target : set.targets) WriteAll(target, "old\n");
+  const child_test::ChildEnd end = RunInChild(
+      [&] {
+        std::thread other([] {
+          for (;;) ::pause();
+        });
+        g_otherThread = other.native_handle();
+        other.detach();
+        CFileFaults::ActOnNth(FileOp::Rename, 2, InterruptTheOtherThread);
+        return "survived: " + set.Write({"1", "2", "3"});
+      },
+      false);
+  EXPECT_EQ(end.signal, SIGINT) << end.report;
+  EXPECT_EQ(Entries(Folder()), (std::set<std::string>{"a.bdf", "b.bdf", "c.bdf"}));
+  EXPECT_EQ(ReadAll(At("a.bdf")) + ReadAll(At("b.bdf")) + ReadAll(At("c.bdf")), "1\n2\n3\n");
+}
+
+// Past a file-size limit the write fails like a full disk instead of the
+// program being killed by SIGXFSZ, in every way of writing.
+TEST_F(ReplacingFileTest, FileSizeLimitIsAWriteFailure) {
+  const std::string bigBytes(20000, 'B');
+  struct LimitCase {
+    const char* name;
+    std::string target;
+  };
+  const std::string folder = child_test::FolderForNobody(m_dir.Path(), "user");
+  fs::create_directory(folder + "/ro");
+  WriteAll(folder + "/ro/f", OldBytes);
+  ::chmod((folder + "/ro/f").c_str(), 0666);
+  ::chmod((folder + "/ro").c_str(), 0555);
+  WriteAll(folder + "/f", OldBytes);
+  ::chmod((folder + "/f").c_str(), 0666);
+  for (const LimitCase& c : {LimitCase{"replaced", folder + "/f"}, LimitCase{"in place", folder + "/ro/f"},
+                             LimitCase{"new", folder + "/g"}}) {
+    SCOPED_TRACE(c.name);
+    const std::set<std::string> before = Entries(folder);
+    const std::string report = RunAsNobody([&] {
+      const rlimit limit{8192, 8192};
+      if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) return std::string("no limit");
+      const std::string failure = Replace(c.target, bigBytes);
+      return Expect(failure == c.target + ": " + std::strerror(EFBIG), "failure '" + failure + "'");
+    });
+    EXPECT_EQ(report, "");
+    EXPECT_EQ(Entries(folder), before);
+    if (fs::exists(c.target)) {
+      EXPECT_EQ(ReadAll(c.target), OldBytes);
+    }
+  }
+  OpenUp(folder);
+}
+
+}  // namespace

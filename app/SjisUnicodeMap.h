@@ -12,7 +12,9 @@
 // one or two code points each; then the code points U+005C and U+007E for
 // the single-byte codes 0x5C and 0x7E, which the converter reads as YEN SIGN
 // and OVERLINE, because a Japanese terminal font is expected to draw the
-// backslash and the tilde there too. Worked out once per process.
+// backslash and the tilde there too; and the combining semi-voiced mark
+// U+309A for the spacing one (0x814B), as JIS X0213 has no code of its own
+// for it. Worked out once per process.
 const UnicodeCharacters& SjisX0213UnicodeCharacters();
 
 // The characters of `all` whose code received a glyph, in the same order.

@@ -3,6 +3,7 @@
 #include "UnicodeCmap.h"
 
 #include <bit>
+#include <cstddef>
 #include <cstring>
 #include <stdexcept>
 
@@ -50,6 +51,10 @@ DeltaRun DeltaRunFrom(std::span<const CodePointGlyph> bmp, std::size_t first) {
 class Format4Layout {
  public:
   explicit Format4Layout(std::span<const CodePointGlyph> bmp) : m_bmp(bmp) {
+    // Room for a segment per run is far more than needed; for an array entry
+    // per code point and its holes about right.
+    m_segments.reserve(bmp.size() / 8 + 1);
+    m_glyphIdArray.reserve(bmp.size() + bmp.size() / 2);
     for (std::size_t first = 0; first < bmp.size();) {
       const DeltaRun run = DeltaRunFrom(bmp, first);
       Add(run);
@@ -131,8 +136,11 @@ void CheckMapping(std::span<const CodePointGlyph> mapping) {
 
 }  // namespace
 
-TableBuffer SerializeCmapFormat4(std::span<const CodePointGlyph> mapping) {
-  CheckMapping(mapping);
+namespace {
+
+// The two subtables of a mapping already checked, which MakeUnicodeCmap
+// checks once for both.
+TableBuffer CheckedFormat4(std::span<const CodePointGlyph> mapping) {
   std::size_t bmpCount = 0;
   while (bmpCount < mapping.size() && mapping[bmpCount].codePoint < 0xFFFF) ++bmpCount;
   const Format4Layout layout(mapping.first(bmpCount));
@@ -178,41 +186,50 @@ TableBuffer SerializeCmapFormat4(std::span<const CodePointGlyph> mapping) {
   return subtable;
 }
 
-TableBuffer SerializeCmapFormat12(std::span<const CodePointGlyph> mapping) {
-  CheckMapping(mapping);
-  // A group is a run of consecutive code points with consecutive glyph ids.
-  auto groupEnd = [&mapping](std::size_t first) {
-    std::size_t last = first;
-    while (last + 1 < mapping.size() && mapping[last + 1].codePoint == mapping[last].codePoint + 1 &&
-           mapping[last + 1].glyphId == mapping[last].glyphId + 1) {
-      ++last;
-    }
-    return last;
+TableBuffer CheckedFormat12(std::span<const CodePointGlyph> mapping) {
+  // A group is a run of consecutive code points with consecutive glyph ids:
+  // an entry that does not continue the one before it starts a group. The
+  // groups are counted first, so the subtable is laid out in a buffer of its
+  // final length, which touches no more memory than the table needs.
+  auto continues = [&mapping](std::size_t index) {
+    return mapping[index].codePoint == mapping[index - 1].codePoint + 1 &&
+           mapping[index].glyphId == mapping[index - 1].glyphId + 1;
   };
-  std::size_t groupCount = 0;
-  for (std::size_t first = 0; first < mapping.size(); first = groupEnd(first) + 1) ++groupCount;
+  std::size_t groupCount = mapping.empty() ? 0 : 1;
+  for (std::size_t index = 1; index < mapping.size(); ++index) groupCount += !continues(index);
 
   TableBuffer subtable(sizeof(CmapFormat12Header) + sizeof(SequentialMapGroup) * groupCount);
-  std::size_t groupAt = sizeof(CmapFormat12Header);
+  std::uint8_t* group = subtable.data() + sizeof(CmapFormat12Header);
   for (std::size_t first = 0; first < mapping.size();) {
-    const std::size_t last = groupEnd(first);
-    SequentialMapGroup group;
-    group.startCharCode = mapping[first].codePoint;
-    group.endCharCode = mapping[last].codePoint;
-    group.startGlyphID = mapping[first].glyphId;
-    std::memcpy(subtable.data() + groupAt, &group, sizeof group);
-    groupAt += sizeof group;
+    std::size_t last = first;
+    while (last + 1 < mapping.size() && continues(last + 1)) ++last;
+    PutBe32(group + offsetof(SequentialMapGroup, startCharCode), mapping[first].codePoint);
+    PutBe32(group + offsetof(SequentialMapGroup, endCharCode), mapping[last].codePoint);
+    PutBe32(group + offsetof(SequentialMapGroup, startGlyphID), mapping[first].glyphId);
+    group += sizeof(SequentialMapGroup);
     first = last + 1;
   }
 
   CmapFormat12Header header{};
   header.format = 12;
   header.reserved = 0;
-  header.length = static_cast<std::uint32_t>(groupAt);
+  header.length = static_cast<std::uint32_t>(subtable.size());
   header.language = 0;
-  header.numGroups = static_cast<std::uint32_t>((groupAt - sizeof header) / sizeof(SequentialMapGroup));
+  header.numGroups = static_cast<std::uint32_t>(groupCount);
   std::memcpy(subtable.data(), &header, sizeof header);
   return subtable;
+}
+
+}  // namespace
+
+TableBuffer SerializeCmapFormat4(std::span<const CodePointGlyph> mapping) {
+  CheckMapping(mapping);
+  return CheckedFormat4(mapping);
+}
+
+TableBuffer SerializeCmapFormat12(std::span<const CodePointGlyph> mapping) {
+  CheckMapping(mapping);
+  return CheckedFormat12(mapping);
 }
 
 UnicodeCmapPieces MakeUnicodeCmap(std::span<const std::uint8_t> format0Subtable,
@@ -221,8 +238,9 @@ UnicodeCmapPieces MakeUnicodeCmap(std::span<const std::uint8_t> format0Subtable,
   UnicodeCmapPieces pieces;
   pieces.format0 = format0Subtable;
   pieces.sjisFormat4 = sjisFormat4Subtable;
-  pieces.unicodeFormat4 = SerializeCmapFormat4(mapping);
-  pieces.unicodeFormat12 = SerializeCmapFormat12(mapping);
+  CheckMapping(mapping);
+  pieces.unicodeFormat4 = CheckedFormat4(mapping);
+  pieces.unicodeFormat12 = CheckedFormat12(mapping);
 
   enum Subtable { Format0, SjisFormat4, UnicodeFormat4, UnicodeFormat12, SubtableCount };
   const std::size_t subtableSizes[SubtableCount] = {pieces.format0.size(), pieces.sjisFormat4.size(),

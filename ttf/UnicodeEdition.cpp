@@ -70,7 +70,7 @@ UnicodeGlyphMap ResolveUnicodeCharacters(const UnicodeCharacters& characters,
     const std::uint16_t ligatureGlyph = glyphOf(character.sjisCode);
     const std::uint16_t base = mapped(character.first);
     const std::uint16_t mark = mapped(character.second);
-    if (ligatureGlyph == 0 || base == 0 || !sequences.emplace(base, mark).second) continue;
+    if (ligatureGlyph == 0 || base == 0 || mark == 0 || !sequences.emplace(base, mark).second) continue;
     glyphs.ligatures.push_back({{base, mark}, ligatureGlyph});
   }
   return glyphs;

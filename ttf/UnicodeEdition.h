@@ -25,8 +25,14 @@ struct UnicodeGlyphMap {
 // code without glyph). A character whose code has no glyph is left out; so
 // is a code point that an earlier character already took. A two-code-point
 // character becomes a ligature of the glyphs that the map gives its code
-// points, a mark without a glyph of its own (U+309A has none in JIS X0213)
-// taking part as glyph 0; it is left out when its base has no glyph.
+// points; it is left out when either has none, since a ligature on glyph 0
+// would join the base with any character that the font lacks.
+// The ligatures see glyphs, not code points: where two code points share a
+// glyph, both form the ligature. The combining semi-voiced mark is drawn by
+// the spacing one's glyph, so a kana followed by the spacing U+309C also
+// becomes the kana with the mark: the same sound, written the way text
+// without the combining mark writes it, in one cell instead of two. The
+// fixed glyph set has no other glyph that could stand for the mark.
 UnicodeGlyphMap ResolveUnicodeCharacters(const UnicodeCharacters& characters,
                                          const std::function<std::uint16_t(std::uint16_t)>& glyphOf);
 

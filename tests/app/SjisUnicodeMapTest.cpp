@@ -87,9 +87,17 @@ TEST(SjisUnicodeMapTest, KnownCodesReadAsJisX0213Defines) {
 
 TEST(SjisUnicodeMapTest, EveryCharacterConvertsBackToItsCodeThroughTheFontTestsConverter) {
   unsigned checked = 0;
+  unsigned withoutCode = 0;
   for (const UnicodeCharacter& character : SjisX0213UnicodeCharacters()) {
     SCOPED_TRACE(testing::Message() << std::hex << "code 0x" << character.sjisCode);
     ASSERT_TRUE(InFontRanges(character.sjisCode));
+    if (character.first == U'\u309A' && character.second == 0) {
+      // The combining mark on its own, for which the converter has no code.
+      std::string none;
+      EXPECT_FALSE(Utf8ToSjisX0213(Utf8(character.first), &none));
+      ++withoutCode;
+      continue;
+    }
     std::string text = Utf8(character.first);
     if (character.second != 0) text += Utf8(character.second);
     std::string sjis;
@@ -99,9 +107,10 @@ TEST(SjisUnicodeMapTest, EveryCharacterConvertsBackToItsCodeThroughTheFontTestsC
   }
   // 11391 codes that the converter knows, and the two ASCII readings.
   EXPECT_EQ(checked, 11393u);
+  EXPECT_EQ(withoutCode, 1u);
 }
 
-TEST(SjisUnicodeMapTest, NoTwoCodesShareACodePointAndTheAsciiReadingsAreAdded) {
+TEST(SjisUnicodeMapTest, NoTwoCodesShareACodePointAndTheAddedReadingsAreThere) {
   std::map<char32_t, std::uint16_t> codeOfCodePoint;
   std::multimap<std::uint16_t, char32_t> codePointsOfCode;
   for (const UnicodeCharacter& character : SjisX0213UnicodeCharacters()) {
@@ -115,11 +124,13 @@ TEST(SjisUnicodeMapTest, NoTwoCodesShareACodePointAndTheAsciiReadingsAreAdded) {
   EXPECT_EQ(codeOfCodePoint.at(U'\u00A5'), 0x5C);
   EXPECT_EQ(codeOfCodePoint.at(U'\u007E'), 0x7E);
   EXPECT_EQ(codeOfCodePoint.at(U'\u203E'), 0x7E);
-  // Only those two codes have two readings.
+  EXPECT_EQ(codeOfCodePoint.at(U'\u309C'), 0x814B);
+  EXPECT_EQ(codeOfCodePoint.at(U'\u309A'), 0x814B);
+  // Only those three codes have two readings.
   for (auto code = codePointsOfCode.begin(); code != codePointsOfCode.end();
        code = codePointsOfCode.upper_bound(code->first)) {
-    bool ascii = code->first == 0x5C || code->first == 0x7E;
-    EXPECT_EQ(codePointsOfCode.count(code->first), ascii ? 2u : 1u) << std::hex << code->first;
+    bool added = code->first == 0x5C || code->first == 0x7E || code->first == 0x814B;
+    EXPECT_EQ(codePointsOfCode.count(code->first), added ? 2u : 1u) << std::hex << code->first;
   }
 }
 

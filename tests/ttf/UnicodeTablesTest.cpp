@@ -366,9 +366,11 @@ TEST(UnicodeEditionTest, CharactersResolveToTheGlyphsOfTheirCodes) {
       {0x8150, U'A', 0},       // a code point already taken: the first taker keeps it
       {0x82A9, U'\u304B', 0},  // no glyph: not mapped
       {0x82AB, U'\u304D', 0},
-      {0x82F6, U'\u304D', U'\u309A'},  // the mark has no glyph: it takes part as glyph 0
+      {0x82F6, U'\u304D', U'\u309A'},  // the mark through the second reading of 0x814B below
       {0x82F5, U'\u304B', U'\u309A'},  // the base has no glyph: no ligature
-      {0x8663, U'\u00E6', U'\u0300'},  // the mark's own code has no glyph: glyph 0 again
+      {0x8663, U'\u00E6', U'\u0300'},  // the mark's own code has no glyph: no ligature
+      {0x814B, U'\u309C', 0},
+      {0x814B, U'\u309A', 0},  // a second reading of the same code
       {0x857B, U'\u00E6', 0},
       {0x8679, U'\u0301', 0},
       {0x8668, U'\u00E6', U'\u0301'},
@@ -378,15 +380,15 @@ TEST(UnicodeEditionTest, CharactersResolveToTheGlyphsOfTheirCodes) {
   std::vector<std::pair<std::uint32_t, std::uint16_t>> map;
   for (const CodePointGlyph& entry : glyphs.characterMap) map.emplace_back(entry.codePoint, entry.glyphId);
   const std::vector<std::pair<std::uint32_t, std::uint16_t>> expectedMap = {
-      {0x41, 0x42}, {0x5C, 0x5D}, {0xA5, 0x5D}, {0xE6, 0x57C}, {0x301, 0x67A}, {0x304D, 0x2AC}};
+      {0x41, 0x42},   {0x5C, 0x5D},    {0xA5, 0x5D},    {0xE6, 0x57C},
+      {0x301, 0x67A}, {0x304D, 0x2AC}, {0x309A, 0x14C}, {0x309C, 0x14C}};
   EXPECT_EQ(map, expectedMap);
   std::vector<std::tuple<std::uint16_t, std::uint16_t, std::uint16_t>> ligatures;
   for (const LigatureRule& rule : glyphs.ligatures) {
     ligatures.emplace_back(rule.components[0], rule.components[1], rule.ligatureGlyph);
   }
   const std::vector<std::tuple<std::uint16_t, std::uint16_t, std::uint16_t>> expectedLigatures = {
-      {0x2AC, 0, 0x2F7},      // ki + U+309A
-      {0x57C, 0, 0x664},      // ae + U+0300, whose own code 0x867B has no glyph
+      {0x2AC, 0x14C, 0x2F7},  // ki + U+309A, the mark drawn by the spacing one's glyph
       {0x57C, 0x67A, 0x669},  // ae + U+0301
   };
   EXPECT_EQ(ligatures, expectedLigatures);

@@ -56,7 +56,7 @@ TEST(FontconfigClientTest, EveryMappedCodePointIsInTheCharsetAndJapaneseIsAmongT
   QueriedFace face;
   Query(Fonts().patternFont, &face);
   const std::vector<char32_t> codePoints = MappedCodePoints(Fonts().patternGlyphs);
-  EXPECT_EQ(codePoints.size(), 11368u);
+  EXPECT_EQ(codePoints.size(), 11369u);
   ExpectCharSetOf(face.CharSet(), codePoints);
   EXPECT_TRUE(face.HasLanguage("ja"));
 }

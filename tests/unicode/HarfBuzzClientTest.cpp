@@ -97,7 +97,8 @@ TEST(HarfBuzzClientTest, EveryCharacterShapesToTheGlyphOfItsShiftJisCode) {
     }
     EXPECT_EQ(font.Shape(TextOf(character), HarfBuzzFont::Kept), std::vector<unsigned>{expected});
   }
-  EXPECT_EQ(singles, 11368u);
+  // The readings the converter gives, and U+309A for the spacing mark.
+  EXPECT_EQ(singles, 11369u);
   EXPECT_EQ(pairs, 25u);
 }
 
@@ -120,6 +121,34 @@ TEST(HarfBuzzClientTest, ALineOfTextShapesGlyphByGlyphAndTheLigaturesTakeTheirPl
                                           sjis.GlyphOf(0x8685), sjis.GlyphOf(0x8663), sjis.GlyphOf(0x5C),
                                           sjis.GlyphOf(0x7E)};
   EXPECT_EQ(font.Shape(text), expected);
+}
+
+TEST(HarfBuzzClientTest, OnlyTheMarkOfALigatureJoinsItsBase) {
+  const HarfBuzzFont font(Fonts().patternFont);
+  const ShiftJisGlyphs sjis(Fonts().patternFont);
+  // Neither U+1F600 nor the private-use U+E000 has a glyph: they shape to
+  // glyph 0, which must not take part in any ligature.
+  struct Case {
+    std::string text;
+    std::vector<unsigned> glyphs;
+  };
+  const Case cases[] = {
+      {"\u304B\u309A", {sjis.GlyphOf(0x82F5)}},
+      {"\u31F7\u309A", {sjis.GlyphOf(0x83F6)}},
+      {"\u304B\U0001F600", {sjis.GlyphOf(0x82A9), 0}},
+      {"\u30C8\uE000", {sjis.GlyphOf(0x8367), 0}},
+      {"\u00E6\U0001F600", {sjis.GlyphOf(0x857B), 0}},
+      {"\u02E9\uE000", {sjis.GlyphOf(0x8684), 0}},
+      // The lone combining mark draws as the spacing mark.
+      {"\u309A", {sjis.GlyphOf(0x814B)}},
+      {"A\u309A", {sjis.GlyphOf(0x41), sjis.GlyphOf(0x814B)}},
+      // They share one glyph, so the spacing mark joins a kana too.
+      {"\u304B\u309C", {sjis.GlyphOf(0x82F5)}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(font.Shape(c.text), c.glyphs);
+  }
 }
 
 TEST(HarfBuzzClientTest, OnlyCodesWithAGlyphAreMapped) {

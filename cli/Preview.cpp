@@ -45,13 +45,17 @@ const char PreviewUsage[] = "usage: pellorin-cli preview [FONT] [-o FILE.png] [-
 
 namespace {
 
+const std::string DefaultPictureFile = "zelmio12-test.png";
+
 // The font's default is the converter's output.
 const std::string PreviewHelp =
     "\n"
     "Draws the font test's sample with FONT (default " +
     ConversionFiles{}.ttfFile +
     ") at 12 pixels,\n"
-    "black on white, into a PNG picture (default zelmio12-test.png).\n"
+    "black on white, into a PNG picture (default " +
+    DefaultPictureFile +
+    ").\n"
     "  -o, --output FILE  the picture to write; - for standard output\n"
     "  --scale N          draw each font pixel N x N times, 1 to 16 (default 2)\n"
     "  --text TEXT        draw TEXT, given in UTF-8, in place of the sample\n"
@@ -61,7 +65,7 @@ const std::string PreviewHelp =
 
 struct PreviewOptions {
   std::string fontFile = ConversionFiles{}.ttfFile;
-  std::string pictureFile = "zelmio12-test.png";
+  std::string pictureFile = DefaultPictureFile;
   int scale = 2;
   bool hasText = false;
   std::string utf8Text;

@@ -13,10 +13,11 @@
 #include <vector>
 
 #include "framework/ReplacingFile.h"
+#include "ttf/FontMetrics.h"
 
 namespace {
 
-constexpr std::size_t FontBytes = 299124;
+constexpr std::size_t FontBytes = FontFileLength;
 
 const std::vector<unsigned char>& Font() {
   static const std::vector<unsigned char> bytes = [] {

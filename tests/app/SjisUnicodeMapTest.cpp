@@ -9,29 +9,12 @@
 
 #include "app/Iconv.h"
 #include "app/SjisUnicodeMap.h"
+#include "tests/support/Utf8.h"
 #include "ttf/CmapTable.h"
 
 namespace {
 
-std::string Utf8(char32_t codePoint) {
-  std::string text;
-  if (codePoint < 0x80) {
-    text += static_cast<char>(codePoint);
-  } else if (codePoint < 0x800) {
-    text += static_cast<char>(0xC0 | codePoint >> 6);
-    text += static_cast<char>(0x80 | (codePoint & 0x3F));
-  } else if (codePoint < 0x10000) {
-    text += static_cast<char>(0xE0 | codePoint >> 12);
-    text += static_cast<char>(0x80 | (codePoint >> 6 & 0x3F));
-    text += static_cast<char>(0x80 | (codePoint & 0x3F));
-  } else {
-    text += static_cast<char>(0xF0 | codePoint >> 18);
-    text += static_cast<char>(0x80 | (codePoint >> 12 & 0x3F));
-    text += static_cast<char>(0x80 | (codePoint >> 6 & 0x3F));
-    text += static_cast<char>(0x80 | (codePoint & 0x3F));
-  }
-  return text;
-}
+using test_support::Utf8;
 
 std::string CodeBytes(std::uint16_t code) {
   if (code < 0x100) return std::string(1, static_cast<char>(code));

@@ -23,6 +23,7 @@
 #include "CliProcess.h"
 #include "framework/AfxCore.h"
 #include "tests/support/ChildProcess.h"
+#include "ttf/FontMetrics.h"
 
 namespace {
 
@@ -31,8 +32,6 @@ using namespace conversion_test;
 using cli_test::CliResult;
 using cli_test::ErrorStream;
 using cli_test::RunCli;
-
-constexpr std::size_t FontFileLength = 299124;
 
 // A small Unicode font for split: one half-width and one full-width glyph.
 const char UnicodeSourceBdf[] = R"(STARTFONT 2.1

@@ -9,10 +9,12 @@
 
 #include "ShiftJisGlyphs.h"
 #include "UnicodeFonts.h"
-#include "Utf8.h"
 #include "app/SjisUnicodeMap.h"
+#include "tests/support/Utf8.h"
 
 namespace unicode_test {
+
+using test_support::Utf8;
 namespace {
 
 class HarfBuzzFont {

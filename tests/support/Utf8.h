@@ -1,8 +1,9 @@
+// UTF-8 of one code point, for tests that build text character by character.
 #pragma once
 
 #include <string>
 
-namespace unicode_test {
+namespace test_support {
 
 inline std::string Utf8(char32_t codePoint) {
   std::string text;
@@ -24,4 +25,4 @@ inline std::string Utf8(char32_t codePoint) {
   return text;
 }
 
-}  // namespace unicode_test
+}  // namespace test_support

@@ -134,13 +134,3 @@ const UnicodeCharacters& SjisX0213UnicodeCharacters() {
   static const UnicodeCharacters characters = ReadEveryCode();
   return characters;
 }
-
-UnicodeCharacters CharactersWithGlyphs(const UnicodeCharacters& all,
-                                       const std::bitset<0x10000>& codeHasGlyph) {
-  UnicodeCharacters characters;
-  characters.reserve(all.size());
-  for (const UnicodeCharacter& character : all) {
-    if (codeHasGlyph[character.sjisCode]) characters.push_back(character);
-  }
-  return characters;
-}

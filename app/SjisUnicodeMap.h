@@ -4,8 +4,6 @@
 // that what a program asks the Unicode edition for is what they would draw.
 #pragma once
 
-#include <bitset>
-
 #include "ttf/UnicodeCharacter.h"
 
 // Every code of the font's ranges that the converter knows, in code order,
@@ -16,7 +14,3 @@
 // U+309A for the spacing one (0x814B), as JIS X0213 has no code of its own
 // for it. Worked out once per process.
 const UnicodeCharacters& SjisX0213UnicodeCharacters();
-
-// The characters of `all` whose code received a glyph, in the same order.
-UnicodeCharacters CharactersWithGlyphs(const UnicodeCharacters& all,
-                                       const std::bitset<0x10000>& codeHasGlyph);

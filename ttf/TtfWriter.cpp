@@ -65,14 +65,19 @@ class RangeGlyphLookup {
 
 std::vector<std::uint8_t> CTtfBuilder::Serialise() const {
   if (!m_unicodeCharacters) return SerialiseFont(Tables());
+  // A code whose glyph received no image stands for no character.
   RangeGlyphLookup glyphOf(*this);
-  const UnicodeGlyphMap glyphs = ResolveUnicodeCharacters(
-      *m_unicodeCharacters, [&glyphOf](std::uint16_t code) { return glyphOf(code); });
+  std::vector<std::uint16_t> glyphIds(m_unicodeCharacters->size());
+  for (std::size_t index = 0; index < glyphIds.size(); ++index) {
+    const std::uint16_t glyphId = glyphOf((*m_unicodeCharacters)[index].sjisCode);
+    if (glyphId < FontGlyphCount && m_glyphPlaced[glyphId]) glyphIds[index] = glyphId;
+  }
+  const UnicodeGlyphMap glyphs = ResolveUnicodeCharacters(*m_unicodeCharacters, glyphIds);
   return SerialiseUnicodeEdition(Tables(), glyphs);
 }
 
-void CTtfBuilder::SetUnicodeCharacters(UnicodeCharacters characters) {
-  m_unicodeCharacters = std::move(characters);
+void CTtfBuilder::SetUnicodeCharacters(std::span<const UnicodeCharacter> characters) {
+  m_unicodeCharacters = characters;
 }
 
 bool CTtfBuilder::WriteFile(const std::string& path) {

@@ -10,64 +10,97 @@
 #include "Os2UnicodeRanges.h"
 #include "UnicodeNameTable.h"
 
-UnicodeGlyphMap ResolveUnicodeCharacters(const UnicodeCharacters& characters,
-                                         const std::function<std::uint16_t(std::uint16_t)>& glyphOf) {
-  // The characters come in Shift_JIS order, scattered over Unicode. The
-  // Basic Multilingual Plane goes into a table indexed by code point, read
-  // out in order; the few beyond it are sorted. Both are cheaper than
-  // sorting the whole map.
-  constexpr char32_t PlaneSize = 0x10000;
+namespace {
+
+// The characters come in Shift_JIS order, scattered over Unicode. They are
+// put in code point order in two steps that each stay within a few pages of
+// memory: spread out by the high bits of the code point into buckets of 256,
+// then each bucket ordered through a small table indexed by the low byte,
+// which also keeps the first taker of a code point.
+constexpr char32_t BucketCodePoints = 256;
+// Buckets up to the end of plane 2, the last that JIS X0213 reaches; code
+// points beyond share one last bucket, which is sorted instead.
+constexpr std::size_t BucketCount = 0x30000 / BucketCodePoints + 1;
+
+std::size_t BucketOf(char32_t codePoint) {
+  return std::min<std::size_t>(codePoint / BucketCodePoints, BucketCount - 1);
+}
+
+// Orders the entries of one bucket below the last by code point, keeping the
+// first of each code point, and moves them to `out`, which lies at or before
+// the bucket. Returns the end of what it wrote.
+CodePointGlyph* OrderBucket(const CodePointGlyph* first, const CodePointGlyph* last, CodePointGlyph* out) {
   constexpr unsigned WordBits = 64;
-  std::vector<std::uint16_t> bmpGlyphs(PlaneSize, 0);
-  // Which code points of the plane are taken, so that reading them out skips
-  // the empty stretches a word at a time.
-  std::vector<std::uint64_t> taken(PlaneSize / WordBits, 0);
-  std::vector<CodePointGlyph> beyondBmp;
-  std::size_t bmpCount = 0;
-  for (const UnicodeCharacter& character : characters) {
-    if (character.second != 0) continue;
-    const std::uint16_t glyphId = glyphOf(character.sjisCode);
-    if (glyphId == 0) continue;
-    if (character.first >= PlaneSize) {
-      beyondBmp.push_back({character.first, glyphId});
-    } else if (bmpGlyphs[character.first] == 0) {  // the first taker keeps it
-      bmpGlyphs[character.first] = glyphId;
-      taken[character.first / WordBits] |= std::uint64_t{1} << (character.first % WordBits);
-      ++bmpCount;
+  std::uint16_t glyphs[BucketCodePoints];
+  std::uint64_t taken[BucketCodePoints / WordBits] = {};
+  const char32_t base = first->codePoint & ~(BucketCodePoints - 1);
+  for (const CodePointGlyph* entry = first; entry != last; ++entry) {
+    const unsigned low = entry->codePoint & (BucketCodePoints - 1);
+    const std::uint64_t bit = std::uint64_t{1} << (low % WordBits);
+    if (taken[low / WordBits] & bit) continue;  // the first taker keeps it
+    taken[low / WordBits] |= bit;
+    glyphs[low] = entry->glyphId;
+  }
+  for (unsigned word = 0; word < std::size(taken); ++word) {
+    for (std::uint64_t bits = taken[word]; bits != 0; bits &= bits - 1) {
+      const unsigned low = word * WordBits + static_cast<unsigned>(std::countr_zero(bits));
+      *out++ = {base + low, glyphs[low]};
     }
   }
-  std::stable_sort(beyondBmp.begin(), beyondBmp.end(), [](const CodePointGlyph& a, const CodePointGlyph& b) {
-    return a.codePoint < b.codePoint;
-  });
-  beyondBmp.erase(std::unique(beyondBmp.begin(), beyondBmp.end(),
-                              [](const CodePointGlyph& a, const CodePointGlyph& b) {
-                                return a.codePoint == b.codePoint;
-                              }),
-                  beyondBmp.end());
+  return out;
+}
 
+}  // namespace
+
+UnicodeGlyphMap ResolveUnicodeCharacters(std::span<const UnicodeCharacter> characters,
+                                         std::span<const std::uint16_t> glyphIds) {
+  if (glyphIds.size() != characters.size()) throw std::invalid_argument("a glyph id for every character");
+  auto mappedAlone = [&](std::size_t index) { return characters[index].second == 0 && glyphIds[index] != 0; };
+
+  // Where each bucket starts, then the entries spread out in Shift_JIS order.
+  std::vector<std::uint32_t> bucketStart(BucketCount + 1, 0);
+  for (std::size_t index = 0; index < characters.size(); ++index) {
+    if (mappedAlone(index)) ++bucketStart[BucketOf(characters[index].first) + 1];
+  }
+  for (std::size_t bucket = 0; bucket < BucketCount; ++bucket) bucketStart[bucket + 1] += bucketStart[bucket];
   UnicodeGlyphMap glyphs;
   std::vector<CodePointGlyph>& characterMap = glyphs.characterMap;
-  characterMap.reserve(bmpCount + beyondBmp.size());
-  for (std::size_t word = 0; word < taken.size(); ++word) {
-    for (std::uint64_t bits = taken[word]; bits != 0; bits &= bits - 1) {
-      const auto codePoint =
-          static_cast<char32_t>(word * WordBits + static_cast<unsigned>(std::countr_zero(bits)));
-      characterMap.push_back({codePoint, bmpGlyphs[codePoint]});
+  characterMap.resize(bucketStart[BucketCount]);
+  {
+    std::vector<std::uint32_t> next(bucketStart.begin(), bucketStart.end() - 1);
+    for (std::size_t index = 0; index < characters.size(); ++index) {
+      if (mappedAlone(index)) {
+        characterMap[next[BucketOf(characters[index].first)]++] = {characters[index].first, glyphIds[index]};
+      }
     }
   }
-  characterMap.insert(characterMap.end(), beyondBmp.begin(), beyondBmp.end());
-  auto mapped = [&](char32_t codePoint) -> std::uint16_t {
-    if (codePoint < PlaneSize) return bmpGlyphs[codePoint];
-    auto found =
-        std::lower_bound(beyondBmp.begin(), beyondBmp.end(), codePoint,
-                         [](const CodePointGlyph& entry, char32_t value) { return entry.codePoint < value; });
-    return found != beyondBmp.end() && found->codePoint == codePoint ? found->glyphId : 0;
-  };
 
+  CodePointGlyph* const entries = characterMap.data();
+  CodePointGlyph* out = entries;
+  for (std::size_t bucket = 0; bucket + 1 < BucketCount; ++bucket) {
+    if (bucketStart[bucket] != bucketStart[bucket + 1])
+      out = OrderBucket(entries + bucketStart[bucket], entries + bucketStart[bucket + 1], out);
+  }
+  CodePointGlyph* const lastBucket = entries + bucketStart[BucketCount - 1];
+  CodePointGlyph* const end = entries + bucketStart[BucketCount];
+  auto byCodePoint = [](const CodePointGlyph& a, const CodePointGlyph& b) { return a.codePoint < b.codePoint; };
+  std::stable_sort(lastBucket, end, byCodePoint);
+  CodePointGlyph* const lastKept = std::unique(lastBucket, end, [](const CodePointGlyph& a, const CodePointGlyph& b) {
+    return a.codePoint == b.codePoint;
+  });
+  out = out == lastBucket ? lastKept : std::copy(lastBucket, lastKept, out);
+  characterMap.resize(static_cast<std::size_t>(out - entries));
+
+  auto mapped = [&](char32_t codePoint) -> std::uint16_t {
+    auto found = std::lower_bound(characterMap.begin(), characterMap.end(), CodePointGlyph{codePoint, 0},
+                                  byCodePoint);
+    return found != characterMap.end() && found->codePoint == codePoint ? found->glyphId : 0;
+  };
   std::set<std::pair<std::uint16_t, std::uint16_t>> sequences;
-  for (const UnicodeCharacter& character : characters) {
+  for (std::size_t index = 0; index < characters.size(); ++index) {
+    const UnicodeCharacter& character = characters[index];
     if (character.second == 0) continue;
-    const std::uint16_t ligatureGlyph = glyphOf(character.sjisCode);
+    const std::uint16_t ligatureGlyph = glyphIds[index];
     const std::uint16_t base = mapped(character.first);
     const std::uint16_t mark = mapped(character.second);
     if (ligatureGlyph == 0 || base == 0 || mark == 0 || !sequences.emplace(base, mark).second) continue;
@@ -80,8 +113,7 @@ namespace {
 
 TableBuffer Joined(const FontTable& table) {
   TableBuffer bytes;
-  for (std::span<const std::uint8_t> piece : table.pieces)
-    bytes.insert(bytes.end(), piece.begin(), piece.end());
+  for (const TablePiece& piece : table.pieces) AppendTablePiece(bytes, piece);
   return bytes;
 }
 
@@ -109,15 +141,11 @@ std::span<const std::uint8_t> CmapSubtable(std::span<const std::uint8_t> cmap, s
 
 UnicodeEditionTables MakeUnicodeEditionTables(const DefaultCharacterTables& defaults,
                                               const UnicodeGlyphMap& glyphs) {
-  std::vector<char32_t> codePoints;
-  codePoints.reserve(glyphs.characterMap.size());
-  for (const CodePointGlyph& entry : glyphs.characterMap) codePoints.push_back(entry.codePoint);
-
   return {
       MakeUnicodeCmap(CmapSubtable(defaults.cmap, 1, 0), CmapSubtable(defaults.cmap, 3, 2),
                       glyphs.characterMap),
       SerializeUnicodeNameTable(defaults.name),
-      UnicodeEditionOs2(*defaults.os2, codePoints),
+      UnicodeEditionOs2(*defaults.os2, glyphs.characterMap),
       SerializeGsub(glyphs.ligatures),
   };
 }
@@ -140,11 +168,11 @@ std::vector<std::uint8_t> SerialiseUnicodeEdition(std::vector<FontTable> tables,
   const UnicodeEditionTables unicode = MakeUnicodeEditionTables({defaultCmap, defaultName, &os2}, glyphs);
 
   find("cmap")->pieces = unicode.cmap.InFileOrder();
-  find("name")->pieces = {unicode.name};
+  find("name")->pieces = {std::span<const std::uint8_t>(unicode.name)};
   find("OS/2")->pieces = {BytesOf(unicode.os2)};
   FontTable gsub;
   gsub.tag = "GSUB";
-  gsub.pieces = {unicode.gsub};
+  gsub.pieces = {std::span<const std::uint8_t>(unicode.gsub)};
   tables.insert(find("cmap") + 1, std::move(gsub));
   return SerialiseFont(tables);
 }

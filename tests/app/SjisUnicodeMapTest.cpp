@@ -1,7 +1,6 @@
 // The Unicode reading of every code of the font, from the system converter.
 #include <gtest/gtest.h>
 
-#include <bitset>
 #include <map>
 #include <set>
 #include <string>
@@ -153,16 +152,6 @@ TEST(SjisUnicodeMapTest, TheTwentyFiveTwoCodePointCharacters) {
     if (character.second != 0) found.emplace(character.sjisCode, character.first, character.second);
   }
   EXPECT_EQ(found, expected);
-}
-
-TEST(SjisUnicodeMapTest, CharactersWithGlyphsKeepsOnlyCodesThatReceivedOne) {
-  std::bitset<0x10000> placed;
-  for (std::uint16_t code : {0x41, 0x5C, 0x82F5, 0xF040}) placed.set(code);
-  const UnicodeCharacters kept = CharactersWithGlyphs(SjisX0213UnicodeCharacters(), placed);
-  std::multiset<std::uint16_t> codes;
-  for (const UnicodeCharacter& character : kept) codes.insert(character.sjisCode);
-  EXPECT_EQ(codes, (std::multiset<std::uint16_t>{0x41, 0x5C, 0x5C, 0x82F5, 0xF040}));
-  EXPECT_TRUE(CharactersWithGlyphs(SjisX0213UnicodeCharacters(), {}).empty());
 }
 
 }  // namespace

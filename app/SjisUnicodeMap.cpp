@@ -34,18 +34,19 @@ constexpr std::size_t MaxUnitsPerCode = 3;
 // more fresh memory than the characters themselves.
 constexpr std::size_t WindowCodes = 1024;
 
-// Walks the codes of the ranges in order.
-class CodeCursor {
+// Hands out the codes of the ranges in order, a window at a time.
+class CodeWindows {
  public:
   bool AtEnd() const { return m_range == std::size(SjisCodeRanges); }
-  std::uint16_t Code() const { return static_cast<std::uint16_t>(m_code); }
-  void Next() {
-    if (AtEnd()) return;
-    if (m_code < SjisCodeRanges[m_range].end) {
-      ++m_code;
-    } else if (++m_range < std::size(SjisCodeRanges)) {
-      m_code = SjisCodeRanges[m_range].start;
+  // Up to `room` further codes into `codes`; returns how many.
+  std::size_t Next(std::uint16_t* codes, std::size_t room) {
+    std::size_t count = 0;
+    while (count < room && !AtEnd()) {
+      const std::uint32_t end = SjisCodeRanges[m_range].end;
+      while (count < room && m_code <= end) codes[count++] = static_cast<std::uint16_t>(m_code++);
+      if (m_code > end && ++m_range < std::size(SjisCodeRanges)) m_code = SjisCodeRanges[m_range].start;
     }
+    return count;
   }
 
  private:
@@ -68,14 +69,15 @@ UnicodeCharacters ReadEveryCode() {
   for (const SjisCodeRange& range : SjisCodeRanges) codeCount += std::size_t{range.end} - range.start + 1;
   characters.reserve(codeCount + std::size(AddedReadings));
 
+  std::uint16_t codes[WindowCodes];
   char text[3 * WindowCodes];  // a double-byte code and its separator
   char32_t units[MaxUnitsPerCode * WindowCodes];
-  CodeCursor writing;
-  CodeCursor reading;
-  while (!writing.AtEnd()) {
+  CodeWindows windows;
+  while (!windows.AtEnd()) {
+    const std::size_t count = windows.Next(codes, WindowCodes);
     char* put = text;
-    for (std::size_t codes = 0; codes < WindowCodes && !writing.AtEnd(); ++codes, writing.Next()) {
-      const std::uint16_t code = writing.Code();
+    for (std::size_t index = 0; index < count; ++index) {
+      const std::uint16_t code = codes[index];
       if (code >= 0x100) *put++ = static_cast<char>(code >> 8);
       *put++ = static_cast<char>(code & 0xFF);
       *put++ = Separator;
@@ -107,22 +109,20 @@ UnicodeCharacters ReadEveryCode() {
     }
     converter.ConvertSome(nullptr, nullptr, &out, &outLeft);
 
+    // One piece per code, in the window's order; what the converter left
+    // unread or unwritten gives no character.
     const char32_t* unit = units;
     const char32_t* const unitsEnd = reinterpret_cast<const char32_t*>(out);
-    while (unit != unitsEnd) {
+    for (std::size_t index = 0; index < count && unit != unitsEnd; ++index) {
       const char32_t* const piece = unit;
       while (unit != unitsEnd && *unit != static_cast<char32_t>(Separator)) ++unit;
       if (unit == unitsEnd) break;  // cut off: cannot happen with the room given
       const auto length = static_cast<std::size_t>(unit - piece);
       ++unit;
       if ((length == 1 || length == 2) && piece[0] != Unconverted) {
-        characters.push_back({reading.Code(), piece[0], length == 2 ? piece[1] : U'\0'});
+        characters.push_back({codes[index], piece[0], length == 2 ? piece[1] : U'\0'});
       }
-      reading.Next();
     }
-    // What the converter left unread or unwritten gives no character.
-    while (reading.AtEnd() != writing.AtEnd() || (!reading.AtEnd() && reading.Code() != writing.Code()))
-      reading.Next();
   }
   characters.insert(characters.end(), std::begin(AddedReadings), std::end(AddedReadings));
   return characters;

@@ -2,6 +2,7 @@
 // a program that read the default font's map reads the same glyph ids here.
 #include "UnicodeCmap.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 #include <stdexcept>
@@ -25,11 +26,55 @@ std::uint16_t DeltaOf(const CodePointGlyph& entry) {
   return static_cast<std::uint16_t>(entry.glyphId - entry.codePoint);  // modulo 2^16
 }
 
-// Whether the entry at `index` continues the run of the one before it.
-bool ContinuesRun(std::span<const CodePointGlyph> mapping, std::size_t index) {
-  return mapping[index].codePoint == mapping[index - 1].codePoint + 1 &&
-         mapping[index].glyphId == mapping[index - 1].glyphId + 1;
-}
+// The runs of consecutive code points with consecutive glyph ids, as one bit
+// per entry that starts a run. The font's runs are mostly a code point or
+// two long, so a loop that tested each entry for the end of its run would
+// guess wrong about every other time; the bits are worked out without a
+// branch and read a run at a time.
+class RunStarts {
+ public:
+  explicit RunStarts(std::span<const CodePointGlyph> mapping)
+      : m_size(mapping.size()), m_words((mapping.size() + WordBits - 1) / WordBits, 0) {
+    for (std::size_t word = 0; word < m_words.size(); ++word) {
+      const std::size_t first = word * WordBits;
+      const std::size_t end = std::min(first + WordBits, mapping.size());
+      std::uint64_t bits = 0;
+      for (std::size_t index = first; index < end; ++index) {
+        const bool continues = index > 0 && mapping[index].codePoint == mapping[index - 1].codePoint + 1 &&
+                               mapping[index].glyphId == mapping[index - 1].glyphId + 1;
+        bits |= std::uint64_t{!continues} << (index - first);
+      }
+      m_words[word] = bits;
+    }
+  }
+
+  std::size_t Count() const {
+    std::size_t count = 0;
+    for (std::uint64_t word : m_words) count += static_cast<std::size_t>(std::popcount(word));
+    return count;
+  }
+
+  // Calls visit(first, last) for every run in order, indices inclusive.
+  template <typename Visit>
+  void ForEachRun(Visit visit) const {
+    std::size_t first = 0;
+    bool started = false;
+    for (std::size_t word = 0; word < m_words.size(); ++word) {
+      for (std::uint64_t bits = m_words[word]; bits != 0; bits &= bits - 1) {
+        const std::size_t start = word * WordBits + static_cast<std::size_t>(std::countr_zero(bits));
+        if (started) visit(first, start - 1);
+        first = start;
+        started = true;
+      }
+    }
+    if (started) visit(first, m_size - 1);
+  }
+
+ private:
+  static constexpr std::size_t WordBits = 64;
+  std::size_t m_size;
+  std::vector<std::uint64_t> m_words;
+};
 
 }  // namespace
 
@@ -70,9 +115,9 @@ CmapFormat4Layout::CmapFormat4Layout(std::span<const CodePointGlyph> mapping) {
 
   // Room for a segment per eight code points is about what the font needs.
   m_segments.reserve(m_bmp.size() / 8 + 2);
-  for (std::uint32_t first = 0; first < m_bmp.size();) {
-    std::uint32_t last = first;
-    while (last + 1 < m_bmp.size() && ContinuesRun(m_bmp, last + 1)) ++last;
+  RunStarts(m_bmp).ForEachRun([&](std::size_t runFirst, std::size_t runLast) {
+    const auto first = static_cast<std::uint32_t>(runFirst);
+    const auto last = static_cast<std::uint32_t>(runLast);
     const std::uint32_t runLength = last - first + 1;
     if (ArrayEntryBytes * runLength > SegmentBytes) {
       // Cheaper as a segment of its own than as entries of the array.
@@ -89,8 +134,7 @@ CmapFormat4Layout::CmapFormat4Layout(std::span<const CodePointGlyph> mapping) {
       openLast = last;
       openRuns = 1;
     }
-    first = last + 1;
-  }
+  });
   close();
   // The closing segment maps 0xFFFF to (0xFFFF + 1) mod 2^16, glyph 0.
   m_segments.push_back({0xFFFF, 0xFFFF, 1, false, 0, 0, 0});
@@ -134,12 +178,9 @@ void CmapFormat4Layout::WriteTo(std::uint8_t* place) const {
   }
 }
 
-CmapFormat12Layout::CmapFormat12Layout(std::span<const CodePointGlyph> mapping) : m_mapping(mapping) {
-  // A group is a run of consecutive code points with consecutive glyph ids:
-  // an entry that does not continue the one before it starts a group.
-  m_groupCount = mapping.empty() ? 0 : 1;
-  for (std::size_t index = 1; index < mapping.size(); ++index) m_groupCount += !ContinuesRun(mapping, index);
-}
+// A group is a run of consecutive code points with consecutive glyph ids.
+CmapFormat12Layout::CmapFormat12Layout(std::span<const CodePointGlyph> mapping)
+    : m_mapping(mapping), m_groupCount(RunStarts(mapping).Count()) {}
 
 std::size_t CmapFormat12Layout::Size() const {
   return sizeof(CmapFormat12Header) + sizeof(SequentialMapGroup) * m_groupCount;
@@ -155,15 +196,12 @@ void CmapFormat12Layout::WriteTo(std::uint8_t* place) const {
   std::memcpy(place, &header, sizeof header);
 
   std::uint8_t* group = place + sizeof header;
-  for (std::size_t first = 0; first < m_mapping.size();) {
-    std::size_t last = first;
-    while (last + 1 < m_mapping.size() && ContinuesRun(m_mapping, last + 1)) ++last;
+  RunStarts(m_mapping).ForEachRun([&](std::size_t first, std::size_t last) {
     PutBe32(group + offsetof(SequentialMapGroup, startCharCode), m_mapping[first].codePoint);
     PutBe32(group + offsetof(SequentialMapGroup, endCharCode), m_mapping[last].codePoint);
     PutBe32(group + offsetof(SequentialMapGroup, startGlyphID), m_mapping[first].glyphId);
     group += sizeof(SequentialMapGroup);
-    first = last + 1;
-  }
+  });
 }
 
 namespace {

@@ -21,9 +21,10 @@ struct UnicodeGlyphMap {
 };
 
 // Gives each character the glyph of its Shift_JIS code: `glyphIds[i]` for
-// `characters[i]`, 0 for a code without glyph. A character whose code has no
-// glyph is left out; so is a code point that an earlier character already
-// took. A two-code-point character becomes a ligature of the glyphs that the
+// `characters[i]`, 0 for a code without glyph. The characters may come in
+// any order; in code point order the map is read off as they come. A
+// character whose code has no glyph is left out; so is a code point that an
+// earlier character already took. A two-code-point character becomes a ligature of the glyphs that the
 // map gives its code points; it is left out when either has none, since a
 // ligature on glyph 0 would join the base with any character that the font
 // lacks.

@@ -30,120 +30,36 @@ constexpr UnicodeCharacter AddedReadings[] = {
     {0x814B, U'\u309A', 0},  // the converter: U+309C, the spacing mark
 };
 
-// Each code of the ranges, followed by a line feed: the converter reads a
-// line feed as U+000A, which no code of the ranges gives, so the converted
-// text splits back into one piece per code.
-constexpr char Separator = '\n';
-// What a code that the converter does not know leaves in the converted text
-// instead of its piece: no code point is this.
-constexpr char32_t Unconverted = 0xFFFFFFFF;
-
-// One or two code points and the separator.
-constexpr std::size_t MaxUnitsPerCode = 3;
-// Codes per call of the converter: its text and its output stay in two
-// small buffers, used again for every window, so the whole table costs no
-// more fresh memory than the characters themselves.
-constexpr std::size_t WindowCodes = 1024;
-
-// Hands out the codes of the ranges in order, a window at a time.
-class CodeWindows {
- public:
-  bool AtEnd() const { return m_range == std::size(SjisCodeRanges); }
-  // Up to `room` further codes into `codes`; returns how many.
-  std::size_t Next(std::uint16_t* codes, std::size_t room) {
-    std::size_t count = 0;
-    while (count < room && !AtEnd()) {
-      const std::uint32_t end = SjisCodeRanges[m_range].end;
-      while (count < room && m_code <= end) codes[count++] = static_cast<std::uint16_t>(m_code++);
-      if (m_code > end && ++m_range < std::size(SjisCodeRanges)) m_code = SjisCodeRanges[m_range].start;
-    }
-    return count;
-  }
-
- private:
-  std::size_t m_range = 0;
-  std::uint32_t m_code = SjisCodeRanges[0].start;
-};
-
-// The whole table in a few passes of the converter over a window of codes
-// each: one conversion per code would cost more than the rest of the
-// Unicode edition together.
-UnicodeCharacters ReadEveryCode() {
-  UnicodeCharacters characters;
-  // WCHAR_T is glibc's own form of a code point (four bytes in this
-  // machine's byte order), which the Shift_JIS X0213 module converts into
-  // directly, without a second step.
+// The converter's reading of every code of the ranges, in code order, then
+// the added ones. A code the converter does not know gives no character, nor
+// does one that it reads as more than two code points (none does).
+bool ReadEveryCode(std::vector<UnicodeCharacter>* characters) {
+  // WCHAR_T is glibc's own form of a code point, four bytes in this
+  // machine's byte order.
   CIconv converter("WCHAR_T", "SHIFT_JISX0213");
-  if (!converter.IsOpen()) return characters;
-
-  std::size_t codeCount = 0;
-  for (const SjisCodeRange& range : SjisCodeRanges) codeCount += std::size_t{range.end} - range.start + 1;
-  characters.reserve(codeCount + std::size(AddedReadings));
-
-  std::uint16_t codes[WindowCodes];
-  char text[3 * WindowCodes];  // a double-byte code and its separator
-  char32_t units[MaxUnitsPerCode * WindowCodes];
-  CodeWindows windows;
-  while (!windows.AtEnd()) {
-    const std::size_t count = windows.Next(codes, WindowCodes);
-    char* put = text;
-    for (std::size_t index = 0; index < count; ++index) {
-      const std::uint16_t code = codes[index];
-      if (code >= 0x100) *put++ = static_cast<char>(code >> 8);
-      *put++ = static_cast<char>(code & 0xFF);
-      *put++ = Separator;
-    }
-
-    // Every window starts and ends on a code boundary, so the converter's
-    // state carries nothing from one to the next.
-    const char* in = text;
-    std::size_t inLeft = static_cast<std::size_t>(put - text);
-    char* out = reinterpret_cast<char*>(units);
-    std::size_t outLeft = sizeof units;
-    auto putUnit = [&](char32_t unit) {
-      std::memcpy(out, &unit, sizeof unit);
-      out += sizeof unit;
-      outLeft -= sizeof unit;
-    };
-    for (;;) {
-      const CIconv::Stop stop = converter.ConvertSome(&in, &inLeft, &out, &outLeft);
-      if (stop == CIconv::Stop::Done || stop == CIconv::Stop::OutputFull) break;
-      // A code the converter does not know: it gives no character. The
-      // converter stopped at its first byte; it goes on after its separator.
-      const void* separator = std::memchr(in, Separator, inLeft);
-      if (separator == nullptr || outLeft < 2 * sizeof(char32_t)) break;
-      const auto skipped = static_cast<std::size_t>(static_cast<const char*>(separator) - in) + 1;
-      in += skipped;
-      inLeft -= skipped;
-      putUnit(Unconverted);
-      putUnit(static_cast<char32_t>(Separator));
-    }
-    converter.ConvertSome(nullptr, nullptr, &out, &outLeft);
-
-    // One piece per code, in the window's order; what the converter left
-    // unread or unwritten gives no character.
-    const char32_t* unit = units;
-    const char32_t* const unitsEnd = reinterpret_cast<const char32_t*>(out);
-    for (std::size_t index = 0; index < count && unit != unitsEnd; ++index) {
-      const char32_t* const piece = unit;
-      while (unit != unitsEnd && *unit != static_cast<char32_t>(Separator)) ++unit;
-      if (unit == unitsEnd) break;  // cut off: cannot happen with the room given
-      const auto length = static_cast<std::size_t>(unit - piece);
-      ++unit;
-      if ((length == 1 || length == 2) && piece[0] != Unconverted) {
-        characters.push_back({codes[index], piece[0], length == 2 ? piece[1] : U'\0'});
-      }
+  if (!converter.IsOpen()) return false;
+  for (const SjisCodeRange& range : SjisCodeRanges) {
+    for (std::uint32_t code = range.start; code <= range.end; ++code) {
+      std::string bytes;
+      if (code >= 0x100) bytes += static_cast<char>(code >> 8);
+      bytes += static_cast<char>(code & 0xFF);
+      std::string units;
+      if (!converter.Convert(bytes, &units)) continue;
+      char32_t codePoints[2] = {};
+      if (units.empty() || units.size() > sizeof codePoints || units.size() % sizeof(char32_t) != 0) continue;
+      std::memcpy(codePoints, units.data(), units.size());
+      characters->push_back({static_cast<std::uint16_t>(code), codePoints[0], codePoints[1]});
     }
   }
-  characters.insert(characters.end(), std::begin(AddedReadings), std::end(AddedReadings));
-  return characters;
+  characters->insert(characters->end(), std::begin(AddedReadings), std::end(AddedReadings));
+  return true;
 }
 
 // The rows: ascending by code point, so that the font's character map is
-// read off in one pass; a code point's readings keep the order above (the
-// converter's in code order, then the added ones), since its first reading
-// with a glyph is the one the map keeps. The two-code-point characters, which
-// the map does not hold, are ordered by their first code point too.
+// read off in one pass; a code point's readings keep the order above, since
+// its first reading with a glyph is the one the map keeps. The
+// two-code-point characters, which the map does not hold, are ordered by
+// their first code point too.
 std::string Rows(std::vector<UnicodeCharacter> characters) {
   std::stable_sort(characters.begin(), characters.end(),
                    [](const UnicodeCharacter& a, const UnicodeCharacter& b) { return a.first < b.first; });
@@ -157,6 +73,13 @@ std::string Rows(std::vector<UnicodeCharacter> characters) {
   return rows;
 }
 
+bool WriteAll(const char* path, const std::string& text) {
+  std::FILE* output = std::fopen(path, "w");
+  if (output == nullptr) return false;
+  const bool written = std::fwrite(text.data(), 1, text.size(), output) == text.size();
+  return std::fclose(output) == 0 && written;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -164,20 +87,16 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: sjis-unicode-table OUTPUT\n");
     return 2;
   }
-  UnicodeCharacters characters = ReadEveryCode();
+  std::vector<UnicodeCharacter> characters;
   // Without the converter there would be no table worth building in.
-  if (characters.size() <= std::size(AddedReadings)) {
-    std::fprintf(stderr, "sjis-unicode-table: the system has no SHIFT_JISX0213 converter (glibc's gconv modules)\n");
+  if (!ReadEveryCode(&characters)) {
+    std::fprintf(stderr,
+                 "sjis-unicode-table: the system has no SHIFT_JISX0213 converter (glibc's gconv modules)\n");
     return 1;
   }
-  const std::string text = "// Made by sjis-unicode-table from the system's SHIFT_JISX0213 converter.\n" + Rows(characters);
-  std::FILE* output = std::fopen(argv[1], "w");
-  if (output == nullptr) {
-    std::fprintf(stderr, "sjis-unicode-table: %s: %s\n", argv[1], std::strerror(errno));
-    return 1;
-  }
-  const bool written = std::fwrite(text.data(), 1, text.size(), output) == text.size();
-  if (std::fclose(output) != 0 || !written) {
+  const std::string text =
+      "// Made by sjis-unicode-table from the system's SHIFT_JISX0213 converter.\n" + Rows(characters);
+  if (!WriteAll(argv[1], text)) {
     std::fprintf(stderr, "sjis-unicode-table: %s: %s\n", argv[1], std::strerror(errno));
     std::remove(argv[1]);
     return 1;

@@ -218,8 +218,9 @@ Os2Table UnicodeEditionOs2(const Os2Table& defaultOs2, std::span<const CodePoint
     // Set for any code point beyond the plane, whether or not its block has
     // a bit of its own.
     if (at->codePoint > 0xFFFF) setBit(NonPlane0Bit);
-    at = std::upper_bound(at, characterMap.end(), last,
-                          [](char32_t value, const CodePointGlyph& entry) { return value < entry.codePoint; });
+    at = std::upper_bound(at, characterMap.end(), last, [](char32_t value, const CodePointGlyph& entry) {
+      return value < entry.codePoint;
+    });
   }
 
   Os2Table os2 = defaultOs2;
@@ -236,7 +237,8 @@ Os2Table UnicodeEditionOs2(const Os2Table& defaultOs2, std::span<const CodePoint
   } else {
     os2.usFirstCharIndex =
         static_cast<std::uint16_t>(std::min<char32_t>(characterMap.front().codePoint, 0xFFFF));
-    os2.usLastCharIndex = static_cast<std::uint16_t>(std::min<char32_t>(characterMap.back().codePoint, 0xFFFF));
+    os2.usLastCharIndex =
+        static_cast<std::uint16_t>(std::min<char32_t>(characterMap.back().codePoint, 0xFFFF));
   }
   return os2;
 }

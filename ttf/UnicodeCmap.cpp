@@ -122,9 +122,11 @@ CmapFormat4Layout::CmapFormat4Layout(std::span<const CodePointGlyph> mapping) {
     if (ArrayEntryBytes * runLength > SegmentBytes) {
       // Cheaper as a segment of its own than as entries of the array.
       close();
-      m_segments.push_back({static_cast<std::uint16_t>(codePoint(first)), static_cast<std::uint16_t>(codePoint(last)),
-                            DeltaOf(m_bmp[first]), false, 0, 0, 0});
-    } else if (open && ArrayEntryBytes * (codePoint(first) - codePoint(openLast) - 1 + runLength) <= SegmentBytes) {
+      m_segments.push_back({static_cast<std::uint16_t>(codePoint(first)),
+                            static_cast<std::uint16_t>(codePoint(last)), DeltaOf(m_bmp[first]), false, 0, 0,
+                            0});
+    } else if (open &&
+               ArrayEntryBytes * (codePoint(first) - codePoint(openLast) - 1 + runLength) <= SegmentBytes) {
       openLast = last;
       ++openRuns;
     } else {
@@ -248,7 +250,10 @@ std::span<const CodePointGlyph> Checked(std::span<const CodePointGlyph> mapping)
 UnicodeCmapPieces MakeUnicodeCmap(std::span<const std::uint8_t> format0Subtable,
                                   std::span<const std::uint8_t> sjisFormat4Subtable,
                                   std::span<const CodePointGlyph> mapping) {
-  UnicodeCmapPieces pieces{{}, format0Subtable, sjisFormat4Subtable, CmapFormat4Layout(Checked(mapping)),
+  UnicodeCmapPieces pieces{{},
+                           format0Subtable,
+                           sjisFormat4Subtable,
+                           CmapFormat4Layout(Checked(mapping)),
                            CmapFormat12Layout(mapping)};
 
   enum Subtable { Format0, SjisFormat4, UnicodeFormat4, UnicodeFormat12, SubtableCount };

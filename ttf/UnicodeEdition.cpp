@@ -32,7 +32,9 @@ UnicodeGlyphMap ResolveUnicodeCharacters(std::span<const UnicodeCharacter> chara
     }
     characterMap.push_back({character.first, glyphIds[index]});
   }
-  auto byCodePoint = [](const CodePointGlyph& a, const CodePointGlyph& b) { return a.codePoint < b.codePoint; };
+  auto byCodePoint = [](const CodePointGlyph& a, const CodePointGlyph& b) {
+    return a.codePoint < b.codePoint;
+  };
   if (!ascending) {
     std::stable_sort(characterMap.begin(), characterMap.end(), byCodePoint);
     characterMap.erase(std::unique(characterMap.begin(), characterMap.end(),
@@ -43,8 +45,8 @@ UnicodeGlyphMap ResolveUnicodeCharacters(std::span<const UnicodeCharacter> chara
   }
 
   auto mapped = [&](char32_t codePoint) -> std::uint16_t {
-    auto found = std::lower_bound(characterMap.begin(), characterMap.end(), CodePointGlyph{codePoint, 0},
-                                  byCodePoint);
+    auto found =
+        std::lower_bound(characterMap.begin(), characterMap.end(), CodePointGlyph{codePoint, 0}, byCodePoint);
     return found != characterMap.end() && found->codePoint == codePoint ? found->glyphId : 0;
   };
   std::set<std::pair<std::uint16_t, std::uint16_t>> sequences;

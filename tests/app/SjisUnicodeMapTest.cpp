@@ -60,9 +60,8 @@ TEST(SjisUnicodeMapTest, KnownCodesReadAsJisX0213Defines) {
     SCOPED_TRACE(testing::Message() << std::hex << "code 0x" << c.code << " (" << c.what << ")");
     auto [first, last] = byCode.equal_range(c.code);
     ASSERT_NE(first, last);
-    EXPECT_TRUE(std::any_of(first, last, [&](const auto& reading) {
-      return reading.second == std::pair(c.first, c.second);
-    }));
+    EXPECT_TRUE(std::any_of(
+        first, last, [&](const auto& reading) { return reading.second == std::pair(c.first, c.second); }));
   }
   // Codes of the ranges that JIS X0213 leaves empty get no character.
   for (std::uint16_t empty : {0x00A0, 0x82FA, 0x84DD, 0x8777, 0xFCF5, 0xFCFC}) {
@@ -74,8 +73,8 @@ TEST(SjisUnicodeMapTest, KnownCodesReadAsJisX0213Defines) {
 // system the tests run on must read every code the same way, one call per
 // code here, and the table must come in code point order.
 TEST(SjisUnicodeMapTest, TheBuiltInReadingsAreWhatTheConverterReadsNow) {
-  const std::set<std::pair<std::uint16_t, char32_t>> added = {{0x5C, U'\u005C'}, {0x7E, U'\u007E'},
-                                                              {0x814B, U'\u309A'}};
+  const std::set<std::pair<std::uint16_t, char32_t>> added = {
+      {0x5C, U'\u005C'}, {0x7E, U'\u007E'}, {0x814B, U'\u309A'}};
   std::set<std::pair<std::uint16_t, std::string>> builtIn;
   char32_t previous = 0;
   for (const UnicodeCharacter& character : SjisX0213UnicodeCharacters()) {

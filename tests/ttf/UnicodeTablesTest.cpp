@@ -307,7 +307,7 @@ TEST_F(UnicodeEditionOfDefaultFontTest, NameTableAddsWindowsUnicodeRecordsThatSh
 TEST_F(UnicodeEditionOfDefaultFontTest, Os2DescribesTheMappedCodePointsAndKeepsEverythingElse) {
   const std::vector<std::uint8_t> defaults = Table("OS/2");
   const Os2Table defaultOs2 = LayoutAt<Os2Table>(defaults.data(), 0);
-  const CodePointGlyph characterMap[] = {{0x41, 1},   {0xB1, 2},   {0x3042, 3},  {0x30A2, 4},
+  const CodePointGlyph characterMap[] = {{0x41, 1},   {0xB1, 2},   {0x3042, 3}, {0x30A2, 4},
                                          {0x4E9C, 5}, {0xFF71, 6}, {0x20089, 7}};
   const Os2Table os2 = UnicodeEditionOs2(defaultOs2, characterMap);
   std::vector<std::uint8_t> expected = defaults;
@@ -438,9 +438,8 @@ TEST(UnicodeEditionBuilderTest, OnlyCodesThatReceivedAGlyphAreMapped) {
   builder.Prepare();
   for (std::uint16_t code : {0x41, 0x5C, 0x82AB, 0xF040}) ASSERT_TRUE(builder.AddGlyph(code, rows));
   const UnicodeCharacter characters[] = {
-      {0x41, U'A', 0},         {0x42, U'B', 0},           {0x5C, U'\u00A5', 0},
-      {0x5C, U'\\', 0},        {0x82A9, U'\u304B', 0},     {0x82AB, U'\u304D', 0},
-      {0xF040, U'\U00020089', 0}, {0xF041, U'\U00020587', 0},
+      {0x41, U'A', 0},        {0x42, U'B', 0},        {0x5C, U'\u00A5', 0},       {0x5C, U'\\', 0},
+      {0x82A9, U'\u304B', 0}, {0x82AB, U'\u304D', 0}, {0xF040, U'\U00020089', 0}, {0xF041, U'\U00020587', 0},
   };
   builder.SetUnicodeCharacters(characters);
   const FontTables edition(builder.Serialise());

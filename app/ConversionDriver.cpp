@@ -1,6 +1,5 @@
 #include "ConversionDriver.h"
 
-#include <bitset>
 #include <cstdint>
 
 #include "SjisUnicodeMap.h"
@@ -56,7 +55,6 @@ ConversionOutcome RunConversion(const ConversionFiles& files, CGlyphStore& store
   // One text per glyph taken: built in one buffer, from a format read once.
   CStringFormat glyphText(IDS_ADDING_GLYPH);
   builder.Prepare();
-  std::bitset<0x10000> codeHasGlyph;
 
   for (unsigned passIndex = 0; passIndex < InputRoleCount; ++passIndex) {
     const ConversionPass& pass = ConversionPasses[passIndex];
@@ -71,10 +69,7 @@ ConversionOutcome RunConversion(const ConversionFiles& files, CGlyphStore& store
       std::uint16_t sjis = pass.toSjis(glyph.code);
       show(IDS_ADDING_GLYPH, [&]() -> const std::string& { return glyphText.Format(sjis); });
       ++result.glyphsTaken;
-      if (builder.AddGlyph(sjis, glyph.rows)) {
-        ++result.glyphsPlaced;
-        codeHasGlyph.set(sjis);
-      }
+      if (builder.AddGlyph(sjis, glyph.rows)) ++result.glyphsPlaced;
     }
     if (hooks.passDone) hooks.passDone(result);
   }
@@ -83,9 +78,7 @@ ConversionOutcome RunConversion(const ConversionFiles& files, CGlyphStore& store
     outcome.writeWithheld = true;
     return outcome;
   }
-  if (files.unicodeEdition) {
-    builder.SetUnicodeCharacters(CharactersWithGlyphs(SjisX0213UnicodeCharacters(), codeHasGlyph));
-  }
+  if (files.unicodeEdition) builder.SetUnicodeCharacters(SjisX0213UnicodeCharacters());
   outcome.fontWritten = builder.WriteFile(files.ttfFile);
   // A font that was not written must not be announced as done: the status
   // keeps the failure's own text then.

@@ -63,27 +63,6 @@ std::size_t CIconv::ConvertValidPrefix(std::string_view in, std::string* out) {
   return Convert(in.substr(0, stoppedAt), out) ? stoppedAt : 0;
 }
 
-CIconv::Stop CIconv::ConvertSome(const char** in, std::size_t* inLeft, char** out, std::size_t* outLeft) {
-  if (!IsOpen()) return Stop::Unconvertible;
-  auto converter = static_cast<iconv_t>(m_converter);
-  char* inPtr = in ? const_cast<char*>(*in) : nullptr;
-  const std::size_t status = ::iconv(converter, in ? &inPtr : nullptr, inLeft, out, outLeft);
-  if (in) *in = inPtr;
-  if (status != static_cast<std::size_t>(-1)) return Stop::Done;
-  switch (errno) {
-    case E2BIG:
-      return Stop::OutputFull;
-    case EINVAL:
-      return Stop::CutOff;
-    default:
-      return Stop::Unconvertible;
-  }
-}
-
-void CIconv::Reset() {
-  if (IsOpen()) ::iconv(static_cast<iconv_t>(m_converter), nullptr, nullptr, nullptr, nullptr);
-}
-
 bool Utf8ToSjisX0213(std::string_view utf8, std::string* sjis) {
   return CIconv("SHIFT_JISX0213", "UTF-8").Convert(utf8, sjis);
 }

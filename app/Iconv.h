@@ -1,6 +1,7 @@
 // The system's character set converter (glibc iconv), the one wrapper that
-// the text renderer, the font test, split and the Unicode character maps use,
-// so that all of them agree on what a Shift_JIS X0213 code means.
+// the text renderer, the font test, split and the maker of the Unicode
+// readings (sjis-unicode-table) use, so that all of them agree on what a
+// Shift_JIS X0213 code means.
 #pragma once
 
 #include <string>
@@ -38,20 +39,6 @@ class CIconv {
   // `out` receives their conversion. Lets a caller step over the bad
   // sequences of a long text with one call per stretch between them.
   std::size_t ConvertValidPrefix(std::string_view in, std::string* out);
-
-  // What stopped ConvertSome.
-  enum class Stop { Done, Unconvertible, CutOff, OutputFull };
-
-  // One call of the converter on the caller's buffers, as iconv(3) makes it:
-  // converts from `*in` into `*out`, advancing both and lessening the room
-  // left, until the input is used up or something stops it, and keeps its
-  // state from call to call. With `in` null it flushes into `*out`. For
-  // callers that convert a long text in one go into a buffer of their own
-  // and step over the sequences that cannot be converted themselves.
-  Stop ConvertSome(const char** in, std::size_t* inLeft, char** out, std::size_t* outLeft);
-
-  // Back to the initial state.
-  void Reset();
 
  private:
   void* m_converter;

@@ -1,146 +1,15 @@
 #include "SjisUnicodeMap.h"
 
-#include <cstring>
-#include <memory>
-
-#include "Iconv.h"
-#include "ttf/CmapTable.h"
-
 namespace {
 
-// Readings beside the converter's: the ASCII readings of the two JIS X0201
-// Roman codes that differ from ASCII, and the combining semi-voiced mark,
-// which JIS X0213 has no cell of (it only comes in the 14 kana that carry
-// it): the spacing mark stands for it, so that the mark of those kana is a
-// glyph of its own and a lone U+309A draws as the mark.
-constexpr UnicodeCharacter AddedReadings[] = {
-    {0x5C, U'\u005C', 0},    // the converter: U+00A5 YEN SIGN
-    {0x7E, U'\u007E', 0},    // the converter: U+203E OVERLINE
-    {0x814B, U'\u309A', 0},  // the converter: U+309C, the spacing mark
+// Written by sjis-unicode-table when the program is built: the converter's
+// readings and the added ones, ascending by code point.
+constexpr UnicodeCharacter Characters[] = {
+#include "app/SjisUnicodeCharacters.inc"
 };
-
-// Each code of the ranges, followed by a line feed: the converter reads a
-// line feed as U+000A, which no code of the ranges gives, so the converted
-// text splits back into one piece per code.
-constexpr char Separator = '\n';
-// What a code that the converter does not know leaves in the converted text
-// instead of its piece: no code point is this.
-constexpr char32_t Unconverted = 0xFFFFFFFF;
-
-// One or two code points and the separator.
-constexpr std::size_t MaxUnitsPerCode = 3;
-// Codes per call of the converter: its text and its output stay in two
-// small buffers, used again for every window, so the whole table costs no
-// more fresh memory than the characters themselves.
-constexpr std::size_t WindowCodes = 1024;
-
-// Walks the codes of the ranges in order.
-class CodeCursor {
- public:
-  bool AtEnd() const { return m_range == std::size(SjisCodeRanges); }
-  std::uint16_t Code() const { return static_cast<std::uint16_t>(m_code); }
-  void Next() {
-    if (AtEnd()) return;
-    if (m_code < SjisCodeRanges[m_range].end) {
-      ++m_code;
-    } else if (++m_range < std::size(SjisCodeRanges)) {
-      m_code = SjisCodeRanges[m_range].start;
-    }
-  }
-
- private:
-  std::size_t m_range = 0;
-  std::uint32_t m_code = SjisCodeRanges[0].start;
-};
-
-// The whole table in a few passes of the converter over a window of codes
-// each: one conversion per code would cost more than the rest of the
-// Unicode edition together.
-UnicodeCharacters ReadEveryCode() {
-  UnicodeCharacters characters;
-  // WCHAR_T is glibc's own form of a code point (four bytes in this
-  // machine's byte order), which the Shift_JIS X0213 module converts into
-  // directly, without a second step.
-  CIconv converter("WCHAR_T", "SHIFT_JISX0213");
-  if (!converter.IsOpen()) return characters;
-
-  std::size_t codeCount = 0;
-  for (const SjisCodeRange& range : SjisCodeRanges) codeCount += std::size_t{range.end} - range.start + 1;
-  characters.reserve(codeCount + std::size(AddedReadings));
-
-  char text[3 * WindowCodes];  // a double-byte code and its separator
-  char32_t units[MaxUnitsPerCode * WindowCodes];
-  CodeCursor writing;
-  CodeCursor reading;
-  while (!writing.AtEnd()) {
-    char* put = text;
-    for (std::size_t codes = 0; codes < WindowCodes && !writing.AtEnd(); ++codes, writing.Next()) {
-      const std::uint16_t code = writing.Code();
-      if (code >= 0x100) *put++ = static_cast<char>(code >> 8);
-      *put++ = static_cast<char>(code & 0xFF);
-      *put++ = Separator;
-    }
-
-    // Every window starts and ends on a code boundary, so the converter's
-    // state carries nothing from one to the next.
-    const char* in = text;
-    std::size_t inLeft = static_cast<std::size_t>(put - text);
-    char* out = reinterpret_cast<char*>(units);
-    std::size_t outLeft = sizeof units;
-    auto putUnit = [&](char32_t unit) {
-      std::memcpy(out, &unit, sizeof unit);
-      out += sizeof unit;
-      outLeft -= sizeof unit;
-    };
-    for (;;) {
-      const CIconv::Stop stop = converter.ConvertSome(&in, &inLeft, &out, &outLeft);
-      if (stop == CIconv::Stop::Done || stop == CIconv::Stop::OutputFull) break;
-      // A code the converter does not know: it gives no character. The
-      // converter stopped at its first byte; it goes on after its separator.
-      const void* separator = std::memchr(in, Separator, inLeft);
-      if (separator == nullptr || outLeft < 2 * sizeof(char32_t)) break;
-      const auto skipped = static_cast<std::size_t>(static_cast<const char*>(separator) - in) + 1;
-      in += skipped;
-      inLeft -= skipped;
-      putUnit(Unconverted);
-      putUnit(static_cast<char32_t>(Separator));
-    }
-    converter.ConvertSome(nullptr, nullptr, &out, &outLeft);
-
-    const char32_t* unit = units;
-    const char32_t* const unitsEnd = reinterpret_cast<const char32_t*>(out);
-    while (unit != unitsEnd) {
-      const char32_t* const piece = unit;
-      while (unit != unitsEnd && *unit != static_cast<char32_t>(Separator)) ++unit;
-      if (unit == unitsEnd) break;  // cut off: cannot happen with the room given
-      const auto length = static_cast<std::size_t>(unit - piece);
-      ++unit;
-      if ((length == 1 || length == 2) && piece[0] != Unconverted) {
-        characters.push_back({reading.Code(), piece[0], length == 2 ? piece[1] : U'\0'});
-      }
-      reading.Next();
-    }
-    // What the converter left unread or unwritten gives no character.
-    while (reading.AtEnd() != writing.AtEnd() || (!reading.AtEnd() && reading.Code() != writing.Code()))
-      reading.Next();
-  }
-  characters.insert(characters.end(), std::begin(AddedReadings), std::end(AddedReadings));
-  return characters;
-}
 
 }  // namespace
 
-const UnicodeCharacters& SjisX0213UnicodeCharacters() {
-  static const UnicodeCharacters characters = ReadEveryCode();
-  return characters;
-}
-
-UnicodeCharacters CharactersWithGlyphs(const UnicodeCharacters& all,
-                                       const std::bitset<0x10000>& codeHasGlyph) {
-  UnicodeCharacters characters;
-  characters.reserve(all.size());
-  for (const UnicodeCharacter& character : all) {
-    if (codeHasGlyph[character.sjisCode]) characters.push_back(character);
-  }
-  return characters;
+std::span<const UnicodeCharacter> SjisX0213UnicodeCharacters() {
+  return Characters;
 }

@@ -65,7 +65,7 @@ void BM_SerialiseUnicodeEdition(benchmark::State& state) {
   builder.Prepare();
   const std::uint8_t rows[24] = {0x80, 0x00, 0x40};
   for (std::uint16_t code : EveryCode()) builder.AddGlyph(code, rows);
-  const UnicodeCharacters& characters = SjisX0213UnicodeCharacters();
+  const std::span<const UnicodeCharacter> characters = SjisX0213UnicodeCharacters();
   std::size_t bytes = 0;
   for (auto _ : state) {
     builder.SetUnicodeCharacters(characters);

@@ -95,6 +95,23 @@ constexpr SjisCodeRange CodeRangeByRule(unsigned entry) {
           static_cast<std::uint16_t>(lead << 8 | lastTrail)};
 }
 
+// The entry of the code ranges that can hold a double-byte code, by the same
+// rule: -1 for a lead byte that has none. The trail byte may still lie
+// outside the entry.
+constexpr int CodeRangeEntryByRule(std::uint16_t code) {
+  constexpr unsigned LowLeadByteCount = 0x9F - 0x81 + 1;
+  const unsigned lead = code >> 8;
+  unsigned leadIndex = 0;
+  if (lead >= 0x81 && lead <= 0x9F) {
+    leadIndex = lead - 0x81;
+  } else if (lead >= 0xE0 && lead <= 0xFC) {
+    leadIndex = LowLeadByteCount + (lead - 0xE0);
+  } else {
+    return -1;
+  }
+  return static_cast<int>(SingleByteRangeCount + 2 * leadIndex + ((code & 0xFF) >= 0x80 ? 1 : 0));
+}
+
 // The written-out table must be the rule's, and must keep the properties the
 // steps below rely on: disjoint ascending entries, no 0xFFFF (the closing
 // segment's code), and few enough single-byte codes for format 0's one-byte
@@ -113,6 +130,17 @@ constexpr bool CodeRangesFollowTheRule() {
   return singleByteCodes <= 255;
 }
 static_assert(CodeRangesFollowTheRule());
+
+// Every double-byte code of an entry is found in it by the rule.
+constexpr bool CodesFindTheirEntryByRule() {
+  for (unsigned entry = SingleByteRangeCount; entry < SjisCodeRangeCount; ++entry) {
+    for (std::uint32_t code = SjisCodeRanges[entry].start; code <= SjisCodeRanges[entry].end; ++code) {
+      if (CodeRangeEntryByRule(static_cast<std::uint16_t>(code)) != static_cast<int>(entry)) return false;
+    }
+  }
+  return true;
+}
+static_assert(CodesFindTheirEntryByRule());
 static_assert(CodeRangeByRule(SjisCodeRangeCount - 1).end == 0xFCFC);
 
 // Glyph 0 and one glyph per code of the ranges.
@@ -208,23 +236,12 @@ GlyphNumbering CTtfBuilder::PrepareCmap() {
 // and every code gives 0.
 std::uint16_t CTtfBuilder::LookupGlyphId(std::uint16_t code) const {
   if (code < 0x100) return m_cmap.format0.glyphIdArray[code];
-  // The segments of the code ranges are ascending and disjoint, so the first
-  // segment whose end is not below the code is the only one that can hold it:
-  // a binary search finds the same segment as a scan from the first. The
-  // closing 0xFFFF segment lies beyond the ranges and is never examined.
+  // Segment i of format 4 is entry i of the code ranges, so the rule names
+  // the only segment that can hold the code; the segment's own bounds say
+  // whether it does.
+  const int segment = CodeRangeEntryByRule(code);
+  if (segment < 0) return 0;
   const CmapFormat4& format4 = m_cmap.format4;
-  std::size_t low = 0;
-  std::size_t high = SjisCodeRangeCount;
-  while (low < high) {
-    std::size_t middle = (low + high) / 2;
-    if (format4.endCode[middle] < code) {
-      low = middle + 1;
-    } else {
-      high = middle;
-    }
-  }
-  if (low < SjisCodeRangeCount && format4.startCode[low] <= code) {
-    return static_cast<std::uint16_t>(code + format4.idDelta[low]);
-  }
-  return 0;
+  if (code < format4.startCode[segment] || code > format4.endCode[segment]) return 0;
+  return static_cast<std::uint16_t>(code + format4.idDelta[segment]);
 }

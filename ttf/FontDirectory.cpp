@@ -18,7 +18,7 @@ constexpr std::size_t PaddedLength(std::size_t length) {
 
 std::size_t TableLength(const FontTable& table) {
   std::size_t length = 0;
-  for (const std::span<const std::uint8_t> piece : table.pieces) length += piece.size();
+  for (const TablePiece& piece : table.pieces) length += piece.size;
   return length;
 }
 
@@ -35,6 +35,16 @@ void WriteOffsetTable(std::uint8_t* file, std::uint16_t numTables) {
 }
 
 }  // namespace
+
+void AppendTablePiece(std::vector<std::uint8_t>& buffer, const TablePiece& piece) {
+  if (piece.layOut) {
+    const std::size_t at = buffer.size();
+    buffer.resize(at + piece.size, 0);
+    piece.layOut(buffer.data() + at);
+  } else {
+    buffer.insert(buffer.end(), piece.bytes.begin(), piece.bytes.end());
+  }
+}
 
 std::uint32_t OpenTypeChecksum(std::span<const std::uint8_t> bytes) {
   std::uint32_t sum = 0;
@@ -73,9 +83,7 @@ std::vector<std::uint8_t> SerialiseFont(std::span<const FontTable> tablesInFileO
   std::uint32_t fileSum = 0;
   for (std::size_t table = 0; table < numTables; ++table) {
     TableRecord& record = records[table];
-    for (const std::span<const std::uint8_t> piece : tablesInFileOrder[table].pieces) {
-      file.insert(file.end(), piece.begin(), piece.end());
-    }
+    for (const TablePiece& piece : tablesInFileOrder[table].pieces) AppendTablePiece(file, piece);
     // The padding belongs to no table, yet zeros add nothing to the sum.
     record.checksum = OpenTypeChecksum({file.data() + std::uint32_t{record.offset}, record.length});
     fileSum += record.checksum;

@@ -1,9 +1,12 @@
 // The offset table and the table directory at the start of the font file.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "OpenType.h"
@@ -25,12 +28,29 @@ struct TableRecord {
 };
 static_assert(sizeof(TableRecord) == 16);
 
+// A piece of a table: bytes kept elsewhere, or bytes that are laid out
+// straight into their place in the file once the serialiser knows it, so that
+// a large table made for this one file needs no buffer of its own.
+struct TablePiece {
+  TablePiece(std::span<const std::uint8_t> kept) : bytes(kept), size(kept.size()) {}
+  // `layOut` receives the `size` bytes of the piece's place, zeros, to fill.
+  TablePiece(std::size_t placeSize, std::function<void(std::uint8_t* place)> layOutInPlace)
+      : size(placeSize), layOut(std::move(layOutInPlace)) {}
+
+  std::span<const std::uint8_t> bytes;
+  std::size_t size;
+  std::function<void(std::uint8_t* place)> layOut;  // set: `bytes` is empty
+};
+
+// Appends the piece's bytes to `buffer`.
+void AppendTablePiece(std::vector<std::uint8_t>& buffer, const TablePiece& piece);
+
 // One table of the font as data: its tag and its bytes, which may come in
 // several pieces (a header, then arrays kept elsewhere). The serialiser lays
 // the tables out in the order given, each at a multiple of 4.
 struct FontTable {
   Tag tag;
-  std::vector<std::span<const std::uint8_t>> pieces;
+  std::vector<TablePiece> pieces;
 };
 
 // The bytes of a table piece as they go to the file.

@@ -78,5 +78,6 @@ bool CTtfBuilder::AddGlyph(std::uint16_t code, const std::uint8_t* rows) {
   } else {
     PackDoubleByteImage(rows, slot);
   }
+  m_glyphPlaced.set(glyphId);
   return true;
 }

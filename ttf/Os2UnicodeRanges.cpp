@@ -188,33 +188,39 @@ constexpr bool BlocksAscendAndFitTheField() {
 }
 static_assert(BlocksAscendAndFitTheField());
 
-const UnicodeRangeBlock* BlockOf(char32_t codePoint) {
-  const UnicodeRangeBlock* block = std::upper_bound(
+// The block that holds the code point, or nullptr; and the last code point
+// that shares the answer, no further than the end of its plane.
+const UnicodeRangeBlock* BlockOf(char32_t codePoint, char32_t* last) {
+  const UnicodeRangeBlock* next = std::upper_bound(
       std::begin(Blocks), std::end(Blocks), codePoint,
       [](char32_t value, const UnicodeRangeBlock& candidate) { return value < candidate.first; });
-  if (block == std::begin(Blocks)) return nullptr;
-  --block;
-  return codePoint <= block->last ? block : nullptr;
+  const char32_t planeEnd = codePoint | 0xFFFF;
+  if (next != std::begin(Blocks) && codePoint <= (next - 1)->last) {
+    *last = std::min((next - 1)->last, planeEnd);
+    return next - 1;
+  }
+  *last = next == std::end(Blocks) ? planeEnd : std::min<char32_t>(next->first - 1, planeEnd);
+  return nullptr;
 }
 
 }  // namespace
 
 const std::span<const UnicodeRangeBlock> UnicodeRangeBlocks{Blocks};
 
-Os2Table UnicodeEditionOs2(const Os2Table& defaultOs2, std::span<const char32_t> codePoints) {
+Os2Table UnicodeEditionOs2(const Os2Table& defaultOs2, std::span<const CodePointGlyph> characterMap) {
   std::uint32_t ranges[4] = {};
   auto setBit = [&ranges](unsigned bit) { ranges[bit / 32] |= std::uint32_t{1} << (bit % 32); };
-  // The code points ascend, so the blocks are walked once beside them.
-  const UnicodeRangeBlock* block = std::begin(Blocks);
-  for (char32_t codePoint : codePoints) {
-    if (block == std::end(Blocks) || codePoint < block->first || codePoint > block->last) {
-      block = BlockOf(codePoint);
-      if (!block) block = std::end(Blocks);
-    }
-    if (block != std::end(Blocks)) setBit(block->bit);
+  // The code points ascend: one look per block that holds any, and from
+  // there straight past the block's last code point.
+  for (auto at = characterMap.begin(); at != characterMap.end();) {
+    char32_t last = 0;
+    if (const UnicodeRangeBlock* block = BlockOf(at->codePoint, &last)) setBit(block->bit);
     // Set for any code point beyond the plane, whether or not its block has
     // a bit of its own.
-    if (codePoint > 0xFFFF) setBit(NonPlane0Bit);
+    if (at->codePoint > 0xFFFF) setBit(NonPlane0Bit);
+    at = std::upper_bound(at, characterMap.end(), last, [](char32_t value, const CodePointGlyph& entry) {
+      return value < entry.codePoint;
+    });
   }
 
   Os2Table os2 = defaultOs2;
@@ -225,12 +231,14 @@ Os2Table UnicodeEditionOs2(const Os2Table& defaultOs2, std::span<const char32_t>
   os2.ulCodePageRange1 = std::uint32_t{os2.ulCodePageRange1} | CodePage932;
   // Unicode values now: the first and the last mapped code point, both
   // capped at 0xFFFF as the fields have 16 bits; 0 when nothing is mapped.
-  if (codePoints.empty()) {
+  if (characterMap.empty()) {
     os2.usFirstCharIndex = 0;
     os2.usLastCharIndex = 0;
   } else {
-    os2.usFirstCharIndex = static_cast<std::uint16_t>(std::min<char32_t>(codePoints.front(), 0xFFFF));
-    os2.usLastCharIndex = static_cast<std::uint16_t>(std::min<char32_t>(codePoints.back(), 0xFFFF));
+    os2.usFirstCharIndex =
+        static_cast<std::uint16_t>(std::min<char32_t>(characterMap.front().codePoint, 0xFFFF));
+    os2.usLastCharIndex =
+        static_cast<std::uint16_t>(std::min<char32_t>(characterMap.back().codePoint, 0xFFFF));
   }
   return os2;
 }

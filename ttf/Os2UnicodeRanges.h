@@ -7,6 +7,7 @@
 #include <span>
 
 #include "HeaderTables.h"
+#include "UnicodeCmap.h"
 
 struct UnicodeRangeBlock {
   char32_t first;  // inclusive
@@ -22,6 +23,7 @@ constexpr std::uint8_t NonPlane0Bit = 57;
 // Bit 17 of ulCodePageRange1: code page 932, JIS/Japan.
 constexpr std::uint32_t CodePage932 = std::uint32_t{1} << 17;
 
-// The default font's OS/2 with the ranges of the mapped code points (given
-// ascending), and its first and last character indices taken from them.
-Os2Table UnicodeEditionOs2(const Os2Table& defaultOs2, std::span<const char32_t> codePoints);
+// The default font's OS/2 with the ranges of the mapped code points (the
+// character map, ascending), and its first and last character indices taken
+// from them.
+Os2Table UnicodeEditionOs2(const Os2Table& defaultOs2, std::span<const CodePointGlyph> characterMap);

@@ -11,6 +11,7 @@ CTtfBuilder::~CTtfBuilder() = default;
 // and the types show it.
 void CTtfBuilder::Prepare() {
   m_unicodeCharacters.reset();
+  m_glyphPlaced.reset();
   PrepareHead();
   PrepareHhea();
   PrepareVhea();

@@ -6,8 +6,10 @@
 // glyph, Serialise lays the font out in one buffer and WriteFile writes it.
 #pragma once
 
+#include <bitset>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -42,10 +44,11 @@ class CTtfBuilder {
   std::uint16_t LookupGlyphId(std::uint16_t code) const;
 
   // Makes the next WriteFile write the Unicode edition: the same font with
-  // Unicode character maps, names and ranges for these characters and a
-  // GSUB table for the two-code-point ones. Prepare goes back to the
-  // default font.
-  void SetUnicodeCharacters(UnicodeCharacters characters);
+  // Unicode character maps, names and ranges for those of these characters
+  // whose code received a glyph, and a GSUB table for the two-code-point
+  // ones. The characters are read, not copied: they must stay as they are
+  // until the font is written. Prepare goes back to the default font.
+  void SetUnicodeCharacters(std::span<const UnicodeCharacter> characters);
 
   // The tables in file order, each as its tag and bytes: the default font's,
   // the builder's own, valid until it next changes, whichever edition is
@@ -94,8 +97,11 @@ class CTtfBuilder {
   GlyphNumbering m_numbering;
   ImageBlocks m_imageBlocks;
 
+  // Which glyph ids AddGlyph placed an image in.
+  std::bitset<FontGlyphCount> m_glyphPlaced;
+
   // Set for the Unicode edition.
-  std::optional<UnicodeCharacters> m_unicodeCharacters;
+  std::optional<std::span<const UnicodeCharacter>> m_unicodeCharacters;
 
   unsigned m_lastWriteFailure = 0;
 };

@@ -5,8 +5,7 @@
 // only once it is complete and on disk, so a failure never loses or damages a
 // font the user already has. The checksums are taken from the buffer, which
 // holds the file's bytes, padding included, so nothing is read back.
-#include <algorithm>
-#include <iterator>
+#include <vector>
 
 #include "TtfBuilder.h"
 #include "UnicodeEdition.h"
@@ -34,45 +33,20 @@ std::vector<FontTable> CTtfBuilder::Tables() const {
   };
 }
 
-namespace {
-
-// The Unicode characters come in Shift_JIS order, and every code of one
-// range maps through one idDelta (no segment reads the glyph id array): one
-// lookup per range gives the glyph ids of the codes that follow it there.
-class RangeGlyphLookup {
- public:
-  explicit RangeGlyphLookup(const CTtfBuilder& builder) : m_builder(builder) {}
-
-  std::uint16_t operator()(std::uint16_t code) {
-    if (code < m_range.start || code > m_range.end) {
-      const SjisCodeRange* range = std::upper_bound(
-          std::begin(SjisCodeRanges), std::end(SjisCodeRanges), code,
-          [](std::uint16_t value, const SjisCodeRange& candidate) { return value < candidate.start; });
-      if (range == std::begin(SjisCodeRanges) || code > (range - 1)->end) return 0;  // no range holds it
-      m_range = *(range - 1);
-      m_delta = static_cast<std::uint16_t>(m_builder.LookupGlyphId(m_range.start) - m_range.start);
-    }
-    return static_cast<std::uint16_t>(code + m_delta);
-  }
-
- private:
-  const CTtfBuilder& m_builder;
-  SjisCodeRange m_range{1, 0};  // none yet
-  std::uint16_t m_delta = 0;
-};
-
-}  // namespace
-
 std::vector<std::uint8_t> CTtfBuilder::Serialise() const {
   if (!m_unicodeCharacters) return SerialiseFont(Tables());
-  RangeGlyphLookup glyphOf(*this);
-  const UnicodeGlyphMap glyphs = ResolveUnicodeCharacters(
-      *m_unicodeCharacters, [&glyphOf](std::uint16_t code) { return glyphOf(code); });
+  // A code whose glyph received no image stands for no character.
+  std::vector<std::uint16_t> glyphIds(m_unicodeCharacters->size());
+  for (std::size_t index = 0; index < glyphIds.size(); ++index) {
+    const std::uint16_t glyphId = LookupGlyphId((*m_unicodeCharacters)[index].sjisCode);
+    if (glyphId < FontGlyphCount && m_glyphPlaced[glyphId]) glyphIds[index] = glyphId;
+  }
+  const UnicodeGlyphMap glyphs = ResolveUnicodeCharacters(*m_unicodeCharacters, glyphIds);
   return SerialiseUnicodeEdition(Tables(), glyphs);
 }
 
-void CTtfBuilder::SetUnicodeCharacters(UnicodeCharacters characters) {
-  m_unicodeCharacters = std::move(characters);
+void CTtfBuilder::SetUnicodeCharacters(std::span<const UnicodeCharacter> characters) {
+  m_unicodeCharacters = characters;
 }
 
 bool CTtfBuilder::WriteFile(const std::string& path) {

@@ -1,7 +1,7 @@
 // What the Unicode edition of the font is told about its characters: which
-// Unicode text each Shift_JIS code stands for. The driver works it out with
-// the system's converter and hands it over as plain data, so the builder
-// itself knows nothing of character sets.
+// Unicode text each Shift_JIS code stands for. The driver hands over the
+// readings of the system's converter as plain data, so the builder itself
+// knows nothing of character sets.
 #pragma once
 
 #include <cstdint>

@@ -2,130 +2,83 @@
 // a program that read the default font's map reads the same glyph ids here.
 #include "UnicodeCmap.h"
 
+#include <algorithm>
 #include <bit>
-#include <cstddef>
 #include <cstring>
 #include <stdexcept>
 
 namespace {
 
-// A format-4 segment either maps its codes through idDelta alone (a run of
-// consecutive code points with consecutive glyph ids) or reads them from the
-// glyph id array. JIS orders its kanji by reading, Unicode by radical, so
-// most runs are a code point or two long, with short holes between them.
-struct Format4Segment {
-  std::uint16_t startCode;
-  std::uint16_t endCode;
-  std::uint16_t idDelta;
-  bool viaGlyphIdArray;
-  std::size_t arrayStart;  // index into the glyph id array
-};
-
+// A format-4 segment maps a run of consecutive code points with consecutive
+// glyph ids through idDelta alone, or reads its codes from the glyph id
+// array. JIS orders its kanji by reading, Unicode by radical, so most runs
+// are a code point or two long, with short holes between them.
+//
 // A segment costs 8 bytes in the four arrays; a code point in the glyph id
 // array costs 2. A run longer than 4 code points gets a segment of its own;
 // a shorter one, with the hole before it, joins the array of the segment
 // before it when that costs no more than a segment of its own.
 constexpr std::uint32_t SegmentBytes = 8;
 constexpr std::uint32_t ArrayEntryBytes = 2;
+constexpr std::uint32_t MaxFormat4Length = 0xFFFF;  // its length field has 16 bits
 
 std::uint16_t DeltaOf(const CodePointGlyph& entry) {
   return static_cast<std::uint16_t>(entry.glyphId - entry.codePoint);  // modulo 2^16
 }
 
-struct DeltaRun {
-  std::size_t first;  // indices into the mapping, inclusive
-  std::size_t last;
-};
-
-// The run of consecutive code points with consecutive glyph ids that starts
-// at `first`.
-DeltaRun DeltaRunFrom(std::span<const CodePointGlyph> bmp, std::size_t first) {
-  std::size_t last = first;
-  while (last + 1 < bmp.size() && bmp[last + 1].codePoint == bmp[last].codePoint + 1 &&
-         DeltaOf(bmp[last + 1]) == DeltaOf(bmp[first])) {
-    ++last;
-  }
-  return {first, last};
-}
-
-class Format4Layout {
+// The runs of consecutive code points with consecutive glyph ids, as one bit
+// per entry that starts a run. The font's runs are mostly a code point or
+// two long, so a loop that tested each entry for the end of its run would
+// guess wrong about every other time; the bits are worked out without a
+// branch and read a run at a time.
+class RunStarts {
  public:
-  explicit Format4Layout(std::span<const CodePointGlyph> bmp) : m_bmp(bmp) {
-    // Room for a segment per run is far more than needed; for an array entry
-    // per code point and its holes about right.
-    m_segments.reserve(bmp.size() / 8 + 1);
-    m_glyphIdArray.reserve(bmp.size() + bmp.size() / 2);
-    for (std::size_t first = 0; first < bmp.size();) {
-      const DeltaRun run = DeltaRunFrom(bmp, first);
-      Add(run);
-      first = run.last + 1;
+  explicit RunStarts(std::span<const CodePointGlyph> mapping)
+      : m_size(mapping.size()), m_words((mapping.size() + WordBits - 1) / WordBits, 0) {
+    for (std::size_t word = 0; word < m_words.size(); ++word) {
+      const std::size_t first = word * WordBits;
+      const std::size_t end = std::min(first + WordBits, mapping.size());
+      std::uint64_t bits = 0;
+      for (std::size_t index = first; index < end; ++index) {
+        const bool continues = index > 0 && mapping[index].codePoint == mapping[index - 1].codePoint + 1 &&
+                               mapping[index].glyphId == mapping[index - 1].glyphId + 1;
+        bits |= std::uint64_t{!continues} << (index - first);
+      }
+      m_words[word] = bits;
     }
-    Close();
-    // The closing segment maps 0xFFFF to (0xFFFF + 1) mod 2^16, glyph 0.
-    m_segments.push_back({0xFFFF, 0xFFFF, 1, false, 0});
   }
 
-  const std::vector<Format4Segment>& Segments() const { return m_segments; }
-  const std::vector<std::uint16_t>& GlyphIdArray() const { return m_glyphIdArray; }
+  std::size_t Count() const {
+    std::size_t count = 0;
+    for (std::uint64_t word : m_words) count += static_cast<std::size_t>(std::popcount(word));
+    return count;
+  }
+
+  // Calls visit(first, last) for every run in order, indices inclusive.
+  template <typename Visit>
+  void ForEachRun(Visit visit) const {
+    std::size_t first = 0;
+    bool started = false;
+    for (std::size_t word = 0; word < m_words.size(); ++word) {
+      for (std::uint64_t bits = m_words[word]; bits != 0; bits &= bits - 1) {
+        const std::size_t start = word * WordBits + static_cast<std::size_t>(std::countr_zero(bits));
+        if (started) visit(first, start - 1);
+        first = start;
+        started = true;
+      }
+    }
+    if (started) visit(first, m_size - 1);
+  }
 
  private:
-  std::uint32_t CodePoint(std::size_t index) const { return m_bmp[index].codePoint; }
-
-  void Add(const DeltaRun& run) {
-    const std::uint32_t runLength = static_cast<std::uint32_t>(run.last - run.first + 1);
-    if (ArrayEntryBytes * runLength > SegmentBytes) {
-      // Cheaper as a segment of its own than as entries of the array.
-      Close();
-      m_segments.push_back({static_cast<std::uint16_t>(CodePoint(run.first)),
-                            static_cast<std::uint16_t>(CodePoint(run.last)), DeltaOf(m_bmp[run.first]), false,
-                            0});
-      return;
-    }
-    if (m_open) {
-      const std::uint32_t hole = CodePoint(run.first) - CodePoint(m_openLast) - 1;
-      if (ArrayEntryBytes * (hole + runLength) <= SegmentBytes) {
-        m_openLast = run.last;
-        ++m_openRuns;
-        return;
-      }
-      Close();
-    }
-    m_open = true;
-    m_openFirst = run.first;
-    m_openLast = run.last;
-    m_openRuns = 1;
-  }
-
-  void Close() {
-    if (!m_open) return;
-    m_open = false;
-    const auto startCode = static_cast<std::uint16_t>(CodePoint(m_openFirst));
-    const auto endCode = static_cast<std::uint16_t>(CodePoint(m_openLast));
-    if (m_openRuns == 1) {
-      m_segments.push_back({startCode, endCode, DeltaOf(m_bmp[m_openFirst]), false, 0});
-      return;
-    }
-    m_segments.push_back({startCode, endCode, 0, true, m_glyphIdArray.size()});
-    std::uint32_t next = startCode;
-    for (std::size_t index = m_openFirst; index <= m_openLast; ++index) {
-      for (; next < CodePoint(index); ++next) m_glyphIdArray.push_back(0);  // a hole: no glyph
-      m_glyphIdArray.push_back(m_bmp[index].glyphId);
-      ++next;
-    }
-  }
-
-  std::span<const CodePointGlyph> m_bmp;
-  std::vector<Format4Segment> m_segments;
-  std::vector<std::uint16_t> m_glyphIdArray;
-  bool m_open = false;
-  std::size_t m_openFirst = 0;
-  std::size_t m_openLast = 0;
-  unsigned m_openRuns = 0;
+  static constexpr std::size_t WordBits = 64;
+  std::size_t m_size;
+  std::vector<std::uint64_t> m_words;
 };
 
-constexpr std::uint32_t MaxFormat4Length = 0xFFFF;  // its length field has 16 bits
+}  // namespace
 
-void CheckMapping(std::span<const CodePointGlyph> mapping) {
+void CheckCmapMapping(std::span<const CodePointGlyph> mapping) {
   for (std::size_t index = 0; index < mapping.size(); ++index) {
     if (mapping[index].glyphId == 0) throw std::invalid_argument("cmap: a code point maps to glyph 0");
     if (index > 0 && mapping[index].codePoint <= mapping[index - 1].codePoint) {
@@ -134,118 +87,179 @@ void CheckMapping(std::span<const CodePointGlyph> mapping) {
   }
 }
 
-}  // namespace
-
-namespace {
-
-// The two subtables of a mapping already checked, which MakeUnicodeCmap
-// checks once for both.
-TableBuffer CheckedFormat4(std::span<const CodePointGlyph> mapping) {
+CmapFormat4Layout::CmapFormat4Layout(std::span<const CodePointGlyph> mapping) {
   std::size_t bmpCount = 0;
   while (bmpCount < mapping.size() && mapping[bmpCount].codePoint < 0xFFFF) ++bmpCount;
-  const Format4Layout layout(mapping.first(bmpCount));
-  const std::vector<Format4Segment>& segments = layout.Segments();
-  const std::uint32_t segCount = static_cast<std::uint32_t>(segments.size());
-  const std::uint32_t length = static_cast<std::uint32_t>(
-      sizeof(CmapFormat4Header) + ArrayEntryBytes * (4 * segCount + 1 + layout.GlyphIdArray().size()));
-  if (length > MaxFormat4Length) throw std::length_error("cmap: the format-4 subtable exceeds 64 KiB");
+  m_bmp = mapping.first(bmpCount);
 
+  // The array segment being gathered: from the entry `openFirst` to
+  // `openLast`, made of `openRuns` runs.
+  bool open = false;
+  std::uint32_t openFirst = 0;
+  std::uint32_t openLast = 0;
+  unsigned openRuns = 0;
+  std::uint32_t glyphIdCount = 0;
+  auto codePoint = [this](std::uint32_t index) { return static_cast<std::uint32_t>(m_bmp[index].codePoint); };
+  auto close = [&] {
+    if (!open) return;
+    open = false;
+    const auto startCode = static_cast<std::uint16_t>(codePoint(openFirst));
+    const auto endCode = static_cast<std::uint16_t>(codePoint(openLast));
+    if (openRuns == 1) {
+      m_segments.push_back({startCode, endCode, DeltaOf(m_bmp[openFirst]), false, 0, 0, 0});
+      return;
+    }
+    m_segments.push_back({startCode, endCode, 0, true, glyphIdCount, openFirst, openLast});
+    glyphIdCount += std::uint32_t{endCode} - startCode + 1;  // the holes hold glyph 0
+  };
+
+  // Room for a segment per eight code points is about what the font needs.
+  m_segments.reserve(m_bmp.size() / 8 + 2);
+  RunStarts(m_bmp).ForEachRun([&](std::size_t runFirst, std::size_t runLast) {
+    const auto first = static_cast<std::uint32_t>(runFirst);
+    const auto last = static_cast<std::uint32_t>(runLast);
+    const std::uint32_t runLength = last - first + 1;
+    if (ArrayEntryBytes * runLength > SegmentBytes) {
+      // Cheaper as a segment of its own than as entries of the array.
+      close();
+      m_segments.push_back({static_cast<std::uint16_t>(codePoint(first)),
+                            static_cast<std::uint16_t>(codePoint(last)), DeltaOf(m_bmp[first]), false, 0, 0,
+                            0});
+    } else if (open &&
+               ArrayEntryBytes * (codePoint(first) - codePoint(openLast) - 1 + runLength) <= SegmentBytes) {
+      openLast = last;
+      ++openRuns;
+    } else {
+      close();
+      open = true;
+      openFirst = first;
+      openLast = last;
+      openRuns = 1;
+    }
+  });
+  close();
+  // The closing segment maps 0xFFFF to (0xFFFF + 1) mod 2^16, glyph 0.
+  m_segments.push_back({0xFFFF, 0xFFFF, 1, false, 0, 0, 0});
+
+  m_size = sizeof(CmapFormat4Header) + ArrayEntryBytes * (4 * m_segments.size() + 1 + glyphIdCount);
+  if (m_size > MaxFormat4Length) throw std::length_error("cmap: the format-4 subtable exceeds 64 KiB");
+}
+
+void CmapFormat4Layout::WriteTo(std::uint8_t* place) const {
+  const auto segCount = static_cast<std::uint32_t>(m_segments.size());
   CmapFormat4Header head{};
   head.format = 4;
-  head.length = static_cast<std::uint16_t>(length);
+  head.length = static_cast<std::uint16_t>(m_size);
   head.language = 0;
   head.segCountX2 = static_cast<std::uint16_t>(2 * segCount);
   head.entrySelector = static_cast<std::uint16_t>(std::bit_width(segCount) - 1);  // segCount >= 1
   head.searchRange = static_cast<std::uint16_t>(2u << head.entrySelector);
   head.rangeShift = static_cast<std::uint16_t>(head.segCountX2 - head.searchRange);
+  std::memcpy(place, &head, sizeof head);
 
-  // Laid out in one buffer of the final length, each array at its place.
-  TableBuffer subtable(length);
-  std::memcpy(subtable.data(), &head, sizeof head);
-  std::uint8_t* const endCodes = subtable.data() + sizeof head;
-  std::uint8_t* const startCodes = endCodes + ArrayEntryBytes * (segCount + 1);  // after the reservedPad
+  // Each array at its place; the reservedPad after endCode stays 0.
+  std::uint8_t* const endCodes = place + sizeof head;
+  std::uint8_t* const startCodes = endCodes + ArrayEntryBytes * (segCount + 1);
   std::uint8_t* const idDeltas = startCodes + ArrayEntryBytes * segCount;
   std::uint8_t* const idRangeOffsets = idDeltas + ArrayEntryBytes * segCount;
   std::uint8_t* const glyphIdArray = idRangeOffsets + ArrayEntryBytes * segCount;
-  PutBe16(endCodes + ArrayEntryBytes * segCount, 0);  // reservedPad
   for (std::uint32_t index = 0; index < segCount; ++index) {
-    const Format4Segment& segment = segments[index];
+    const Segment& segment = m_segments[index];
     PutBe16(endCodes + ArrayEntryBytes * index, segment.endCode);
     PutBe16(startCodes + ArrayEntryBytes * index, segment.startCode);
     PutBe16(idDeltas + ArrayEntryBytes * index, segment.idDelta);
+    if (!segment.viaGlyphIdArray) continue;
     // From this idRangeOffset element to the segment's first glyph id array
     // entry: the rest of the idRangeOffset array, then the entries before it.
-    const std::size_t offset =
-        segment.viaGlyphIdArray ? ArrayEntryBytes * (segCount - index + segment.arrayStart) : 0;
-    PutBe16(idRangeOffsets + ArrayEntryBytes * index, static_cast<std::uint16_t>(offset));
+    PutBe16(idRangeOffsets + ArrayEntryBytes * index,
+            static_cast<std::uint16_t>(ArrayEntryBytes * (segCount - index + segment.arrayStart)));
+    std::uint8_t* const entries = glyphIdArray + ArrayEntryBytes * segment.arrayStart;
+    for (std::uint32_t entry = segment.firstIndex; entry <= segment.lastIndex; ++entry) {
+      PutBe16(entries + ArrayEntryBytes * (m_bmp[entry].codePoint - segment.startCode), m_bmp[entry].glyphId);
+    }
   }
-  const std::vector<std::uint16_t>& glyphIds = layout.GlyphIdArray();
-  for (std::size_t index = 0; index < glyphIds.size(); ++index) {
-    PutBe16(glyphIdArray + ArrayEntryBytes * index, glyphIds[index]);
-  }
-  return subtable;
 }
 
-TableBuffer CheckedFormat12(std::span<const CodePointGlyph> mapping) {
-  // A group is a run of consecutive code points with consecutive glyph ids:
-  // an entry that does not continue the one before it starts a group. The
-  // groups are counted first, so the subtable is laid out in a buffer of its
-  // final length, which touches no more memory than the table needs.
-  auto continues = [&mapping](std::size_t index) {
-    return mapping[index].codePoint == mapping[index - 1].codePoint + 1 &&
-           mapping[index].glyphId == mapping[index - 1].glyphId + 1;
-  };
-  std::size_t groupCount = mapping.empty() ? 0 : 1;
-  for (std::size_t index = 1; index < mapping.size(); ++index) groupCount += !continues(index);
+// A group is a run of consecutive code points with consecutive glyph ids.
+CmapFormat12Layout::CmapFormat12Layout(std::span<const CodePointGlyph> mapping)
+    : m_mapping(mapping), m_groupCount(RunStarts(mapping).Count()) {}
 
-  TableBuffer subtable(sizeof(CmapFormat12Header) + sizeof(SequentialMapGroup) * groupCount);
-  std::uint8_t* group = subtable.data() + sizeof(CmapFormat12Header);
-  for (std::size_t first = 0; first < mapping.size();) {
-    std::size_t last = first;
-    while (last + 1 < mapping.size() && continues(last + 1)) ++last;
-    PutBe32(group + offsetof(SequentialMapGroup, startCharCode), mapping[first].codePoint);
-    PutBe32(group + offsetof(SequentialMapGroup, endCharCode), mapping[last].codePoint);
-    PutBe32(group + offsetof(SequentialMapGroup, startGlyphID), mapping[first].glyphId);
-    group += sizeof(SequentialMapGroup);
-    first = last + 1;
-  }
+std::size_t CmapFormat12Layout::Size() const {
+  return sizeof(CmapFormat12Header) + sizeof(SequentialMapGroup) * m_groupCount;
+}
 
+void CmapFormat12Layout::WriteTo(std::uint8_t* place) const {
   CmapFormat12Header header{};
   header.format = 12;
   header.reserved = 0;
-  header.length = static_cast<std::uint32_t>(subtable.size());
+  header.length = static_cast<std::uint32_t>(Size());
   header.language = 0;
-  header.numGroups = static_cast<std::uint32_t>(groupCount);
-  std::memcpy(subtable.data(), &header, sizeof header);
+  header.numGroups = static_cast<std::uint32_t>(m_groupCount);
+  std::memcpy(place, &header, sizeof header);
+
+  std::uint8_t* group = place + sizeof header;
+  RunStarts(m_mapping).ForEachRun([&](std::size_t first, std::size_t last) {
+    PutBe32(group + offsetof(SequentialMapGroup, startCharCode), m_mapping[first].codePoint);
+    PutBe32(group + offsetof(SequentialMapGroup, endCharCode), m_mapping[last].codePoint);
+    PutBe32(group + offsetof(SequentialMapGroup, startGlyphID), m_mapping[first].glyphId);
+    group += sizeof(SequentialMapGroup);
+  });
+}
+
+namespace {
+
+template <typename Layout>
+TableBuffer Laid(const Layout& layout) {
+  TableBuffer subtable(layout.Size(), 0);
+  layout.WriteTo(subtable.data());
   return subtable;
 }
 
 }  // namespace
 
 TableBuffer SerializeCmapFormat4(std::span<const CodePointGlyph> mapping) {
-  CheckMapping(mapping);
-  return CheckedFormat4(mapping);
+  CheckCmapMapping(mapping);
+  return Laid(CmapFormat4Layout(mapping));
 }
 
 TableBuffer SerializeCmapFormat12(std::span<const CodePointGlyph> mapping) {
-  CheckMapping(mapping);
-  return CheckedFormat12(mapping);
+  CheckCmapMapping(mapping);
+  return Laid(CmapFormat12Layout(mapping));
 }
+
+std::vector<TablePiece> UnicodeCmapPieces::InFileOrder() const {
+  return {
+      std::span<const std::uint8_t>(headAndRecords),
+      format0,
+      sjisFormat4,
+      {unicodeFormat4.Size(), [this](std::uint8_t* place) { unicodeFormat4.WriteTo(place); }},
+      {unicodeFormat12.Size(), [this](std::uint8_t* place) { unicodeFormat12.WriteTo(place); }},
+  };
+}
+
+namespace {
+
+// The mapping checked before either layout is made of it.
+std::span<const CodePointGlyph> Checked(std::span<const CodePointGlyph> mapping) {
+  CheckCmapMapping(mapping);
+  return mapping;
+}
+
+}  // namespace
 
 UnicodeCmapPieces MakeUnicodeCmap(std::span<const std::uint8_t> format0Subtable,
                                   std::span<const std::uint8_t> sjisFormat4Subtable,
                                   std::span<const CodePointGlyph> mapping) {
-  UnicodeCmapPieces pieces;
-  pieces.format0 = format0Subtable;
-  pieces.sjisFormat4 = sjisFormat4Subtable;
-  CheckMapping(mapping);
-  pieces.unicodeFormat4 = CheckedFormat4(mapping);
-  pieces.unicodeFormat12 = CheckedFormat12(mapping);
+  UnicodeCmapPieces pieces{{},
+                           format0Subtable,
+                           sjisFormat4Subtable,
+                           CmapFormat4Layout(Checked(mapping)),
+                           CmapFormat12Layout(mapping)};
 
   enum Subtable { Format0, SjisFormat4, UnicodeFormat4, UnicodeFormat12, SubtableCount };
   const std::size_t subtableSizes[SubtableCount] = {pieces.format0.size(), pieces.sjisFormat4.size(),
-                                                    pieces.unicodeFormat4.size(),
-                                                    pieces.unicodeFormat12.size()};
+                                                    pieces.unicodeFormat4.Size(),
+                                                    pieces.unicodeFormat12.Size()};
   struct Encoding {
     std::uint16_t platformID;
     std::uint16_t encodingID;
@@ -289,7 +303,6 @@ TableBuffer SerializeUnicodeCmap(std::span<const std::uint8_t> format0Subtable,
                                  std::span<const CodePointGlyph> mapping) {
   const UnicodeCmapPieces pieces = MakeUnicodeCmap(format0Subtable, sjisFormat4Subtable, mapping);
   TableBuffer table;
-  for (std::span<const std::uint8_t> piece : pieces.InFileOrder())
-    table.insert(table.end(), piece.begin(), piece.end());
+  for (const TablePiece& piece : pieces.InFileOrder()) AppendTablePiece(table, piece);
   return table;
 }

@@ -1,7 +1,6 @@
 #include "UnicodeEdition.h"
 
 #include <algorithm>
-#include <bit>
 #include <set>
 #include <stdexcept>
 #include <string>
@@ -10,64 +9,50 @@
 #include "Os2UnicodeRanges.h"
 #include "UnicodeNameTable.h"
 
-UnicodeGlyphMap ResolveUnicodeCharacters(const UnicodeCharacters& characters,
-                                         const std::function<std::uint16_t(std::uint16_t)>& glyphOf) {
-  // The characters come in Shift_JIS order, scattered over Unicode. The
-  // Basic Multilingual Plane goes into a table indexed by code point, read
-  // out in order; the few beyond it are sorted. Both are cheaper than
-  // sorting the whole map.
-  constexpr char32_t PlaneSize = 0x10000;
-  constexpr unsigned WordBits = 64;
-  std::vector<std::uint16_t> bmpGlyphs(PlaneSize, 0);
-  // Which code points of the plane are taken, so that reading them out skips
-  // the empty stretches a word at a time.
-  std::vector<std::uint64_t> taken(PlaneSize / WordBits, 0);
-  std::vector<CodePointGlyph> beyondBmp;
-  std::size_t bmpCount = 0;
-  for (const UnicodeCharacter& character : characters) {
-    if (character.second != 0) continue;
-    const std::uint16_t glyphId = glyphOf(character.sjisCode);
-    if (glyphId == 0) continue;
-    if (character.first >= PlaneSize) {
-      beyondBmp.push_back({character.first, glyphId});
-    } else if (bmpGlyphs[character.first] == 0) {  // the first taker keeps it
-      bmpGlyphs[character.first] = glyphId;
-      taken[character.first / WordBits] |= std::uint64_t{1} << (character.first % WordBits);
-      ++bmpCount;
-    }
-  }
-  std::stable_sort(beyondBmp.begin(), beyondBmp.end(), [](const CodePointGlyph& a, const CodePointGlyph& b) {
-    return a.codePoint < b.codePoint;
-  });
-  beyondBmp.erase(std::unique(beyondBmp.begin(), beyondBmp.end(),
-                              [](const CodePointGlyph& a, const CodePointGlyph& b) {
-                                return a.codePoint == b.codePoint;
-                              }),
-                  beyondBmp.end());
-
+UnicodeGlyphMap ResolveUnicodeCharacters(std::span<const UnicodeCharacter> characters,
+                                         std::span<const std::uint16_t> glyphIds) {
+  if (glyphIds.size() != characters.size()) throw std::invalid_argument("a glyph id for every character");
   UnicodeGlyphMap glyphs;
   std::vector<CodePointGlyph>& characterMap = glyphs.characterMap;
-  characterMap.reserve(bmpCount + beyondBmp.size());
-  for (std::size_t word = 0; word < taken.size(); ++word) {
-    for (std::uint64_t bits = taken[word]; bits != 0; bits &= bits - 1) {
-      const auto codePoint =
-          static_cast<char32_t>(word * WordBits + static_cast<unsigned>(std::countr_zero(bits)));
-      characterMap.push_back({codePoint, bmpGlyphs[codePoint]});
+  characterMap.reserve(characters.size());
+  std::vector<std::size_t> twoCodePoints;
+  // Characters in code point order, as the program's own list is, give the
+  // map as they come; any other order is sorted afterwards.
+  bool ascending = true;
+  for (std::size_t index = 0; index < characters.size(); ++index) {
+    const UnicodeCharacter& character = characters[index];
+    if (character.second != 0) {
+      twoCodePoints.push_back(index);
+      continue;
     }
+    if (glyphIds[index] == 0) continue;
+    if (!characterMap.empty() && character.first <= characterMap.back().codePoint) {
+      if (character.first == characterMap.back().codePoint) continue;  // the first taker keeps it
+      ascending = false;
+    }
+    characterMap.push_back({character.first, glyphIds[index]});
   }
-  characterMap.insert(characterMap.end(), beyondBmp.begin(), beyondBmp.end());
-  auto mapped = [&](char32_t codePoint) -> std::uint16_t {
-    if (codePoint < PlaneSize) return bmpGlyphs[codePoint];
-    auto found =
-        std::lower_bound(beyondBmp.begin(), beyondBmp.end(), codePoint,
-                         [](const CodePointGlyph& entry, char32_t value) { return entry.codePoint < value; });
-    return found != beyondBmp.end() && found->codePoint == codePoint ? found->glyphId : 0;
+  auto byCodePoint = [](const CodePointGlyph& a, const CodePointGlyph& b) {
+    return a.codePoint < b.codePoint;
   };
+  if (!ascending) {
+    std::stable_sort(characterMap.begin(), characterMap.end(), byCodePoint);
+    characterMap.erase(std::unique(characterMap.begin(), characterMap.end(),
+                                   [](const CodePointGlyph& a, const CodePointGlyph& b) {
+                                     return a.codePoint == b.codePoint;
+                                   }),
+                       characterMap.end());
+  }
 
+  auto mapped = [&](char32_t codePoint) -> std::uint16_t {
+    auto found =
+        std::lower_bound(characterMap.begin(), characterMap.end(), CodePointGlyph{codePoint, 0}, byCodePoint);
+    return found != characterMap.end() && found->codePoint == codePoint ? found->glyphId : 0;
+  };
   std::set<std::pair<std::uint16_t, std::uint16_t>> sequences;
-  for (const UnicodeCharacter& character : characters) {
-    if (character.second == 0) continue;
-    const std::uint16_t ligatureGlyph = glyphOf(character.sjisCode);
+  for (std::size_t index : twoCodePoints) {
+    const UnicodeCharacter& character = characters[index];
+    const std::uint16_t ligatureGlyph = glyphIds[index];
     const std::uint16_t base = mapped(character.first);
     const std::uint16_t mark = mapped(character.second);
     if (ligatureGlyph == 0 || base == 0 || mark == 0 || !sequences.emplace(base, mark).second) continue;
@@ -80,8 +65,7 @@ namespace {
 
 TableBuffer Joined(const FontTable& table) {
   TableBuffer bytes;
-  for (std::span<const std::uint8_t> piece : table.pieces)
-    bytes.insert(bytes.end(), piece.begin(), piece.end());
+  for (const TablePiece& piece : table.pieces) AppendTablePiece(bytes, piece);
   return bytes;
 }
 
@@ -109,15 +93,11 @@ std::span<const std::uint8_t> CmapSubtable(std::span<const std::uint8_t> cmap, s
 
 UnicodeEditionTables MakeUnicodeEditionTables(const DefaultCharacterTables& defaults,
                                               const UnicodeGlyphMap& glyphs) {
-  std::vector<char32_t> codePoints;
-  codePoints.reserve(glyphs.characterMap.size());
-  for (const CodePointGlyph& entry : glyphs.characterMap) codePoints.push_back(entry.codePoint);
-
   return {
       MakeUnicodeCmap(CmapSubtable(defaults.cmap, 1, 0), CmapSubtable(defaults.cmap, 3, 2),
                       glyphs.characterMap),
       SerializeUnicodeNameTable(defaults.name),
-      UnicodeEditionOs2(*defaults.os2, codePoints),
+      UnicodeEditionOs2(*defaults.os2, glyphs.characterMap),
       SerializeGsub(glyphs.ligatures),
   };
 }
@@ -140,11 +120,11 @@ std::vector<std::uint8_t> SerialiseUnicodeEdition(std::vector<FontTable> tables,
   const UnicodeEditionTables unicode = MakeUnicodeEditionTables({defaultCmap, defaultName, &os2}, glyphs);
 
   find("cmap")->pieces = unicode.cmap.InFileOrder();
-  find("name")->pieces = {unicode.name};
+  find("name")->pieces = {std::span<const std::uint8_t>(unicode.name)};
   find("OS/2")->pieces = {BytesOf(unicode.os2)};
   FontTable gsub;
   gsub.tag = "GSUB";
-  gsub.pieces = {unicode.gsub};
+  gsub.pieces = {std::span<const std::uint8_t>(unicode.gsub)};
   tables.insert(find("cmap") + 1, std::move(gsub));
   return SerialiseFont(tables);
 }

@@ -5,7 +5,6 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <span>
 #include <vector>
 
@@ -21,20 +20,22 @@ struct UnicodeGlyphMap {
   std::vector<LigatureRule> ligatures;
 };
 
-// Gives each character the glyph of its Shift_JIS code (`glyphOf`, 0 for a
-// code without glyph). A character whose code has no glyph is left out; so
-// is a code point that an earlier character already took. A two-code-point
-// character becomes a ligature of the glyphs that the map gives its code
-// points; it is left out when either has none, since a ligature on glyph 0
-// would join the base with any character that the font lacks.
+// Gives each character the glyph of its Shift_JIS code: `glyphIds[i]` for
+// `characters[i]`, 0 for a code without glyph. The characters may come in
+// any order; in code point order the map is read off as they come. A
+// character whose code has no glyph is left out; so is a code point that an
+// earlier character already took. A two-code-point character becomes a ligature of the glyphs that the
+// map gives its code points; it is left out when either has none, since a
+// ligature on glyph 0 would join the base with any character that the font
+// lacks.
 // The ligatures see glyphs, not code points: where two code points share a
 // glyph, both form the ligature. The combining semi-voiced mark is drawn by
 // the spacing one's glyph, so a kana followed by the spacing U+309C also
 // becomes the kana with the mark: the same sound, written the way text
 // without the combining mark writes it, in one cell instead of two. The
 // fixed glyph set has no other glyph that could stand for the mark.
-UnicodeGlyphMap ResolveUnicodeCharacters(const UnicodeCharacters& characters,
-                                         const std::function<std::uint16_t(std::uint16_t)>& glyphOf);
+UnicodeGlyphMap ResolveUnicodeCharacters(std::span<const UnicodeCharacter> characters,
+                                         std::span<const std::uint16_t> glyphIds);
 
 // The default font's tables as they go into the file.
 struct DefaultCharacterTables {

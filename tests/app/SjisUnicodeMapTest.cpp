@@ -1,7 +1,7 @@
 // The Unicode reading of every code of the font, from the system converter.
 #include <gtest/gtest.h>
 
-#include <bitset>
+#include <algorithm>
 #include <map>
 #include <set>
 #include <string>
@@ -52,20 +52,49 @@ TEST(SjisUnicodeMapTest, KnownCodesReadAsJisX0213Defines) {
       {0x82F5, U'\u304B', U'\u309A', "ka with the semi-voiced mark"},
       {0x8663, U'\u00E6', U'\u0300', "ae with grave"},
   };
-  std::map<std::uint16_t, const UnicodeCharacter*> byCode;
+  // A code may have a reading of ours beside the converter's.
+  std::multimap<std::uint16_t, std::pair<char32_t, char32_t>> byCode;
   for (const UnicodeCharacter& character : SjisX0213UnicodeCharacters())
-    byCode.emplace(character.sjisCode, &character);
+    byCode.emplace(character.sjisCode, std::pair(character.first, character.second));
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << std::hex << "code 0x" << c.code << " (" << c.what << ")");
-    auto found = byCode.find(c.code);
-    ASSERT_NE(found, byCode.end());
-    EXPECT_EQ(found->second->first, c.first);
-    EXPECT_EQ(found->second->second, c.second);
+    auto [first, last] = byCode.equal_range(c.code);
+    ASSERT_NE(first, last);
+    EXPECT_TRUE(std::any_of(
+        first, last, [&](const auto& reading) { return reading.second == std::pair(c.first, c.second); }));
   }
   // Codes of the ranges that JIS X0213 leaves empty get no character.
   for (std::uint16_t empty : {0x00A0, 0x82FA, 0x84DD, 0x8777, 0xFCF5, 0xFCFC}) {
     EXPECT_EQ(byCode.count(empty), 0u) << std::hex << empty;
   }
+}
+
+// The readings are built in when the program is built; the converter of the
+// system the tests run on must read every code the same way, one call per
+// code here, and the table must come in code point order.
+TEST(SjisUnicodeMapTest, TheBuiltInReadingsAreWhatTheConverterReadsNow) {
+  const std::set<std::pair<std::uint16_t, char32_t>> added = {
+      {0x5C, U'\u005C'}, {0x7E, U'\u007E'}, {0x814B, U'\u309A'}};
+  std::set<std::pair<std::uint16_t, std::string>> builtIn;
+  char32_t previous = 0;
+  for (const UnicodeCharacter& character : SjisX0213UnicodeCharacters()) {
+    EXPECT_LE(previous, character.first) << std::hex << "code 0x" << character.sjisCode;
+    previous = character.first;
+    if (character.second == 0 && added.count({character.sjisCode, character.first})) continue;
+    std::string text = Utf8(character.first);
+    if (character.second != 0) text += Utf8(character.second);
+    EXPECT_TRUE(builtIn.emplace(character.sjisCode, text).second) << std::hex << character.sjisCode;
+  }
+  std::set<std::pair<std::uint16_t, std::string>> converted;
+  for (const SjisCodeRange& range : SjisCodeRanges) {
+    for (std::uint32_t code = range.start; code <= range.end; ++code) {
+      std::string text;
+      if (SjisX0213ToUtf8(CodeBytes(static_cast<std::uint16_t>(code)), &text))
+        converted.emplace(static_cast<std::uint16_t>(code), text);
+    }
+  }
+  EXPECT_EQ(converted.size(), 11391u);
+  EXPECT_TRUE(builtIn == converted);
 }
 
 TEST(SjisUnicodeMapTest, EveryCharacterConvertsBackToItsCodeThroughTheFontTestsConverter) {
@@ -153,16 +182,6 @@ TEST(SjisUnicodeMapTest, TheTwentyFiveTwoCodePointCharacters) {
     if (character.second != 0) found.emplace(character.sjisCode, character.first, character.second);
   }
   EXPECT_EQ(found, expected);
-}
-
-TEST(SjisUnicodeMapTest, CharactersWithGlyphsKeepsOnlyCodesThatReceivedOne) {
-  std::bitset<0x10000> placed;
-  for (std::uint16_t code : {0x41, 0x5C, 0x82F5, 0xF040}) placed.set(code);
-  const UnicodeCharacters kept = CharactersWithGlyphs(SjisX0213UnicodeCharacters(), placed);
-  std::multiset<std::uint16_t> codes;
-  for (const UnicodeCharacter& character : kept) codes.insert(character.sjisCode);
-  EXPECT_EQ(codes, (std::multiset<std::uint16_t>{0x41, 0x5C, 0x5C, 0x82F5, 0xF040}));
-  EXPECT_TRUE(CharactersWithGlyphs(SjisX0213UnicodeCharacters(), {}).empty());
 }
 
 }  // namespace

@@ -307,8 +307,9 @@ TEST_F(UnicodeEditionOfDefaultFontTest, NameTableAddsWindowsUnicodeRecordsThatSh
 TEST_F(UnicodeEditionOfDefaultFontTest, Os2DescribesTheMappedCodePointsAndKeepsEverythingElse) {
   const std::vector<std::uint8_t> defaults = Table("OS/2");
   const Os2Table defaultOs2 = LayoutAt<Os2Table>(defaults.data(), 0);
-  const char32_t codePoints[] = {0x41, 0xB1, 0x3042, 0x30A2, 0x4E9C, 0xFF71, 0x20089};
-  const Os2Table os2 = UnicodeEditionOs2(defaultOs2, codePoints);
+  const CodePointGlyph characterMap[] = {{0x41, 1},   {0xB1, 2},   {0x3042, 3}, {0x30A2, 4},
+                                         {0x4E9C, 5}, {0xFF71, 6}, {0x20089, 7}};
+  const Os2Table os2 = UnicodeEditionOs2(defaultOs2, characterMap);
   std::vector<std::uint8_t> expected = defaults;
   auto put32 = [&expected](std::size_t at, std::uint32_t value) { PutBe32(expected.data() + at, value); };
   put32(42, 0x00000003);  // Basic Latin, Latin-1 Supplement
@@ -338,7 +339,7 @@ TEST(Os2UnicodeRangesTest, BlocksOfTheJapaneseRepertoire) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << std::hex << "U+" << static_cast<std::uint32_t>(c.codePoint));
-    const char32_t one[] = {c.codePoint};
+    const CodePointGlyph one[] = {{c.codePoint, 1}};
     const Os2Table os2 = UnicodeEditionOs2(Os2Table{}, one);
     const std::uint32_t ranges[4] = {os2.ulUnicodeRange1, os2.ulUnicodeRange2, os2.ulUnicodeRange3,
                                      os2.ulUnicodeRange4};
@@ -376,7 +377,9 @@ TEST(UnicodeEditionTest, CharactersResolveToTheGlyphsOfTheirCodes) {
       {0x8668, U'\u00E6', U'\u0301'},
       {0x867B, U'\u0300', 0},
   };
-  const UnicodeGlyphMap glyphs = ResolveUnicodeCharacters(characters, glyphOf);
+  std::vector<std::uint16_t> glyphIds;
+  for (const UnicodeCharacter& character : characters) glyphIds.push_back(glyphOf(character.sjisCode));
+  const UnicodeGlyphMap glyphs = ResolveUnicodeCharacters(characters, glyphIds);
   std::vector<std::pair<std::uint32_t, std::uint16_t>> map;
   for (const CodePointGlyph& entry : glyphs.characterMap) map.emplace_back(entry.codePoint, entry.glyphId);
   const std::vector<std::pair<std::uint32_t, std::uint16_t>> expectedMap = {
@@ -394,9 +397,66 @@ TEST(UnicodeEditionTest, CharactersResolveToTheGlyphsOfTheirCodes) {
   EXPECT_EQ(ligatures, expectedLigatures);
 }
 
+// Against a plain reading of the rule: scattered characters, code points
+// taken twice, some whose code has no glyph, and code points in every plane,
+// beyond plane 2 as well.
+TEST(UnicodeEditionTest, TheCharacterMapHoldsEachCodePointsFirstTakerInCodePointOrder) {
+  for (unsigned seed : {1u, 2u, 3u, 4u}) {
+    SCOPED_TRACE(testing::Message() << "seed " << seed);
+    std::mt19937 random(seed);
+    const char32_t planeStarts[] = {0x0000, 0x4E00, 0xFF00, 0x20000, 0x2F800, 0xE0100, 0x10FF00};
+    UnicodeCharacters characters;
+    std::vector<std::uint16_t> glyphIds;
+    for (unsigned index = 0; index < 3000; ++index) {
+      const char32_t codePoint = planeStarts[random() % std::size(planeStarts)] + random() % 0x300;
+      characters.push_back({static_cast<std::uint16_t>(index), codePoint, 0});
+      glyphIds.push_back(random() % 8 == 0 ? 0 : static_cast<std::uint16_t>(1 + random() % 11000));
+    }
+    std::map<char32_t, std::uint16_t> expected;
+    for (std::size_t index = 0; index < characters.size(); ++index) {
+      if (glyphIds[index] != 0) expected.emplace(characters[index].first, glyphIds[index]);
+    }
+    const UnicodeGlyphMap glyphs = ResolveUnicodeCharacters(characters, glyphIds);
+    std::vector<std::pair<char32_t, std::uint16_t>> map;
+    for (const CodePointGlyph& entry : glyphs.characterMap) map.emplace_back(entry.codePoint, entry.glyphId);
+    const std::vector<std::pair<char32_t, std::uint16_t>> expectedMap(expected.begin(), expected.end());
+    EXPECT_EQ(map, expectedMap);
+    EXPECT_TRUE(glyphs.ligatures.empty());
+  }
+  EXPECT_TRUE(ResolveUnicodeCharacters({}, {}).characterMap.empty());
+}
+
 }  // namespace
 
 namespace {
+
+// The codes whose glyph received no image stand for no character, though
+// every code of the font has a glyph id.
+TEST(UnicodeEditionBuilderTest, OnlyCodesThatReceivedAGlyphAreMapped) {
+  const std::uint8_t rows[24] = {0xFC, 0x00, 0x84};
+  CTtfBuilder builder;
+  builder.Prepare();
+  for (std::uint16_t code : {0x41, 0x5C, 0x82AB, 0xF040}) ASSERT_TRUE(builder.AddGlyph(code, rows));
+  const UnicodeCharacter characters[] = {
+      {0x41, U'A', 0},        {0x42, U'B', 0},        {0x5C, U'\u00A5', 0},       {0x5C, U'\\', 0},
+      {0x82A9, U'\u304B', 0}, {0x82AB, U'\u304D', 0}, {0xF040, U'\U00020089', 0}, {0xF041, U'\U00020587', 0},
+  };
+  builder.SetUnicodeCharacters(characters);
+  const FontTables edition(builder.Serialise());
+  const std::vector<std::uint8_t> cmap = edition.Table("cmap");
+  ASSERT_GE(cmap.size(), 4u + 6 * 8);
+  ASSERT_EQ(ReadBe16(cmap, 4 + 8 * 5 + 2), 10);
+  const std::uint32_t format12At = ReadBe32(cmap, 4 + 8 * 5 + 4);  // (3,10), the last record
+  const std::vector<std::uint8_t> format12(cmap.begin() + format12At, cmap.end());
+  std::vector<char32_t> mapped;
+  for (const UnicodeCharacter& character : characters) {
+    const std::uint16_t glyph = Format12Lookup(format12, character.first);
+    if (glyph == 0) continue;
+    EXPECT_EQ(glyph, builder.LookupGlyphId(character.sjisCode));
+    mapped.push_back(character.first);
+  }
+  EXPECT_EQ(mapped, (std::vector<char32_t>{U'A', U'\u00A5', U'\\', U'\u304D', U'\U00020089'}));
+}
 
 TEST(UnicodeEditionBuilderTest, PrepareGoesBackToTheDefaultFont) {
   const std::uint8_t rows[24] = {0xFC, 0x00, 0x84};
@@ -408,7 +468,8 @@ TEST(UnicodeEditionBuilderTest, PrepareGoesBackToTheDefaultFont) {
   CTtfBuilder builder;
   builder.Prepare();
   ASSERT_TRUE(builder.AddGlyph(0x41, rows));
-  builder.SetUnicodeCharacters({{0x41, U'A', 0}});
+  const UnicodeCharacter characters[] = {{0x41, U'A', 0}};
+  builder.SetUnicodeCharacters(characters);
   const FontTables edition(builder.Serialise());
   EXPECT_EQ(edition.Records().size(), 14u);
   EXPECT_TRUE(edition.Record("GSUB").has_value());

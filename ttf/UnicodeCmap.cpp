@@ -31,50 +31,46 @@ std::uint16_t DeltaOf(const CodePointGlyph& entry) {
 // two long, so a loop that tested each entry for the end of its run would
 // guess wrong about every other time; the bits are worked out without a
 // branch and read a run at a time.
-class RunStarts {
- public:
-  explicit RunStarts(std::span<const CodePointGlyph> mapping)
-      : m_size(mapping.size()), m_words((mapping.size() + WordBits - 1) / WordBits, 0) {
-    for (std::size_t word = 0; word < m_words.size(); ++word) {
-      const std::size_t first = word * WordBits;
-      const std::size_t end = std::min(first + WordBits, mapping.size());
-      std::uint64_t bits = 0;
-      for (std::size_t index = first; index < end; ++index) {
-        const bool continues = index > 0 && mapping[index].codePoint == mapping[index - 1].codePoint + 1 &&
-                               mapping[index].glyphId == mapping[index - 1].glyphId + 1;
-        bits |= std::uint64_t{!continues} << (index - first);
-      }
-      m_words[word] = bits;
+constexpr std::size_t WordBits = 64;
+
+std::vector<std::uint64_t> RunStartBits(std::span<const CodePointGlyph> mapping) {
+  std::vector<std::uint64_t> words((mapping.size() + WordBits - 1) / WordBits, 0);
+  for (std::size_t word = 0; word < words.size(); ++word) {
+    const std::size_t first = word * WordBits;
+    const std::size_t end = std::min(first + WordBits, mapping.size());
+    std::uint64_t bits = 0;
+    for (std::size_t index = first; index < end; ++index) {
+      const bool continues = index > 0 && mapping[index].codePoint == mapping[index - 1].codePoint + 1 &&
+                             mapping[index].glyphId == mapping[index - 1].glyphId + 1;
+      bits |= std::uint64_t{!continues} << (index - first);
+    }
+    words[word] = bits;
+  }
+  return words;
+}
+
+std::size_t CountRuns(const std::vector<std::uint64_t>& runStarts) {
+  std::size_t count = 0;
+  for (std::uint64_t word : runStarts) count += static_cast<std::size_t>(std::popcount(word));
+  return count;
+}
+
+// Calls visit(first, last) for every run of the `size` entries in order,
+// indices inclusive.
+template <typename Visit>
+void ForEachRun(const std::vector<std::uint64_t>& runStarts, std::size_t size, Visit visit) {
+  std::size_t first = 0;
+  bool started = false;
+  for (std::size_t word = 0; word < runStarts.size(); ++word) {
+    for (std::uint64_t bits = runStarts[word]; bits != 0; bits &= bits - 1) {
+      const std::size_t start = word * WordBits + static_cast<std::size_t>(std::countr_zero(bits));
+      if (started) visit(first, start - 1);
+      first = start;
+      started = true;
     }
   }
-
-  std::size_t Count() const {
-    std::size_t count = 0;
-    for (std::uint64_t word : m_words) count += static_cast<std::size_t>(std::popcount(word));
-    return count;
-  }
-
-  // Calls visit(first, last) for every run in order, indices inclusive.
-  template <typename Visit>
-  void ForEachRun(Visit visit) const {
-    std::size_t first = 0;
-    bool started = false;
-    for (std::size_t word = 0; word < m_words.size(); ++word) {
-      for (std::uint64_t bits = m_words[word]; bits != 0; bits &= bits - 1) {
-        const std::size_t start = word * WordBits + static_cast<std::size_t>(std::countr_zero(bits));
-        if (started) visit(first, start - 1);
-        first = start;
-        started = true;
-      }
-    }
-    if (started) visit(first, m_size - 1);
-  }
-
- private:
-  static constexpr std::size_t WordBits = 64;
-  std::size_t m_size;
-  std::vector<std::uint64_t> m_words;
-};
+  if (started) visit(first, size - 1);
+}
 
 }  // namespace
 
@@ -115,7 +111,7 @@ CmapFormat4Layout::CmapFormat4Layout(std::span<const CodePointGlyph> mapping) {
 
   // Room for a segment per eight code points is about what the font needs.
   m_segments.reserve(m_bmp.size() / 8 + 2);
-  RunStarts(m_bmp).ForEachRun([&](std::size_t runFirst, std::size_t runLast) {
+  ForEachRun(RunStartBits(m_bmp), m_bmp.size(), [&](std::size_t runFirst, std::size_t runLast) {
     const auto first = static_cast<std::uint32_t>(runFirst);
     const auto last = static_cast<std::uint32_t>(runLast);
     const std::uint32_t runLength = last - first + 1;
@@ -182,7 +178,7 @@ void CmapFormat4Layout::WriteTo(std::uint8_t* place) const {
 
 // A group is a run of consecutive code points with consecutive glyph ids.
 CmapFormat12Layout::CmapFormat12Layout(std::span<const CodePointGlyph> mapping)
-    : m_mapping(mapping), m_groupCount(RunStarts(mapping).Count()) {}
+    : m_mapping(mapping), m_groupStarts(RunStartBits(mapping)), m_groupCount(CountRuns(m_groupStarts)) {}
 
 std::size_t CmapFormat12Layout::Size() const {
   return sizeof(CmapFormat12Header) + sizeof(SequentialMapGroup) * m_groupCount;
@@ -198,7 +194,7 @@ void CmapFormat12Layout::WriteTo(std::uint8_t* place) const {
   std::memcpy(place, &header, sizeof header);
 
   std::uint8_t* group = place + sizeof header;
-  RunStarts(m_mapping).ForEachRun([&](std::size_t first, std::size_t last) {
+  ForEachRun(m_groupStarts, m_mapping.size(), [&](std::size_t first, std::size_t last) {
     PutBe32(group + offsetof(SequentialMapGroup, startCharCode), m_mapping[first].codePoint);
     PutBe32(group + offsetof(SequentialMapGroup, endCharCode), m_mapping[last].codePoint);
     PutBe32(group + offsetof(SequentialMapGroup, startGlyphID), m_mapping[first].glyphId);
@@ -237,24 +233,12 @@ std::vector<TablePiece> UnicodeCmapPieces::InFileOrder() const {
   };
 }
 
-namespace {
-
-// The mapping checked before either layout is made of it.
-std::span<const CodePointGlyph> Checked(std::span<const CodePointGlyph> mapping) {
-  CheckCmapMapping(mapping);
-  return mapping;
-}
-
-}  // namespace
-
 UnicodeCmapPieces MakeUnicodeCmap(std::span<const std::uint8_t> format0Subtable,
                                   std::span<const std::uint8_t> sjisFormat4Subtable,
                                   std::span<const CodePointGlyph> mapping) {
-  UnicodeCmapPieces pieces{{},
-                           format0Subtable,
-                           sjisFormat4Subtable,
-                           CmapFormat4Layout(Checked(mapping)),
-                           CmapFormat12Layout(mapping)};
+  CheckCmapMapping(mapping);
+  UnicodeCmapPieces pieces{
+      {}, format0Subtable, sjisFormat4Subtable, CmapFormat4Layout(mapping), CmapFormat12Layout(mapping)};
 
   enum Subtable { Format0, SjisFormat4, UnicodeFormat4, UnicodeFormat12, SubtableCount };
   const std::size_t subtableSizes[SubtableCount] = {pieces.format0.size(), pieces.sjisFormat4.size(),

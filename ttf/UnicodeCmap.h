@@ -58,6 +58,7 @@ class CmapFormat12Layout {
 
  private:
   std::span<const CodePointGlyph> m_mapping;
+  std::vector<std::uint64_t> m_groupStarts;  // a bit per entry that starts a group
   std::size_t m_groupCount = 0;
 };
 

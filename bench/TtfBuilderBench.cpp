@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "app/SjisUnicodeMap.h"
+#include "app/charset/SjisUnicodeMap.h"
 #include "ttf/CmapTable.h"
 #include "ttf/TtfBuilder.h"
 

@@ -17,7 +17,7 @@
 #include <cstring>
 #include <vector>
 
-#include "app/ConverterDlg.h"
+#include "app/dialogs/ConverterDlg.h"
 #include "res/Resource.h"
 
 int main(int argc, char** argv) {

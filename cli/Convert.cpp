@@ -16,8 +16,8 @@
 
 #include "CommandLine.h"
 #include "Commands.h"
-#include "app/BdfInputCheck.h"
-#include "app/ConversionDriver.h"
+#include "app/convert/BdfInputCheck.h"
+#include "app/convert/ConversionDriver.h"
 #include "bdf/GlyphStore.h"
 #include "framework/AfxCore.h"
 #include "framework/File.h"

@@ -7,8 +7,8 @@
 
 #include "CommandLine.h"
 #include "Commands.h"
-#include "app/ConversionDriver.h"
-#include "app/FontInstaller.h"
+#include "app/convert/ConversionDriver.h"
+#include "app/install/FontInstaller.h"
 
 const char InstallUsage[] = "usage: pellorin-cli install [FONT] [--remove]\n";
 

@@ -14,7 +14,7 @@
 #include <string_view>
 
 #include "FuzzScratch.h"
-#include "app/ConversionDriver.h"
+#include "app/convert/ConversionDriver.h"
 #include "bdf/GlyphStore.h"
 #include "ttf/TtfBuilder.h"
 

@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "FuzzScratch.h"
-#include "app/CellPlacement.h"
-#include "app/UnicodeBitmapFont.h"
-#include "bdf/BdfWriter.h"
+#include "app/split/CellPlacement.h"
+#include "app/split/UnicodeBitmapFont.h"
+#include "app/split/BdfWriter.h"
 #include "bdf/GlyphStore.h"
 
 namespace {

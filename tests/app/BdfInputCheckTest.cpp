@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "ConversionFixtures.h"
-#include "app/BdfInputCheck.h"
+#include "app/convert/BdfInputCheck.h"
 
 namespace {
 

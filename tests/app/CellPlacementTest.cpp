@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "app/CellPlacement.h"
+#include "app/split/CellPlacement.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "ConversionFixtures.h"
-#include "app/ConversionDriver.h"
+#include "app/convert/ConversionDriver.h"
 #include "bdf/GlyphStore.h"
 #include "bdf/JisToSjis.h"
 #include "framework/File.h"

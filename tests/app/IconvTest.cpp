@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "app/Iconv.h"
+#include "app/charset/Iconv.h"
 
 namespace {
 

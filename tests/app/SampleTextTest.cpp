@@ -7,8 +7,8 @@
 #include <string_view>
 #include <vector>
 
-#include "app/Iconv.h"
-#include "app/SampleText.h"
+#include "app/charset/Iconv.h"
+#include "app/render/SampleText.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include <string>
 
 #include "ConversionFixtures.h"
-#include "app/ConversionDriver.h"
+#include "app/convert/ConversionDriver.h"
 #include "bdf/GlyphStore.h"
 #include "ttf/TtfBuilder.h"
 

@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "app/Iconv.h"
-#include "app/SjisTextRenderer.h"
+#include "app/charset/Iconv.h"
+#include "app/render/SjisTextRenderer.h"
 #include "tests/support/KnownGlyphFont.h"
 #include "tests/support/ScratchDir.h"
 

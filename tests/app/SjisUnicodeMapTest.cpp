@@ -7,8 +7,8 @@
 #include <string>
 #include <tuple>
 
-#include "app/Iconv.h"
-#include "app/SjisUnicodeMap.h"
+#include "app/charset/Iconv.h"
+#include "app/charset/SjisUnicodeMap.h"
 #include "tests/support/Utf8.h"
 #include "ttf/CmapTable.h"
 

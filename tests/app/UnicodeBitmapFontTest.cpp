@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "app/UnicodeBitmapFont.h"
+#include "app/split/UnicodeBitmapFont.h"
 #include "framework/File.h"
 #include "tests/support/ScratchDir.h"
 

@@ -8,7 +8,7 @@
 
 #include "../app/ConversionFixtures.h"
 #include "CliProcess.h"
-#include "app/ConversionDriver.h"
+#include "app/convert/ConversionDriver.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 
 #include "../app/ConversionFixtures.h"
 #include "CliProcess.h"
-#include "app/ConversionDriver.h"
+#include "app/convert/ConversionDriver.h"
 #include "bdf/GlyphStore.h"
 #include "cli/Commands.h"
 #include "framework/File.h"

@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "app/ConversionDriver.h"
+#include "app/convert/ConversionDriver.h"
 #include "bdf/GlyphStore.h"
 #include "framework/AfxCore.h"
 #include "tests/support/MessageBoxRecorder.h"

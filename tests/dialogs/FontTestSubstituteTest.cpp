@@ -9,11 +9,11 @@
 #include <QtTest/QTest>
 
 #include "DialogTestSupport.h"
-#include "app/FontTestDlg.h"
-#include "app/Iconv.h"
-#include "app/SampleText.h"
-#include "app/SjisTextControls.h"
-#include "app/SjisTextRenderer.h"
+#include "app/dialogs/FontTestDlg.h"
+#include "app/charset/Iconv.h"
+#include "app/render/SampleText.h"
+#include "app/dialogs/SjisTextControls.h"
+#include "app/render/SjisTextRenderer.h"
 #include "res/DialogTemplates.h"
 #include "res/Resource.h"
 

@@ -11,9 +11,9 @@
 #include <filesystem>
 
 #include "DialogTestSupport.h"
-#include "app/ConverterDlg.h"
-#include "app/SampleText.h"
-#include "app/SjisTextRenderer.h"
+#include "app/dialogs/ConverterDlg.h"
+#include "app/render/SampleText.h"
+#include "app/render/SjisTextRenderer.h"
 #include "framework/File.h"
 #include "res/Resource.h"
 

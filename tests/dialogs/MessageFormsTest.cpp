@@ -21,7 +21,7 @@
 #include <vector>
 
 #include "DialogTestSupport.h"
-#include "app/ConverterDlg.h"
+#include "app/dialogs/ConverterDlg.h"
 #include "framework/qt/AfxWin.h"
 #include "res/Resource.h"
 #include "tests/cli/CliProcess.h"

@@ -15,7 +15,7 @@
 #include <map>
 
 #include "DialogTestSupport.h"
-#include "app/ConverterDlg.h"
+#include "app/dialogs/ConverterDlg.h"
 #include "res/Resource.h"
 
 namespace {

@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "app/ConversionDriver.h"
+#include "app/convert/ConversionDriver.h"
 #include "bdf/GlyphStore.h"
 #include "framework/AfxCore.h"
 #include "framework/File.h"

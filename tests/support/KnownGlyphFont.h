@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "app/SjisTextRenderer.h"
+#include "app/render/SjisTextRenderer.h"
 #include "tests/support/ScratchDir.h"
 #include "ttf/TtfBuilder.h"
 

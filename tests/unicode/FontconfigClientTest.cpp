@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "UnicodeFonts.h"
-#include "app/SjisUnicodeMap.h"
+#include "app/charset/SjisUnicodeMap.h"
 
 namespace unicode_test {
 namespace {

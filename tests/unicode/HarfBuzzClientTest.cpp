@@ -9,7 +9,7 @@
 
 #include "ShiftJisGlyphs.h"
 #include "UnicodeFonts.h"
-#include "app/SjisUnicodeMap.h"
+#include "app/charset/SjisUnicodeMap.h"
 #include "tests/support/Utf8.h"
 
 namespace unicode_test {

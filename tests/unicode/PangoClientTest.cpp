@@ -9,7 +9,7 @@
 
 #include "RasterCompare.h"
 #include "UnicodeFonts.h"
-#include "app/SjisUnicodeMap.h"
+#include "app/charset/SjisUnicodeMap.h"
 
 namespace unicode_test {
 namespace {

@@ -13,7 +13,7 @@
 
 #include "RasterCompare.h"
 #include "UnicodeFonts.h"
-#include "app/SjisUnicodeMap.h"
+#include "app/charset/SjisUnicodeMap.h"
 
 namespace unicode_test {
 

@@ -8,7 +8,7 @@
 #include <fstream>
 #include <vector>
 
-#include "app/ConversionDriver.h"
+#include "app/convert/ConversionDriver.h"
 #include "bdf/GlyphStore.h"
 #include "bdf/JisToSjis.h"
 #include "ttf/TtfBuilder.h"

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "GlyphStore.h"
+#include "bdf/GlyphStore.h"
 
 struct BdfCellGlyph {
   std::uint16_t code;  // the ENCODING

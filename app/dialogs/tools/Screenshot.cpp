@@ -8,8 +8,8 @@
 #include <QScreen>
 #include <cstdio>
 
-#include "app/ConverterDlg.h"
-#include "app/FontTestDlg.h"
+#include "app/dialogs/ConverterDlg.h"
+#include "app/dialogs/FontTestDlg.h"
 
 namespace {
 

@@ -7,10 +7,10 @@
 #include <algorithm>
 
 #include "FontFaceLookup.h"
-#include "Iconv.h"
-#include "SampleText.h"
+#include "app/charset/Iconv.h"
+#include "app/render/SampleText.h"
 #include "SjisTextControls.h"
-#include "SjisTextRenderer.h"
+#include "app/render/SjisTextRenderer.h"
 #include "res/Resource.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "bdf/BdfWriter.h"
+#include "app/split/BdfWriter.h"
 #include "bdf/GlyphStore.h"
 #include "tests/support/ScratchDir.h"
 

@@ -4,7 +4,7 @@
 #include <QStyleOptionButton>
 #include <QStylePainter>
 
-#include "Iconv.h"
+#include "app/charset/Iconv.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 #include <stdexcept>
 #include <string_view>
 
-#include "ConversionDriver.h"
-#include "Iconv.h"
+#include "app/convert/ConversionDriver.h"
+#include "app/charset/Iconv.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "UnicodeBitmapFont.h"
-#include "bdf/BdfWriter.h"
+#include "BdfWriter.h"
 
 constexpr unsigned HalfCellWidth = 6;   // JIS X0201
 constexpr unsigned FullCellWidth = 12;  // JIS X0213

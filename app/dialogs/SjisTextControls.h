@@ -13,7 +13,7 @@
 #include <QString>
 #include <string>
 
-#include "SjisTextRenderer.h"
+#include "app/render/SjisTextRenderer.h"
 #include "framework/qt/AfxWin.h"
 
 // A raster as an image: ink black, paper transparent.

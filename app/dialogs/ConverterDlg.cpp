@@ -11,7 +11,7 @@
 #include <QWidget>
 #include <ctime>
 
-#include "ConversionDriver.h"
+#include "app/convert/ConversionDriver.h"
 #include "FontTestDlg.h"
 #include "res/Resource.h"
 

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "SjisUnicodeMap.h"
+#include "app/charset/SjisUnicodeMap.h"
 #include "bdf/GlyphStore.h"
 #include "bdf/JisToSjis.h"
 #include "framework/AfxCore.h"

@@ -7,6 +7,10 @@ FUZZ_SECONDS       ?= 180
 FUZZ_SMOKE_SECONDS ?= 15
 CMAKE_ARGS ?=
 PREFIX     ?= /usr/local
+# What the package manager prints goes here; the terminal gets one line a step.
+DEPS_LOG   ?= $(BUILD)/install-deps.log
+# The last line of a test stage that failed, naming the stage.
+STAGE_FAILED = { echo "make $(or $(MAKECMDGOALS),all): FAILED in $@ (see above)" >&2; exit 1; }
 
 .PHONY: all deps deps-demo deps-deb build programs test test-release test-sanitize demo bench fuzz fuzz-build \
 	fuzz-smoke install deb clean
@@ -15,11 +19,11 @@ all: build
 
 # Each runs apt only for packages that are missing.
 deps:
-	./scripts/install-deps test
+	@./scripts/install-deps --log $(DEPS_LOG) test
 deps-demo:
-	./scripts/install-deps demo
+	@./scripts/install-deps --log $(DEPS_LOG) demo
 deps-deb:
-	./scripts/install-deps deb
+	@./scripts/install-deps --log $(DEPS_LOG) deb
 
 # Everything: the programs, the tests and the benchmarks.
 build: deps
@@ -41,7 +45,7 @@ deb: deps-deb
 	JOBS=$(JOBS) ./scripts/build-deb $(BUILD)
 
 test-release: build
-	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS) -O $(BUILD)/ctest.log || $(STAGE_FAILED)
 
 # The whole suite again under AddressSanitizer and UndefinedBehaviorSanitizer.
 test-sanitize: deps
@@ -49,9 +53,12 @@ test-sanitize: deps
 	  -DBUILD_TESTING=ON -DPELLORIN_BENCHMARKS=OFF $(CMAKE_ARGS)
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 	ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-	  ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS)
+	  ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS) -O $(ASAN_BUILD)/ctest.log || $(STAGE_FAILED)
 
+# Make stops at the first stage that fails; when all have passed, one line
+# says what they ran.
 test: test-release test-sanitize fuzz-smoke
+	@./scripts/test-summary $(BUILD)/ctest.log $(ASAN_BUILD)/ctest.log $(FUZZ_BUILD)/fuzz-work/summary
 
 # The libFuzzer targets, built with clang in their own build directory.
 fuzz-build: deps
@@ -64,14 +71,19 @@ fuzz: fuzz-build
 	./fuzz/run-fuzzers $(FUZZ_BUILD) $(FUZZ_SECONDS)
 
 fuzz-smoke: fuzz-build
-	./fuzz/run-fuzzers $(FUZZ_BUILD) $(FUZZ_SMOKE_SECONDS)
+	./fuzz/run-fuzzers $(FUZZ_BUILD) $(FUZZ_SMOKE_SECONDS) || $(STAGE_FAILED)
 
 # One table of ratios, everything measured side by side in one run.
 bench: build
 	./scripts/bench-all $(BUILD)
 
-demo: programs
-	./scripts/demo $(BUILD)
+# One line a step: what the package manager, CMake and the compiler print
+# goes to logs in $(BUILD).
+demo:
+	@./scripts/install-deps --log $(DEPS_LOG) demo
+	@./scripts/run-logged $(BUILD)/build.log "demo: building the programs" \
+	  $(MAKE) --no-print-directory programs
+	@./scripts/demo $(BUILD)
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)

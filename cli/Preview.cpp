@@ -288,6 +288,15 @@ int RunPreview(int argc, char** argv) {
   if (!renderer.Open(options.fontFile, PreviewPpem, &error))
     return FailOnFile(options.fontFile, "the font cannot be used", error, ExitInputFailed);
   InkRaster raster = renderer.Render(sjisText);
+  // Blank paper alone does not tell a font without ink (one converted from
+  // inputs that could not be read) from a text without it.
+  if (std::find(raster.pixels.begin(), raster.pixels.end(), 1) == raster.pixels.end() &&
+      !renderer.HasInkedGlyph()) {
+    std::fprintf(stderr, "pellorin-cli: %s\n",
+                 AfxMessageLine(AfxMessage("warning: the font has no glyph with ink: the picture is blank",
+                                           options.fontFile, ""))
+                     .c_str());
+  }
 
   if ((raster.width + 2L * PreviewMargin) * options.scale > MaxPictureSide ||
       (raster.height + 2L * PreviewMargin) * options.scale > MaxPictureSide) {

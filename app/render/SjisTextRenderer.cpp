@@ -11,6 +11,9 @@
 
 namespace {
 
+// Every glyph is drawn 1 bit per pixel, as the strike holds it.
+constexpr FT_Int32 MonochromeGlyphLoad = FT_LOAD_RENDER | FT_LOAD_MONOCHROME | FT_LOAD_TARGET_MONO;
+
 // A lead byte of a double-byte Shift_JIS code; the byte after it is the trail
 // byte whatever its value, as the platform's text drawing takes it.
 bool IsLeadByte(std::uint8_t byte) {
@@ -108,6 +111,18 @@ int CSjisTextRenderer::LineHeight() const {
   return m_face ? m_face->lineHeight : 0;
 }
 
+bool CSjisTextRenderer::HasInkedGlyph() const {
+  if (!m_face) return false;
+  FT_UInt glyphIndex = 0;
+  for (FT_ULong code = FT_Get_First_Char(m_face->face, &glyphIndex); glyphIndex != 0;
+       code = FT_Get_Next_Char(m_face->face, code, &glyphIndex)) {
+    if (FT_Load_Glyph(m_face->face, glyphIndex, MonochromeGlyphLoad) != 0) continue;
+    const std::vector<std::uint8_t> ink = InkOf(m_face->face->glyph->bitmap);
+    if (std::find(ink.begin(), ink.end(), 1) != ink.end()) return true;
+  }
+  return false;
+}
+
 InkRaster CSjisTextRenderer::Render(std::string_view sjisText, int wrapWidth) const {
   InkRaster raster;
   if (!m_face) return raster;
@@ -135,8 +150,7 @@ InkRaster CSjisTextRenderer::Render(std::string_view sjisText, int wrapWidth) co
     // has no glyph: half the em for a single byte, the em for a double byte.
     int advance = doubleByte ? static_cast<int>(m_face->ppem) : static_cast<int>(m_face->ppem + 1) / 2;
     FT_UInt glyphIndex = FT_Get_Char_Index(m_face->face, code);
-    if (glyphIndex != 0 && FT_Load_Glyph(m_face->face, glyphIndex,
-                                         FT_LOAD_RENDER | FT_LOAD_MONOCHROME | FT_LOAD_TARGET_MONO) == 0) {
+    if (glyphIndex != 0 && FT_Load_Glyph(m_face->face, glyphIndex, MonochromeGlyphLoad) == 0) {
       FT_GlyphSlot slot = m_face->face->glyph;
       advance = static_cast<int>(slot->advance.x >> 6);
       glyph.bitmapLeft = slot->bitmap_left;

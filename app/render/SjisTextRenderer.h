@@ -38,6 +38,11 @@ class CSjisTextRenderer {
 
   int LineHeight() const;
 
+  // Whether any code of the Shift_JIS character map draws at least one pixel
+  // at the strike's size: a font converted from inputs that gave no glyph
+  // draws every text as blank paper.
+  bool HasInkedGlyph() const;
+
  private:
   struct Face;
   std::unique_ptr<Face> m_face;

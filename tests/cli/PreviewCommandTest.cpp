@@ -150,6 +150,40 @@ TEST_F(PreviewCommandTest, DefaultsToTheConvertersFileNames) {
   EXPECT_EQ(actual.height, (12 + 2 * Margin) * 2);
 }
 
+// A blank picture gets a word on standard error only when the font has no
+// ink anywhere; a text that happens to miss the font's ink is drawn quietly.
+// Either way the picture is written and the exit status is success.
+TEST(PreviewInkTest, AFontWithoutInkIsNamed) {
+  struct InkCase {
+    const char* name;
+    std::vector<KnownGlyph> glyphs;
+    std::vector<std::string> textOptions;
+    bool warned;
+  };
+  const std::vector<InkCase> cases = {
+      {"no glyph, the sample", {}, {}, true},
+      {"no glyph, a text", {}, {"--text", "A"}, true},
+      {"a space in a font with ink", {KnownLetterA, KnownKanji}, {"--text", " "}, false},
+      {"the font's only ink is a kanji that the text lacks", {KnownKanji}, {"--text", "A"}, false},
+  };
+  for (const InkCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchDir dir;
+    const std::string font = WriteKnownGlyphFont(dir, c.glyphs);
+    std::vector<std::string> arguments = {"preview", font, "-o", "out.png"};
+    arguments.insert(arguments.end(), c.textOptions.begin(), c.textOptions.end());
+    CliResult result = RunCli(arguments, dir.Path().string());
+    EXPECT_EQ(result.exitStatus, ExitSuccess);
+    EXPECT_EQ(result.err, c.warned ? "pellorin-cli: " + font +
+                                         ": warning: the font has no glyph with ink: the picture is blank\n"
+                                   : "");
+    EXPECT_NE(result.out.find("wrote out.png"), std::string::npos) << result.out;
+    GreyPicture picture;
+    ASSERT_TRUE(ReadPng(dir / "out.png", &picture));
+    EXPECT_EQ(std::count(picture.grey.begin(), picture.grey.end(), 0), 0);
+  }
+}
+
 TEST_F(PreviewCommandTest, RefusesBadInputWithoutWritingAPicture) {
   struct RefusalCase {
     const char* name;

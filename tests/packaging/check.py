@@ -5,6 +5,7 @@ usage: check.py install BUILD_DIR SCRATCH_DIR ON|OFF APP_ID
        check.py man-options PELLORIN_CLI MAN_PAGE
        check.py version VERSION PELLORIN_CLI CHANGELOG METAINFO MAN_PAGE...
        check.py icon SVG XPM
+       check.py metainfo-addresses METAINFO HOMEPAGE DOCS_DIR
 
 Each check prints what is wrong and exits 1, or exits 0 quietly.
 """
@@ -14,6 +15,7 @@ import struct
 import subprocess
 import sys
 from pathlib import Path
+from xml.etree import ElementTree
 
 problems = []
 
@@ -171,12 +173,35 @@ def check_icon(svg, xpm):
         problem(f"{svg}: the view box is not the {width} x {height} picture with a margin of 1")
 
 
+def check_metainfo_addresses(metainfo, homepage, docs):
+    """The entry names a web address only under the homepage it was given
+    (none when none was given), and each screenshot is a picture in docs/."""
+    root = ElementTree.parse(metainfo).getroot()
+    urls = [element.text or "" for element in root.iter("url")]
+    images = [element.text or "" for element in root.iter("image")]
+    addresses = urls + images
+    if not homepage:
+        for address in addresses:
+            problem(f"{metainfo}: '{address}' is named though no homepage was given")
+        return
+    if urls != [homepage]:
+        problem(f"{metainfo}: the addresses {urls} are not the one homepage {homepage}")
+    if not images:
+        problem(f"{metainfo}: no screenshot")
+    for image in images:
+        if not image.startswith(homepage):
+            problem(f"{metainfo}: the screenshot '{image}' is not under {homepage}")
+        elif not (Path(docs) / image[len(homepage):]).is_file():
+            problem(f"{metainfo}: the screenshot '{image}' is no picture in {docs}")
+
+
 def main(argv):
     checks = {
         "install": lambda a: check_install(*a),
         "man-options": lambda a: check_man_options(*a),
         "version": lambda a: check_version(a[0], a[1], a[2], a[3], a[4:]),
         "icon": lambda a: check_icon(*a),
+        "metainfo-addresses": lambda a: check_metainfo_addresses(*a),
     }
     if len(argv) < 2 or argv[1] not in checks:
         print(__doc__, file=sys.stderr)

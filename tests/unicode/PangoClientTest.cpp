@@ -5,11 +5,8 @@
 #include <gtest/gtest.h>
 #include <pango/pangocairo.h>
 
-#include <map>
-
 #include "RasterCompare.h"
 #include "UnicodeFonts.h"
-#include "app/charset/SjisUnicodeMap.h"
 
 namespace unicode_test {
 namespace {
@@ -58,25 +55,6 @@ InkPicture DrawWithPango(const std::string& text) {
   return picture;
 }
 
-// What the BDF files hold for the characters of `codePoints`.
-std::vector<const ExpectedGlyph*> GlyphsOf(const std::u32string& codePoints) {
-  std::map<char32_t, std::uint16_t> codeOf;
-  for (const UnicodeCharacter& character : SjisX0213UnicodeCharacters()) {
-    if (character.second == 0) codeOf.emplace(character.first, character.sjisCode);
-  }
-  std::vector<const ExpectedGlyph*> glyphs;
-  for (char32_t codePoint : codePoints) {
-    const auto& known = Fonts().shinonomeGlyphs;
-    auto found = known.find(codeOf.at(codePoint));
-    if (found == known.end()) {
-      ADD_FAILURE() << "Shinonome has no glyph for U+" << std::hex << static_cast<unsigned>(codePoint);
-      continue;
-    }
-    glyphs.push_back(&found->second);
-  }
-  return glyphs;
-}
-
 TEST(PangoClientTest, ALineOfJapaneseHoldsTheBitmapsPixelForPixel) {
   struct Case {
     const char* text;
@@ -91,7 +69,7 @@ TEST(PangoClientTest, ALineOfJapaneseHoldsTheBitmapsPixelForPixel) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
     const InkPicture drawn = Trimmed(DrawWithPango(c.text));
-    const InkPicture expected = Trimmed(ExpectedLine(GlyphsOf(c.codePoints)));
+    const InkPicture expected = Trimmed(ExpectedLine(ShinonomeGlyphsOf(c.codePoints)));
     EXPECT_EQ(Text(drawn), Text(expected));
   }
 }

@@ -2,11 +2,15 @@
 // BDF bitmaps of a line must give, compared wherever the line lies.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "UnicodeFonts.h"
+#include "app/SjisUnicodeMap.h"
 
 namespace unicode_test {
 
@@ -19,6 +23,25 @@ struct InkPicture {
     return x >= 0 && y >= 0 && x < width && y < height && ink[static_cast<std::size_t>(y) * width + x];
   }
 };
+
+// What the Shinonome BDF files hold for the characters of `codePoints`.
+inline std::vector<const ExpectedGlyph*> ShinonomeGlyphsOf(const std::u32string& codePoints) {
+  std::map<char32_t, std::uint16_t> codeOf;
+  for (const UnicodeCharacter& character : SjisX0213UnicodeCharacters()) {
+    if (character.second == 0) codeOf.emplace(character.first, character.sjisCode);
+  }
+  std::vector<const ExpectedGlyph*> glyphs;
+  for (char32_t codePoint : codePoints) {
+    const auto& known = Fonts().shinonomeGlyphs;
+    auto found = known.find(codeOf.at(codePoint));
+    if (found == known.end()) {
+      ADD_FAILURE() << "Shinonome has no glyph for U+" << std::hex << static_cast<unsigned>(codePoint);
+      continue;
+    }
+    glyphs.push_back(&found->second);
+  }
+  return glyphs;
+}
 
 // The glyphs side by side, each cell as wide as its glyph, in 12 rows.
 inline InkPicture ExpectedLine(const std::vector<const ExpectedGlyph*>& glyphs) {

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "UnicodeFonts.h"
-#include "app/SjisUnicodeMap.h"
+#include "app/charset/SjisUnicodeMap.h"
 
 namespace unicode_test {
 

@@ -17,11 +17,11 @@ int main(int argc, char** argv) {
     return 64;
   }
   std::ifstream in(argv[1], std::ios::binary);
-  const std::vector<std::uint8_t> font{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  if (!in.eof()) {
+  if (!in.is_open()) {
     std::fprintf(stderr, "%s: cannot read %s\n", argv[0], argv[1]);
     return 1;
   }
+  const std::vector<std::uint8_t> font{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
   if (!HasOutlines(font)) {
     std::fprintf(stderr, "%s: %s has no outlines\n", argv[0], argv[1]);
     return 1;

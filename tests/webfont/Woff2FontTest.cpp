@@ -91,6 +91,10 @@ struct FontCase {
   std::vector<std::uint8_t> (*font)();
 };
 
+void PrintTo(const FontCase& fontCase, std::ostream* out) {
+  *out << fontCase.name;
+}
+
 const FontCase RoundTripCases[] = {
     {"tables in fontTools' order", PixelFont},
     {"strikes laid out first", [] { return StrikesFirst(PixelFont()); }},

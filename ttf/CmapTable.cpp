@@ -249,9 +249,9 @@ void CheckCmapMapping(std::span<const CodePointGlyph> mapping) {
 
 }  // namespace
 
-CmapFormat4Layout CmapFormat4Layout::OfCodeRanges(std::span<const SjisCodeRange> ranges,
-                                                  std::uint16_t firstGlyphId) {
-  CmapFormat4Layout layout;
+CCmapFormat4Layout CCmapFormat4Layout::OfCodeRanges(std::span<const SjisCodeRange> ranges,
+                                                    std::uint16_t firstGlyphId) {
+  CCmapFormat4Layout layout;
   layout.m_segments.reserve(ranges.size() + 1);
   std::uint32_t glyphId = firstGlyphId;
   for (const SjisCodeRange range : ranges) {
@@ -263,9 +263,9 @@ CmapFormat4Layout CmapFormat4Layout::OfCodeRanges(std::span<const SjisCodeRange>
   return layout;
 }
 
-CmapFormat4Layout CmapFormat4Layout::OfMapping(std::span<const CodePointGlyph> mapping) {
+CCmapFormat4Layout CCmapFormat4Layout::OfMapping(std::span<const CodePointGlyph> mapping) {
   CheckCmapMapping(mapping);
-  CmapFormat4Layout layout;
+  CCmapFormat4Layout layout;
   std::size_t bmpCount = 0;
   while (bmpCount < mapping.size() && mapping[bmpCount].codePoint < 0xFFFF) ++bmpCount;
   const std::span<const CodePointGlyph> bmp = mapping.first(bmpCount);
@@ -324,12 +324,12 @@ CmapFormat4Layout CmapFormat4Layout::OfMapping(std::span<const CodePointGlyph> m
 
 // The closing segment maps 0xFFFF to (0xFFFF + 1) mod 2^16, glyph 0. Every
 // array holds an entry per segment, endCode one more: the reservedPad.
-void CmapFormat4Layout::AddClosingSegment() {
+void CCmapFormat4Layout::AddClosingSegment() {
   m_segments.push_back({0xFFFF, 0xFFFF, 1, false, 0, 0, 0});
   m_size = sizeof(CmapFormat4Header) + ArrayEntryBytes * (4 * m_segments.size() + 1 + m_glyphIdCount);
 }
 
-void CmapFormat4Layout::WriteTo(std::uint8_t* place) const {
+void CCmapFormat4Layout::WriteTo(std::uint8_t* place) const {
   const auto segCount = static_cast<std::uint16_t>(m_segments.size());
   CmapFormat4Header header{};
   header.format = 4;
@@ -364,16 +364,16 @@ void CmapFormat4Layout::WriteTo(std::uint8_t* place) const {
 }
 
 // A group is a run of consecutive code points with consecutive glyph ids.
-CmapFormat12Layout::CmapFormat12Layout(std::span<const CodePointGlyph> mapping)
+CCmapFormat12Layout::CCmapFormat12Layout(std::span<const CodePointGlyph> mapping)
     : m_mapping(mapping), m_groupStarts(RunStartBits(mapping)), m_groupCount(CountRuns(m_groupStarts)) {
   CheckCmapMapping(mapping);
 }
 
-std::size_t CmapFormat12Layout::Size() const {
+std::size_t CCmapFormat12Layout::Size() const {
   return sizeof(CmapFormat12Header) + sizeof(SequentialMapGroup) * m_groupCount;
 }
 
-void CmapFormat12Layout::WriteTo(std::uint8_t* place) const {
+void CCmapFormat12Layout::WriteTo(std::uint8_t* place) const {
   CmapFormat12Header header{};
   header.format = 12;
   header.reserved = 0;
@@ -436,7 +436,7 @@ GlyphNumbering CTtfBuilder::PrepareCmap() {
   // single-byte ones included, so that segments 0 and 1 give the single-byte
   // codes the ids of format 0 and the double-byte glyphs take the ids after
   // them.
-  m_sjisFormat4 = CmapFormat4Layout::OfCodeRanges(SjisCodeRanges, numbering.firstSingleByteGlyphId);
+  m_sjisFormat4 = CCmapFormat4Layout::OfCodeRanges(SjisCodeRanges, numbering.firstSingleByteGlyphId);
   numbering.lastGlyphId =
       static_cast<std::uint16_t>(numbering.firstSingleByteGlyphId + CodeCount(SjisCodeRanges) - 1);
   return numbering;
@@ -447,15 +447,15 @@ GlyphNumbering CTtfBuilder::PrepareCmap() {
 void CTtfBuilder::LayOutCmap(PlacedGlyphTables& placed) const {
   if (m_edition.MapsUnicode()) {
     const std::span<const CodePointGlyph> characterMap = placed.unicodeGlyphs.characterMap;
-    placed.unicodeFormat4 = CmapFormat4Layout::OfMapping(characterMap);
-    placed.unicodeFormat12 = CmapFormat12Layout(characterMap);
+    placed.unicodeFormat4 = CCmapFormat4Layout::OfMapping(characterMap);
+    placed.unicodeFormat12 = CCmapFormat12Layout(characterMap);
   }
   const std::span<const CmapEncoding> encodings =
       m_edition.MapsUnicode() ? std::span<const CmapEncoding>(UnicodeEncodings) : ShiftJisEncodings;
 
-  const CmapFormat4Layout* const sjisFormat4 = &m_sjisFormat4;
-  const CmapFormat4Layout* const unicodeFormat4 = &placed.unicodeFormat4;
-  const CmapFormat12Layout* const unicodeFormat12 = &placed.unicodeFormat12;
+  const CCmapFormat4Layout* const sjisFormat4 = &m_sjisFormat4;
+  const CCmapFormat4Layout* const unicodeFormat4 = &placed.unicodeFormat4;
+  const CCmapFormat12Layout* const unicodeFormat12 = &placed.unicodeFormat12;
   const TablePiece subtables[CmapSubtableCount] = {
       BytesOf(m_cmapFormat0),
       {sjisFormat4->Size(), [sjisFormat4](std::uint8_t* place) { sjisFormat4->WriteTo(place); }},
@@ -503,9 +503,9 @@ std::uint16_t CTtfBuilder::LookupGlyphId(std::uint16_t code) const {
   // rule names the only segment that can hold the code; the segment's own
   // bounds say whether it does.
   const int entry = CodeRangeEntryByRule(code);
-  const std::span<const CmapFormat4Layout::Segment> segments = m_sjisFormat4.Segments();
+  const std::span<const CCmapFormat4Layout::Segment> segments = m_sjisFormat4.Segments();
   if (entry < 0 || static_cast<std::size_t>(entry) >= segments.size()) return 0;
-  const CmapFormat4Layout::Segment& segment = segments[static_cast<std::size_t>(entry)];
+  const CCmapFormat4Layout::Segment& segment = segments[static_cast<std::size_t>(entry)];
   if (code < segment.startCode || code > segment.endCode) return 0;
   return static_cast<std::uint16_t>(code + segment.idDelta);
 }

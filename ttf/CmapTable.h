@@ -96,7 +96,7 @@ struct CodePointGlyph {
 // A format-4 subtable: its segments are worked out before its bytes, so that
 // they can go straight to their place in the file. The Shift_JIS subtable and
 // the Unicode one are both laid out by it.
-class CmapFormat4Layout {
+class CCmapFormat4Layout {
  public:
   // A segment either maps its codes through idDelta alone or reads them from
   // the glyph id array.
@@ -111,16 +111,16 @@ class CmapFormat4Layout {
   };
 
   // No subtable yet: no segment, size 0.
-  CmapFormat4Layout() = default;
+  CCmapFormat4Layout() = default;
   // One segment per range, mapped through idDelta alone, numbering the codes
   // from `firstGlyphId` over the ranges in order; then the closing segment.
   // Segment i is range i.
-  static CmapFormat4Layout OfCodeRanges(std::span<const SjisCodeRange> ranges, std::uint16_t firstGlyphId);
+  static CCmapFormat4Layout OfCodeRanges(std::span<const SjisCodeRange> ranges, std::uint16_t firstGlyphId);
   // The code points below 0xFFFF of a mapping in ascending, distinct code
   // points with glyph ids other than 0 (else std::invalid_argument), of
   // which the layout keeps a view; then the closing segment.
   // std::length_error when the subtable would exceed 64 KiB.
-  static CmapFormat4Layout OfMapping(std::span<const CodePointGlyph> mapping);
+  static CCmapFormat4Layout OfMapping(std::span<const CodePointGlyph> mapping);
 
   std::size_t Size() const { return m_size; }
   std::span<const Segment> Segments() const { return m_segments; }
@@ -139,10 +139,10 @@ class CmapFormat4Layout {
 // A format-12 subtable: a group per run of consecutive code points with
 // consecutive glyph ids. It takes the mapping as format 4 does and keeps a
 // view of it.
-class CmapFormat12Layout {
+class CCmapFormat12Layout {
  public:
-  CmapFormat12Layout() = default;
-  explicit CmapFormat12Layout(std::span<const CodePointGlyph> mapping);
+  CCmapFormat12Layout() = default;
+  explicit CCmapFormat12Layout(std::span<const CodePointGlyph> mapping);
   std::size_t Size() const;
   // Writes Size() bytes.
   void WriteTo(std::uint8_t* place) const;

@@ -67,8 +67,8 @@ class CTtfBuilder {
 
     UnicodeGlyphMap unicodeGlyphs;  // empty unless the edition maps Unicode
     TableBuffer cmapHeaderAndRecords;
-    CmapFormat4Layout unicodeFormat4;
-    CmapFormat12Layout unicodeFormat12;
+    CCmapFormat4Layout unicodeFormat4;
+    CCmapFormat12Layout unicodeFormat12;
     std::vector<TablePiece> cmap;  // the whole table, in file order
     Os2Table os2{};
     TableBuffer gsub;
@@ -100,8 +100,10 @@ class CTtfBuilder {
   void LayOutGsub(PlacedGlyphTables& placed) const;  // GsubTable.cpp
 
   // The edition's tables in file order, each as its tag and its pieces,
-  // which point into the builder and into `placed`.
+  // which point into the builder and into `placed`. std::logic_error for a
+  // table the builder does not make.
   std::vector<FontTable> Tables(const PlacedGlyphTables& placed) const;  // TtfWriter.cpp
+  std::vector<TablePiece> PiecesOf(const Tag& tag, const PlacedGlyphTables& placed) const;
 
   FontEdition m_edition = DefaultEdition();
 
@@ -116,7 +118,7 @@ class CTtfBuilder {
   std::vector<NameRecord> m_nameRecords;
   std::vector<std::uint8_t> m_nameStorage;
   CmapFormat0 m_cmapFormat0{};
-  CmapFormat4Layout m_sjisFormat4;
+  CCmapFormat4Layout m_sjisFormat4;
   std::vector<LongMetric> m_hmtx;
   std::vector<LongMetric> m_vmtx;
   EblcTable m_eblc{};

@@ -5,8 +5,6 @@
 // only once it is complete and on disk, so a failure never loses or damages a
 // font the user already has. The checksums are taken from the buffer, which
 // holds the file's bytes, padding included, so nothing is read back.
-#include <algorithm>
-#include <iterator>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -18,52 +16,32 @@
 #include "res/Resource.h"
 
 // Every table the builder makes, by tag, as its pieces: an edition lists
-// the ones it has. The directory lists them by tag; in the file they lie in
-// the edition's order.
-std::vector<FontTable> CTtfBuilder::Tables(const PlacedGlyphTables& placed) const {
-  using Pieces = std::vector<TablePiece>;
-  struct TableSource {
-    Tag tag;
-    Pieces (*pieces)(const CTtfBuilder& builder, const PlacedGlyphTables& placed);
-  };
-  using B = CTtfBuilder;
-  using P = PlacedGlyphTables;
-  static const TableSource Sources[] = {
-      {MakeTag("head"), [](const B& b, const P&) -> Pieces { return {BytesOf(b.m_head)}; }},
-      {MakeTag("hhea"), [](const B& b, const P&) -> Pieces { return {BytesOf(b.m_hhea)}; }},
-      {MakeTag("vhea"), [](const B& b, const P&) -> Pieces { return {BytesOf(b.m_vhea)}; }},
-      {MakeTag("maxp"), [](const B& b, const P&) -> Pieces { return {BytesOf(b.m_maxp)}; }},
-      {MakeTag("post"), [](const B& b, const P&) -> Pieces { return {BytesOf(b.m_post)}; }},
-      {MakeTag("OS/2"), [](const B&, const P& p) -> Pieces { return {BytesOf(p.os2)}; }},
-      {MakeTag("name"),
-       [](const B& b, const P&) -> Pieces {
-         return {BytesOf(b.m_nameHeader), BytesOf(b.m_nameRecords), BytesOf(b.m_nameStorage)};
-       }},
-      {MakeTag("cmap"), [](const B&, const P& p) -> Pieces { return p.cmap; }},
-      {MakeTag("GSUB"),
-       [](const B&, const P& p) -> Pieces { return {std::span<const std::uint8_t>(p.gsub)}; }},
-      {MakeTag("hmtx"), [](const B& b, const P&) -> Pieces { return {BytesOf(b.m_hmtx)}; }},
-      {MakeTag("vmtx"), [](const B& b, const P&) -> Pieces { return {BytesOf(b.m_vmtx)}; }},
-      {MakeTag("EBLC"), [](const B& b, const P&) -> Pieces { return {BytesOf(b.m_eblc)}; }},
-      {MakeTag("EBSC"), [](const B& b, const P&) -> Pieces { return {BytesOf(b.m_ebsc)}; }},
-      {MakeTag("EBDT"),
-       [](const B& b, const P&) -> Pieces {
-         return {BytesOf(b.m_ebdtHeader), BytesOf(b.m_imageArray)};
-       }},
-  };
+// the ones it has.
+std::vector<TablePiece> CTtfBuilder::PiecesOf(const Tag& tag, const PlacedGlyphTables& placed) const {
+  if (tag == MakeTag("head")) return {BytesOf(m_head)};
+  if (tag == MakeTag("hhea")) return {BytesOf(m_hhea)};
+  if (tag == MakeTag("vhea")) return {BytesOf(m_vhea)};
+  if (tag == MakeTag("maxp")) return {BytesOf(m_maxp)};
+  if (tag == MakeTag("post")) return {BytesOf(m_post)};
+  if (tag == MakeTag("OS/2")) return {BytesOf(placed.os2)};
+  if (tag == MakeTag("name")) return {BytesOf(m_nameHeader), BytesOf(m_nameRecords), BytesOf(m_nameStorage)};
+  if (tag == MakeTag("cmap")) return placed.cmap;
+  if (tag == MakeTag("GSUB")) return {std::span<const std::uint8_t>(placed.gsub)};
+  if (tag == MakeTag("hmtx")) return {BytesOf(m_hmtx)};
+  if (tag == MakeTag("vmtx")) return {BytesOf(m_vmtx)};
+  if (tag == MakeTag("EBLC")) return {BytesOf(m_eblc)};
+  if (tag == MakeTag("EBSC")) return {BytesOf(m_ebsc)};
+  if (tag == MakeTag("EBDT")) return {BytesOf(m_ebdtHeader), BytesOf(m_imageArray)};
+  throw std::logic_error("the edition lists a table the builder does not make: " +
+                         std::string(tag.bytes, sizeof tag.bytes));
+}
 
+// The directory lists the tables by tag; in the file they lie in the
+// edition's order.
+std::vector<FontTable> CTtfBuilder::Tables(const PlacedGlyphTables& placed) const {
   std::vector<FontTable> tables;
   tables.reserve(m_edition.tablesInFileOrder.size());
-  for (const Tag& tag : m_edition.tablesInFileOrder) {
-    const TableSource* source =
-        std::find_if(std::begin(Sources), std::end(Sources),
-                     [&tag](const TableSource& candidate) { return candidate.tag == tag; });
-    if (source == std::end(Sources)) {
-      throw std::logic_error("the edition lists a table the builder does not make: " +
-                             std::string(tag.bytes, sizeof tag.bytes));
-    }
-    tables.push_back({tag, source->pieces(*this, placed)});
-  }
+  for (const Tag& tag : m_edition.tablesInFileOrder) tables.push_back({tag, PiecesOf(tag, placed)});
   return tables;
 }
 

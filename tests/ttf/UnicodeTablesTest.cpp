@@ -35,10 +35,10 @@ std::vector<std::uint8_t> Laid(const Layout& layout) {
   return subtable;
 }
 std::vector<std::uint8_t> Format4Of(std::span<const CodePointGlyph> mapping) {
-  return Laid(CmapFormat4Layout::OfMapping(mapping));
+  return Laid(CCmapFormat4Layout::OfMapping(mapping));
 }
 std::vector<std::uint8_t> Format12Of(std::span<const CodePointGlyph> mapping) {
-  return Laid(CmapFormat12Layout(mapping));
+  return Laid(CCmapFormat12Layout(mapping));
 }
 
 std::vector<std::uint8_t> Listing(std::initializer_list<unsigned> bytes) {
@@ -147,8 +147,8 @@ TEST(UnicodeCmapTest, BadMappingsAreRefused) {
   for (std::span<const CodePointGlyph> mapping :
        {std::span<const CodePointGlyph>(descending), std::span<const CodePointGlyph>(twice),
         std::span<const CodePointGlyph>(glyphZero)}) {
-    EXPECT_THROW(CmapFormat4Layout::OfMapping(mapping), std::invalid_argument);
-    EXPECT_THROW(CmapFormat12Layout{mapping}, std::invalid_argument);
+    EXPECT_THROW(CCmapFormat4Layout::OfMapping(mapping), std::invalid_argument);
+    EXPECT_THROW(CCmapFormat12Layout{mapping}, std::invalid_argument);
   }
 }
 

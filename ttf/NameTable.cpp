@@ -76,6 +76,8 @@ constexpr NameRecordGroup ShiftJisNames[] = {
     {WindowsShiftJis, LanguageJapanese, Utf16Be},
 };
 
+// Beside them, Windows Unicode BMP in English and in Japanese, sharing the
+// ShiftJIS records' texts.
 constexpr NameRecordGroup UnicodeNames[] = {
     {MacintoshRoman, LanguageJapanese, MacintoshBytes},
     {WindowsUnicodeBmp, LanguageEnglishUs, Utf16Be},
@@ -121,10 +123,7 @@ void CTtfBuilder::PrepareName(const FontEdition& edition) {
     const unsigned unitCount = ConvertToUtf16(FontNameStrings[nameID], units) - 1;  // without the NUL
     stored[Utf16Be][nameID] = {static_cast<std::uint16_t>(m_nameStorage.size()),
                                static_cast<std::uint16_t>(2 * unitCount)};
-    for (unsigned unit = 0; unit < unitCount; ++unit) {
-      m_nameStorage.push_back(static_cast<std::uint8_t>(units[unit] >> 8));
-      m_nameStorage.push_back(static_cast<std::uint8_t>(units[unit]));
-    }
+    for (unsigned unit = 0; unit < unitCount; ++unit) AppendBe16(m_nameStorage, units[unit]);
   }
 
   const std::span<const NameRecordGroup> groups =

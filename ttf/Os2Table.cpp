@@ -214,6 +214,34 @@ const UnicodeRangeBlock* BlockOf(char32_t codePoint, char32_t* last) {
   return nullptr;
 }
 
+// The Unicode ranges and the first and last character indices. Without
+// Unicode maps the ranges are empty and the indices are the first and the
+// last Shift_JIS code of the character map. With them, the indices are
+// Unicode values: the first and the last mapped code point, both capped at
+// 0xFFFF as the fields have 16 bits, and 0 when nothing is mapped.
+void SetCharacterFields(Os2Table& os2, const FontEdition& edition,
+                        std::span<const CodePointGlyph> characterMap) {
+  if (!edition.MapsUnicode()) {
+    os2.ulUnicodeRange1 = 0;
+    os2.ulUnicodeRange2 = 0;
+    os2.ulUnicodeRange3 = 0;
+    os2.ulUnicodeRange4 = 0;
+    os2.usFirstCharIndex = SjisCodeRanges[0].start;
+    os2.usLastCharIndex = SjisCodeRanges[SjisCodeRangeCount - 1].end;
+    return;
+  }
+  const std::array<std::uint32_t, 4> ranges = UnicodeRangesOf(characterMap);
+  os2.ulUnicodeRange1 = ranges[0];
+  os2.ulUnicodeRange2 = ranges[1];
+  os2.ulUnicodeRange3 = ranges[2];
+  os2.ulUnicodeRange4 = ranges[3];
+  auto capped = [](char32_t codePoint) {
+    return static_cast<std::uint16_t>(std::min<char32_t>(codePoint, 0xFFFF));
+  };
+  os2.usFirstCharIndex = characterMap.empty() ? 0 : capped(characterMap.front().codePoint);
+  os2.usLastCharIndex = characterMap.empty() ? 0 : capped(characterMap.back().codePoint);
+}
+
 }  // namespace
 
 std::array<std::uint32_t, 4> UnicodeRangesOf(std::span<const CodePointGlyph> characterMap) {
@@ -257,7 +285,8 @@ void CTtfBuilder::LayOutOs2(PlacedGlyphTables& placed) const {
   os2.yStrikeoutPosition = em.strikeoutPosition;
   os2.sFamilyClass = 0;
   std::copy(std::begin(Panose), std::end(Panose), os2.panose);
-  SetCharacterFields(os2, placed.unicodeGlyphs.characterMap);
+  // ulUnicodeRange1..4, usFirstCharIndex and usLastCharIndex
+  SetCharacterFields(os2, m_edition, placed.unicodeGlyphs.characterMap);
   os2.achVendID = "Ruk ";
   os2.fsSelection = 0x0040;  // REGULAR
   os2.sTypoAscender = em.ascender;
@@ -267,31 +296,4 @@ void CTtfBuilder::LayOutOs2(PlacedGlyphTables& placed) const {
   os2.usWinDescent = static_cast<std::uint16_t>(em.descender);
   os2.ulCodePageRange1 = CodePage932;
   os2.ulCodePageRange2 = 0;
-}
-
-// The Unicode ranges and the first and last character indices. Without
-// Unicode maps the ranges are empty and the indices are the first and the
-// last Shift_JIS code of the character map. With them, the indices are
-// Unicode values: the first and the last mapped code point, both capped at
-// 0xFFFF as the fields have 16 bits, and 0 when nothing is mapped.
-void CTtfBuilder::SetCharacterFields(Os2Table& os2, std::span<const CodePointGlyph> characterMap) const {
-  if (!m_edition.MapsUnicode()) {
-    os2.ulUnicodeRange1 = 0;
-    os2.ulUnicodeRange2 = 0;
-    os2.ulUnicodeRange3 = 0;
-    os2.ulUnicodeRange4 = 0;
-    os2.usFirstCharIndex = SjisCodeRanges[0].start;
-    os2.usLastCharIndex = SjisCodeRanges[SjisCodeRangeCount - 1].end;
-    return;
-  }
-  const std::array<std::uint32_t, 4> ranges = UnicodeRangesOf(characterMap);
-  os2.ulUnicodeRange1 = ranges[0];
-  os2.ulUnicodeRange2 = ranges[1];
-  os2.ulUnicodeRange3 = ranges[2];
-  os2.ulUnicodeRange4 = ranges[3];
-  auto capped = [](char32_t codePoint) {
-    return static_cast<std::uint16_t>(std::min<char32_t>(codePoint, 0xFFFF));
-  };
-  os2.usFirstCharIndex = characterMap.empty() ? 0 : capped(characterMap.front().codePoint);
-  os2.usLastCharIndex = characterMap.empty() ? 0 : capped(characterMap.back().codePoint);
 }

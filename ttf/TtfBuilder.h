@@ -96,8 +96,7 @@ class CTtfBuilder {
   UnicodeGlyphMap MapPlacedCharacters() const;                    // UnicodeGlyphMap.cpp
   void LayOutCmap(PlacedGlyphTables& placed) const;               // CmapTable.cpp
   void LayOutOs2(PlacedGlyphTables& placed) const;                // Os2Table.cpp
-  void SetCharacterFields(Os2Table& os2, std::span<const CodePointGlyph> characterMap) const;
-  void LayOutGsub(PlacedGlyphTables& placed) const;  // GsubTable.cpp
+  void LayOutGsub(PlacedGlyphTables& placed) const;               // GsubTable.cpp
 
   // The edition's tables in file order, each as its tag and its pieces,
   // which point into the builder and into `placed`. std::logic_error for a

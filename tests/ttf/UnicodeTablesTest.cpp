@@ -3,11 +3,14 @@
 // from their descriptions.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cstdio>
 #include <map>
 #include <random>
 #include <set>
 #include <stdexcept>
+#include <string>
 
 #include "tests/support/FontTables.h"
 #include "ttf/GsubTable.h"

@@ -62,13 +62,11 @@ BENCHMARK(BM_Serialise)->Unit(benchmark::kMillisecond);
 // character maps, names, ranges and GSUB made and laid out with the rest.
 void BM_SerialiseUnicodeEdition(benchmark::State& state) {
   CTtfBuilder builder;
-  builder.Prepare();
+  builder.Prepare(UnicodeEdition(SjisX0213UnicodeCharacters()));
   const std::uint8_t rows[24] = {0x80, 0x00, 0x40};
   for (std::uint16_t code : EveryCode()) builder.AddGlyph(code, rows);
-  const std::span<const UnicodeCharacter> characters = SjisX0213UnicodeCharacters();
   std::size_t bytes = 0;
   for (auto _ : state) {
-    builder.SetUnicodeCharacters(characters);
     const std::vector<std::uint8_t> font = builder.Serialise();
     bytes = font.size();
     benchmark::DoNotOptimize(font.data());

@@ -38,14 +38,14 @@ struct StrikeRow {
 // clang-format off
 constexpr StrikeRow Strikes[StrikeCount] = {
     // The images' own size.
-    {.ppem = 12,
+    {.ppem = ImagePpem,
      .hori = {.ascender = 10, .descender = -2, .widthMax = 12, .caretSlopeNumerator = 1,
               .maxBeforeBL = 10, .minAfterBL = -2},
      .vert = {.ascender = 10, .descender = -2, .widthMax = 12, .caretSlopeDenominator = 1,
               .maxBeforeBL = -12},
-     .singleByte = {.height = 12, .width = 6, .horiBearingY = 10, .horiAdvance = 6,
+     .singleByte = {.height = ImageHeight, .width = SingleByteImageWidth, .horiBearingY = 10, .horiAdvance = 6,
                     .vertBearingX = -3, .vertAdvance = 12},
-     .doubleByte = {.height = 12, .width = 12, .horiBearingY = 10, .horiAdvance = 12,
+     .doubleByte = {.height = ImageHeight, .width = DoubleByteImageWidth, .horiBearingY = 10, .horiAdvance = 12,
                     .vertBearingX = -6, .vertAdvance = 12}},
     // The same 12-pixel images in a cell one pixel wider and deeper, shifted
     // one pixel right; widthMax and the vertical maxBeforeBL stay those of
@@ -55,10 +55,10 @@ constexpr StrikeRow Strikes[StrikeCount] = {
               .minOriginSB = 1, .maxBeforeBL = 10, .minAfterBL = -3},
      .vert = {.ascender = 10, .descender = -3, .widthMax = 12, .caretSlopeDenominator = 1,
               .maxBeforeBL = -12},
-     .singleByte = {.height = 12, .width = 6, .horiBearingX = 1, .horiBearingY = 10, .horiAdvance = 7,
-                    .vertBearingX = -3, .vertAdvance = 13},
-     .doubleByte = {.height = 12, .width = 12, .horiBearingX = 1, .horiBearingY = 10, .horiAdvance = 13,
-                    .vertBearingX = -6, .vertAdvance = 13}},
+     .singleByte = {.height = ImageHeight, .width = SingleByteImageWidth, .horiBearingX = 1, .horiBearingY = 10,
+                    .horiAdvance = 7, .vertBearingX = -3, .vertAdvance = 13},
+     .doubleByte = {.height = ImageHeight, .width = DoubleByteImageWidth, .horiBearingX = 1, .horiBearingY = 10,
+                    .horiAdvance = 13, .vertBearingX = -6, .vertAdvance = 13}},
 };
 // clang-format on
 

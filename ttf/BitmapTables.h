@@ -6,6 +6,14 @@
 
 #include "OpenType.h"
 
+// The images every strike shares: ImageHeight rows each, SingleByteImageWidth
+// or DoubleByteImageWidth pixels wide, drawn for ImagePpem, the size of the
+// first strike.
+constexpr std::uint8_t ImagePpem = 12;
+constexpr std::uint8_t ImageHeight = 12;
+constexpr std::uint8_t SingleByteImageWidth = 6;
+constexpr std::uint8_t DoubleByteImageWidth = 12;
+
 // Byte fields that start at 0, so a strike or a scale names only the values
 // it sets.
 struct SbitLineMetrics {

@@ -1,7 +1,16 @@
-// cmap: the code ranges the font covers, the glyph numbering, and the two
-// subtables: format 0 for the single-byte codes (Macintosh, Roman) and
-// format 4 for every code (Windows, ShiftJIS).
+// cmap: the code ranges the font covers, the glyph numbering, and the
+// character map's subtables: format 0 for the single-byte codes (Macintosh,
+// Roman) and format 4 for every code (Windows, ShiftJIS) in every edition;
+// in the editions that map Unicode, beside them, a format-4 subtable for the
+// Basic Multilingual Plane and a format-12 subtable for every code point,
+// each reached from both the Unicode and the Windows platform. The Shift_JIS
+// subtables are the same in every edition, so a program that read the
+// default font's map reads the same glyph ids in the others.
+#include <algorithm>
+#include <bit>
 #include <cstddef>
+#include <cstring>
+#include <stdexcept>
 
 #include "TtfBuilder.h"
 
@@ -79,12 +88,14 @@ namespace {
 // below 0x100.
 constexpr unsigned SingleByteRangeCount = 2;
 
+// The lead bytes 0x81..0x9F come before 0xE0..0xFC.
+constexpr unsigned LowLeadByteCount = 0x9F - 0x81 + 1;
+
 // Entry `entry` of the code ranges as the rule gives it: after the two
 // single-byte entries, two per lead byte, 0x81..0x9F and then 0xE0..0xFC.
 constexpr SjisCodeRange CodeRangeByRule(unsigned entry) {
   if (entry == 0) return {0x0020, 0x007E};
   if (entry == 1) return {0x00A0, 0x00DF};
-  constexpr unsigned LowLeadByteCount = 0x9F - 0x81 + 1;
   const unsigned leadIndex = (entry - SingleByteRangeCount) / 2;
   const unsigned lead =
       leadIndex < LowLeadByteCount ? 0x81 + leadIndex : 0xE0 + (leadIndex - LowLeadByteCount);
@@ -99,16 +110,9 @@ constexpr SjisCodeRange CodeRangeByRule(unsigned entry) {
 // rule: -1 for a lead byte that has none. The trail byte may still lie
 // outside the entry.
 constexpr int CodeRangeEntryByRule(std::uint16_t code) {
-  constexpr unsigned LowLeadByteCount = 0x9F - 0x81 + 1;
   const unsigned lead = code >> 8;
-  unsigned leadIndex = 0;
-  if (lead >= 0x81 && lead <= 0x9F) {
-    leadIndex = lead - 0x81;
-  } else if (lead >= 0xE0 && lead <= 0xFC) {
-    leadIndex = LowLeadByteCount + (lead - 0xE0);
-  } else {
-    return -1;
-  }
+  if (!IsSjisLeadByte(lead)) return -1;
+  const unsigned leadIndex = lead <= 0x9F ? lead - 0x81 : LowLeadByteCount + (lead - 0xE0);
   return static_cast<int>(SingleByteRangeCount + 2 * leadIndex + ((code & 0xFF) >= 0x80 ? 1 : 0));
 }
 
@@ -143,32 +147,18 @@ constexpr bool CodesFindTheirEntryByRule() {
 static_assert(CodesFindTheirEntryByRule());
 static_assert(CodeRangeByRule(SjisCodeRangeCount - 1).end == 0xFCFC);
 
-// Glyph 0 and one glyph per code of the ranges.
-constexpr std::uint32_t GlyphCountOfTheRanges() {
-  std::uint32_t count = 1;
-  for (const SjisCodeRange range : SjisCodeRanges) count += range.end - range.start + 1u;
+constexpr std::uint32_t CodeCount(std::span<const SjisCodeRange> ranges) {
+  std::uint32_t count = 0;
+  for (const SjisCodeRange range : ranges) count += range.end - range.start + 1u;
   return count;
 }
-static_assert(GlyphCountOfTheRanges() == FontGlyphCount);
-
-void PrepareCmapHead(CmapHead& head) {
-  head.header.version = 0;
-  head.header.numTables = CmapEncodingRecordCount;
-
-  EncodingRecord& macintosh = head.encodingRecords[0];
-  macintosh.platformID = 1;  // Macintosh
-  macintosh.encodingID = 0;  // Roman
-  macintosh.subtableOffset = offsetof(CmapTable, format0);
-
-  EncodingRecord& windows = head.encodingRecords[1];
-  windows.platformID = 3;  // Windows
-  windows.encodingID = 2;  // ShiftJIS
-  windows.subtableOffset = offsetof(CmapTable, format4);
-}
+// Glyph 0 and one glyph per code of the ranges.
+static_assert(1 + CodeCount(SjisCodeRanges) == FontGlyphCount);
 
 // Numbers the single-byte glyphs from `firstGlyphId`, in table order, and
 // returns the last id given.
 std::uint16_t PrepareCmapFormat0(CmapFormat0& format0, std::uint16_t firstGlyphId) {
+  format0 = CmapFormat0{};
   format0.format = 0;
   format0.length = sizeof(CmapFormat0);
   format0.language = 0;
@@ -184,64 +174,338 @@ std::uint16_t PrepareCmapFormat0(CmapFormat0& format0, std::uint16_t firstGlyphI
   return static_cast<std::uint16_t>(glyphId - 1);
 }
 
-// One segment per code range, mapped through idDelta alone, then the closing
-// 0xFFFF segment. Counts from `firstGlyphId` over every range, the
-// single-byte ones included, so that segments 0 and 1 give the single-byte
-// codes the ids of format 0 and the double-byte glyphs take the ids after
-// them. Returns the last id given.
-std::uint16_t PrepareCmapFormat4(CmapFormat4& format4, std::uint16_t firstGlyphId) {
-  format4.format = 4;
-  format4.length = sizeof(CmapFormat4);
-  format4.language = 0;
-  format4.segCountX2 = static_cast<std::uint16_t>(2 * Format4SegCount);
-  format4.entrySelector = static_cast<std::uint16_t>(FloorLog2(Format4SegCount));
-  format4.searchRange = static_cast<std::uint16_t>(2u << format4.entrySelector);
-  format4.rangeShift = static_cast<std::uint16_t>(format4.segCountX2 - format4.searchRange);
+// A format-4 segment maps a run of consecutive code points with consecutive
+// glyph ids through idDelta alone, or reads its codes from the glyph id
+// array. JIS orders its kanji by reading, Unicode by radical, so most runs
+// are a code point or two long, with short holes between them.
+//
+// A segment costs 8 bytes in the four arrays; a code point in the glyph id
+// array costs 2. A run longer than 4 code points gets a segment of its own;
+// a shorter one, with the hole before it, joins the array of the segment
+// before it when that costs no more than a segment of its own.
+constexpr std::uint32_t SegmentBytes = 8;
+constexpr std::uint32_t ArrayEntryBytes = 2;
+constexpr std::uint32_t MaxFormat4Length = 0xFFFF;  // its length field has 16 bits
 
-  std::uint32_t glyphId = firstGlyphId;
-  for (unsigned entry = 0; entry < SjisCodeRangeCount; ++entry) {
-    const SjisCodeRange range = SjisCodeRanges[entry];
-    format4.endCode[entry] = range.end;
-    format4.startCode[entry] = range.start;
-    format4.idDelta[entry] = static_cast<std::uint16_t>(glyphId - range.start);
-    format4.idRangeOffset[entry] = 0;
-    glyphId += range.end - range.start + 1u;
+std::uint16_t DeltaOf(const CodePointGlyph& entry) {
+  return static_cast<std::uint16_t>(entry.glyphId - entry.codePoint);  // modulo 2^16
+}
+
+// The runs of consecutive code points with consecutive glyph ids, as one bit
+// per entry that starts a run. The font's runs are mostly a code point or
+// two long, so a loop that tested each entry for the end of its run would
+// guess wrong about every other time; the bits are worked out without a
+// branch and read a run at a time.
+constexpr std::size_t WordBits = 64;
+
+std::vector<std::uint64_t> RunStartBits(std::span<const CodePointGlyph> mapping) {
+  std::vector<std::uint64_t> words((mapping.size() + WordBits - 1) / WordBits, 0);
+  for (std::size_t word = 0; word < words.size(); ++word) {
+    const std::size_t first = word * WordBits;
+    const std::size_t end = std::min(first + WordBits, mapping.size());
+    std::uint64_t bits = 0;
+    for (std::size_t index = first; index < end; ++index) {
+      const bool continues = index > 0 && mapping[index].codePoint == mapping[index - 1].codePoint + 1 &&
+                             mapping[index].glyphId == mapping[index - 1].glyphId + 1;
+      bits |= std::uint64_t{!continues} << (index - first);
+    }
+    words[word] = bits;
   }
+  return words;
+}
 
-  // The closing segment maps 0xFFFF to (0xFFFF + 1) mod 2^16, glyph 0.
-  constexpr unsigned closing = Format4SegCount - 1;
-  format4.endCode[closing] = 0xFFFF;
-  format4.reservedPad = 0;
-  format4.startCode[closing] = 0xFFFF;
-  format4.idDelta[closing] = 1;
-  format4.idRangeOffset[closing] = 0;
-  return static_cast<std::uint16_t>(glyphId - 1);
+std::size_t CountRuns(const std::vector<std::uint64_t>& runStarts) {
+  std::size_t count = 0;
+  for (std::uint64_t word : runStarts) count += static_cast<std::size_t>(std::popcount(word));
+  return count;
+}
+
+// Calls visit(first, last) for every run of the `size` entries in order,
+// indices inclusive.
+template <typename Visit>
+void ForEachRun(const std::vector<std::uint64_t>& runStarts, std::size_t size, Visit visit) {
+  std::size_t first = 0;
+  bool started = false;
+  for (std::size_t word = 0; word < runStarts.size(); ++word) {
+    for (std::uint64_t bits = runStarts[word]; bits != 0; bits &= bits - 1) {
+      const std::size_t start = word * WordBits + static_cast<std::size_t>(std::countr_zero(bits));
+      if (started) visit(first, start - 1);
+      first = start;
+      started = true;
+    }
+  }
+  if (started) visit(first, size - 1);
+}
+
+// The mapping as the layouts take it.
+void CheckCmapMapping(std::span<const CodePointGlyph> mapping) {
+  for (std::size_t index = 0; index < mapping.size(); ++index) {
+    if (mapping[index].glyphId == 0) throw std::invalid_argument("cmap: a code point maps to glyph 0");
+    if (index > 0 && mapping[index].codePoint <= mapping[index - 1].codePoint) {
+      throw std::invalid_argument("cmap: code points not ascending and distinct");
+    }
+  }
 }
 
 }  // namespace
 
+CCmapFormat4Layout CCmapFormat4Layout::OfCodeRanges(std::span<const SjisCodeRange> ranges,
+                                                    std::uint16_t firstGlyphId) {
+  CCmapFormat4Layout layout;
+  layout.m_segments.reserve(ranges.size() + 1);
+  std::uint32_t glyphId = firstGlyphId;
+  for (const SjisCodeRange range : ranges) {
+    layout.m_segments.push_back(
+        {range.start, range.end, static_cast<std::uint16_t>(glyphId - range.start), false, 0, 0, 0});
+    glyphId += range.end - range.start + 1u;
+  }
+  layout.AddClosingSegment();
+  return layout;
+}
+
+CCmapFormat4Layout CCmapFormat4Layout::OfMapping(std::span<const CodePointGlyph> mapping) {
+  CheckCmapMapping(mapping);
+  CCmapFormat4Layout layout;
+  std::size_t bmpCount = 0;
+  while (bmpCount < mapping.size() && mapping[bmpCount].codePoint < 0xFFFF) ++bmpCount;
+  const std::span<const CodePointGlyph> bmp = mapping.first(bmpCount);
+  layout.m_mapping = bmp;
+  std::vector<Segment>& segments = layout.m_segments;
+
+  // The array segment being gathered: from the entry `openFirst` to
+  // `openLast`, made of `openRuns` runs.
+  bool open = false;
+  std::uint32_t openFirst = 0;
+  std::uint32_t openLast = 0;
+  unsigned openRuns = 0;
+  std::uint32_t& glyphIdCount = layout.m_glyphIdCount;
+  auto codePoint = [bmp](std::uint32_t index) { return static_cast<std::uint32_t>(bmp[index].codePoint); };
+  auto close = [&] {
+    if (!open) return;
+    open = false;
+    const auto startCode = static_cast<std::uint16_t>(codePoint(openFirst));
+    const auto endCode = static_cast<std::uint16_t>(codePoint(openLast));
+    if (openRuns == 1) {
+      segments.push_back({startCode, endCode, DeltaOf(bmp[openFirst]), false, 0, 0, 0});
+      return;
+    }
+    segments.push_back({startCode, endCode, 0, true, glyphIdCount, openFirst, openLast});
+    glyphIdCount += std::uint32_t{endCode} - startCode + 1;  // the holes hold glyph 0
+  };
+
+  // Room for a segment per eight code points is about what the font needs.
+  segments.reserve(bmp.size() / 8 + 2);
+  ForEachRun(RunStartBits(bmp), bmp.size(), [&](std::size_t runFirst, std::size_t runLast) {
+    const auto first = static_cast<std::uint32_t>(runFirst);
+    const auto last = static_cast<std::uint32_t>(runLast);
+    const std::uint32_t runLength = last - first + 1;
+    if (ArrayEntryBytes * runLength > SegmentBytes) {
+      // Cheaper as a segment of its own than as entries of the array.
+      close();
+      segments.push_back({static_cast<std::uint16_t>(codePoint(first)),
+                          static_cast<std::uint16_t>(codePoint(last)), DeltaOf(bmp[first]), false, 0, 0, 0});
+    } else if (open &&
+               ArrayEntryBytes * (codePoint(first) - codePoint(openLast) - 1 + runLength) <= SegmentBytes) {
+      openLast = last;
+      ++openRuns;
+    } else {
+      close();
+      open = true;
+      openFirst = first;
+      openLast = last;
+      openRuns = 1;
+    }
+  });
+  close();
+  layout.AddClosingSegment();
+  if (layout.m_size > MaxFormat4Length) throw std::length_error("cmap: the format-4 subtable exceeds 64 KiB");
+  return layout;
+}
+
+// The closing segment maps 0xFFFF to (0xFFFF + 1) mod 2^16, glyph 0. Every
+// array holds an entry per segment, endCode one more: the reservedPad.
+void CCmapFormat4Layout::AddClosingSegment() {
+  m_segments.push_back({0xFFFF, 0xFFFF, 1, false, 0, 0, 0});
+  m_size = sizeof(CmapFormat4Header) + ArrayEntryBytes * (4 * m_segments.size() + 1 + m_glyphIdCount);
+}
+
+void CCmapFormat4Layout::WriteTo(std::uint8_t* place) const {
+  const auto segCount = static_cast<std::uint16_t>(m_segments.size());
+  CmapFormat4Header header{};
+  header.format = 4;
+  header.length = static_cast<std::uint16_t>(m_size);
+  header.language = 0;
+  header.segCountX2 = static_cast<std::uint16_t>(2 * segCount);
+  SetBinarySearchFields(header, segCount, static_cast<std::uint16_t>(ArrayEntryBytes));
+  std::memcpy(place, &header, sizeof header);
+
+  // Each array at its place; the reservedPad after endCode stays 0.
+  std::uint8_t* const endCodes = place + sizeof header;
+  std::uint8_t* const startCodes = endCodes + ArrayEntryBytes * (segCount + 1);
+  std::uint8_t* const idDeltas = startCodes + ArrayEntryBytes * segCount;
+  std::uint8_t* const idRangeOffsets = idDeltas + ArrayEntryBytes * segCount;
+  std::uint8_t* const glyphIdArray = idRangeOffsets + ArrayEntryBytes * segCount;
+  for (std::uint32_t index = 0; index < segCount; ++index) {
+    const Segment& segment = m_segments[index];
+    PutBe16(endCodes + ArrayEntryBytes * index, segment.endCode);
+    PutBe16(startCodes + ArrayEntryBytes * index, segment.startCode);
+    PutBe16(idDeltas + ArrayEntryBytes * index, segment.idDelta);
+    if (!segment.viaGlyphIdArray) continue;
+    // From this idRangeOffset element to the segment's first glyph id array
+    // entry: the rest of the idRangeOffset array, then the entries before it.
+    PutBe16(idRangeOffsets + ArrayEntryBytes * index,
+            static_cast<std::uint16_t>(ArrayEntryBytes * (segCount - index + segment.arrayStart)));
+    std::uint8_t* const entries = glyphIdArray + ArrayEntryBytes * segment.arrayStart;
+    for (std::uint32_t entry = segment.firstIndex; entry <= segment.lastIndex; ++entry) {
+      PutBe16(entries + ArrayEntryBytes * (m_mapping[entry].codePoint - segment.startCode),
+              m_mapping[entry].glyphId);
+    }
+  }
+}
+
+// A group is a run of consecutive code points with consecutive glyph ids.
+CCmapFormat12Layout::CCmapFormat12Layout(std::span<const CodePointGlyph> mapping)
+    : m_mapping(mapping), m_groupStarts(RunStartBits(mapping)), m_groupCount(CountRuns(m_groupStarts)) {
+  CheckCmapMapping(mapping);
+}
+
+std::size_t CCmapFormat12Layout::Size() const {
+  return sizeof(CmapFormat12Header) + sizeof(SequentialMapGroup) * m_groupCount;
+}
+
+void CCmapFormat12Layout::WriteTo(std::uint8_t* place) const {
+  CmapFormat12Header header{};
+  header.format = 12;
+  header.reserved = 0;
+  header.length = static_cast<std::uint32_t>(Size());
+  header.language = 0;
+  header.numGroups = static_cast<std::uint32_t>(m_groupCount);
+  std::memcpy(place, &header, sizeof header);
+
+  std::uint8_t* group = place + sizeof header;
+  ForEachRun(m_groupStarts, m_mapping.size(), [&](std::size_t first, std::size_t last) {
+    PutBe32(group + offsetof(SequentialMapGroup, startCharCode), m_mapping[first].codePoint);
+    PutBe32(group + offsetof(SequentialMapGroup, endCharCode), m_mapping[last].codePoint);
+    PutBe32(group + offsetof(SequentialMapGroup, startGlyphID), m_mapping[first].glyphId);
+    group += sizeof(SequentialMapGroup);
+  });
+}
+
+namespace {
+
+// The subtables in the order they follow the encoding records.
+enum CmapSubtable { Format0, ShiftJisFormat4, UnicodeFormat4, UnicodeFormat12, CmapSubtableCount };
+
+struct CmapEncoding {
+  PlatformEncoding encoding;
+  CmapSubtable subtable;
+};
+
+// Every edition's: Macintosh Roman and Windows ShiftJIS.
+constexpr CmapEncoding ShiftJisEncodings[] = {
+    {MacintoshRoman, Format0},
+    {WindowsShiftJis, ShiftJisFormat4},
+};
+
+// The editions that map Unicode reach the two Unicode subtables from both
+// the Unicode and the Windows platform.
+constexpr CmapEncoding UnicodeEncodings[] = {
+    {UnicodeBmp, UnicodeFormat4},       {UnicodeFullRepertoire, UnicodeFormat12},
+    {MacintoshRoman, Format0},          {WindowsUnicodeBmp, UnicodeFormat4},
+    {WindowsShiftJis, ShiftJisFormat4}, {WindowsUnicodeFullRepertoire, UnicodeFormat12},
+};
+
+// Readers search the records in order of platform, then encoding.
+template <std::size_t Count>
+constexpr bool EncodingsAscend(const CmapEncoding (&encodings)[Count]) {
+  for (std::size_t index = 1; index < Count; ++index) {
+    if (!(encodings[index - 1].encoding < encodings[index].encoding)) return false;
+  }
+  return true;
+}
+static_assert(EncodingsAscend(ShiftJisEncodings) && EncodingsAscend(UnicodeEncodings));
+
+}  // namespace
+
 GlyphNumbering CTtfBuilder::PrepareCmap() {
-  m_cmap = CmapTable{};
-  PrepareCmapHead(m_cmap.head);
   GlyphNumbering numbering;
   numbering.firstSingleByteGlyphId = 1;
-  numbering.lastSingleByteGlyphId = PrepareCmapFormat0(m_cmap.format0, numbering.firstSingleByteGlyphId);
+  numbering.lastSingleByteGlyphId = PrepareCmapFormat0(m_cmapFormat0, numbering.firstSingleByteGlyphId);
   numbering.firstDoubleByteGlyphId = static_cast<std::uint16_t>(numbering.lastSingleByteGlyphId + 1);
-  numbering.lastGlyphId = PrepareCmapFormat4(m_cmap.format4, numbering.firstSingleByteGlyphId);
+  // Counts from the first single-byte glyph over every range, the
+  // single-byte ones included, so that segments 0 and 1 give the single-byte
+  // codes the ids of format 0 and the double-byte glyphs take the ids after
+  // them.
+  m_sjisFormat4 = CCmapFormat4Layout::OfCodeRanges(SjisCodeRanges, numbering.firstSingleByteGlyphId);
+  numbering.lastGlyphId =
+      static_cast<std::uint16_t>(numbering.firstSingleByteGlyphId + CodeCount(SjisCodeRanges) - 1);
   return numbering;
 }
 
-// Reads the subtables as stored. The closing segment is never examined, so
-// 0xFFFF has no glyph. Before the first Prepare the subtables are all zero
-// and every code gives 0.
+// The header and the encoding records, then the subtables the records name,
+// each once, in their order.
+void CTtfBuilder::LayOutCmap(PlacedGlyphTables& placed) const {
+  if (m_edition.MapsUnicode()) {
+    const std::span<const CodePointGlyph> characterMap = placed.unicodeGlyphs.characterMap;
+    placed.unicodeFormat4 = CCmapFormat4Layout::OfMapping(characterMap);
+    placed.unicodeFormat12 = CCmapFormat12Layout(characterMap);
+  }
+  const std::span<const CmapEncoding> encodings =
+      m_edition.MapsUnicode() ? std::span<const CmapEncoding>(UnicodeEncodings) : ShiftJisEncodings;
+
+  const CCmapFormat4Layout* const sjisFormat4 = &m_sjisFormat4;
+  const CCmapFormat4Layout* const unicodeFormat4 = &placed.unicodeFormat4;
+  const CCmapFormat12Layout* const unicodeFormat12 = &placed.unicodeFormat12;
+  const TablePiece subtables[CmapSubtableCount] = {
+      BytesOf(m_cmapFormat0),
+      {sjisFormat4->Size(), [sjisFormat4](std::uint8_t* place) { sjisFormat4->WriteTo(place); }},
+      {unicodeFormat4->Size(), [unicodeFormat4](std::uint8_t* place) { unicodeFormat4->WriteTo(place); }},
+      {unicodeFormat12->Size(), [unicodeFormat12](std::uint8_t* place) { unicodeFormat12->WriteTo(place); }},
+  };
+  bool named[CmapSubtableCount] = {};
+  for (const CmapEncoding& encoding : encodings) named[encoding.subtable] = true;
+
+  std::uint32_t subtableOffsets[CmapSubtableCount] = {};
+  std::uint32_t offset =
+      static_cast<std::uint32_t>(sizeof(CmapHeader) + sizeof(EncodingRecord) * encodings.size());
+  for (unsigned subtable = 0; subtable < CmapSubtableCount; ++subtable) {
+    if (!named[subtable]) continue;
+    subtableOffsets[subtable] = offset;
+    offset += static_cast<std::uint32_t>(subtables[subtable].size);
+  }
+
+  CmapHeader header{};
+  header.version = 0;
+  header.numTables = static_cast<std::uint16_t>(encodings.size());
+  TableBuffer& headerAndRecords = placed.cmapHeaderAndRecords;
+  headerAndRecords.clear();
+  AppendLayout(headerAndRecords, header);
+  for (const CmapEncoding& encoding : encodings) {
+    EncodingRecord record{};
+    record.platformID = encoding.encoding.platformID;
+    record.encodingID = encoding.encoding.encodingID;
+    record.subtableOffset = subtableOffsets[encoding.subtable];
+    AppendLayout(headerAndRecords, record);
+  }
+
+  placed.cmap = {std::span<const std::uint8_t>(headerAndRecords)};
+  for (unsigned subtable = 0; subtable < CmapSubtableCount; ++subtable) {
+    if (named[subtable]) placed.cmap.push_back(subtables[subtable]);
+  }
+}
+
+// Reads the subtables as prepared. The closing segment is never examined, so
+// 0xFFFF has no glyph. Before the first Prepare there are no segments and
+// format 0 is all zero, so every code gives 0.
 std::uint16_t CTtfBuilder::LookupGlyphId(std::uint16_t code) const {
-  if (code < 0x100) return m_cmap.format0.glyphIdArray[code];
-  // Segment i of format 4 is entry i of the code ranges, so the rule names
-  // the only segment that can hold the code; the segment's own bounds say
-  // whether it does.
-  const int segment = CodeRangeEntryByRule(code);
-  if (segment < 0) return 0;
-  const CmapFormat4& format4 = m_cmap.format4;
-  if (code < format4.startCode[segment] || code > format4.endCode[segment]) return 0;
-  return static_cast<std::uint16_t>(code + format4.idDelta[segment]);
+  if (code < 0x100) return m_cmapFormat0.glyphIdArray[code];
+  // Segment i of the Shift_JIS format 4 is entry i of the code ranges, so the
+  // rule names the only segment that can hold the code; the segment's own
+  // bounds say whether it does.
+  const int entry = CodeRangeEntryByRule(code);
+  const std::span<const CCmapFormat4Layout::Segment> segments = m_sjisFormat4.Segments();
+  if (entry < 0 || static_cast<std::size_t>(entry) >= segments.size()) return 0;
+  const CCmapFormat4Layout::Segment& segment = segments[static_cast<std::size_t>(entry)];
+  if (code < segment.startCode || code > segment.endCode) return 0;
+  return static_cast<std::uint16_t>(code + segment.idDelta);
 }

@@ -26,11 +26,7 @@ void WriteOffsetTable(std::uint8_t* file, std::uint16_t numTables) {
   OffsetTable offsetTable{};
   offsetTable.sfntVersion = 0x00010000;
   offsetTable.numTables = numTables;
-  const std::uint32_t entrySelector = FloorLog2(numTables);
-  offsetTable.entrySelector = static_cast<std::uint16_t>(entrySelector);
-  offsetTable.searchRange = static_cast<std::uint16_t>(sizeof(TableRecord) << entrySelector);
-  offsetTable.rangeShift =
-      static_cast<std::uint16_t>(sizeof(TableRecord) * numTables - offsetTable.searchRange);
+  SetBinarySearchFields(offsetTable, numTables, static_cast<std::uint16_t>(sizeof(TableRecord)));
   std::memcpy(file, &offsetTable, sizeof offsetTable);
 }
 

@@ -1,23 +1,64 @@
-// The em and the extents that several tables share, in font units.
+// The em of an edition and the lengths in font units that the header and
+// metrics tables take from it.
 //
-// The font is a 12-pixel bitmap font on an em of 256 units: the ascender and
-// the descender span the em, a full-width glyph advances one em and a
-// half-width one half of it, and vertical text advances one em per glyph.
+// An edition names its em by one of these (FontEdition.h); the steps of head,
+// hhea, vhea, OS/2, post, hmtx and vmtx read every font-unit value they write
+// from it, so that an edition on another em changes no step.
 #pragma once
 
 #include <cstdint>
 
-constexpr std::uint16_t UnitsPerEm = 256;
-constexpr std::int16_t Ascender = 220;
-// Below the baseline, as a distance: hhea and OS/2's typo field negate it.
-constexpr std::int16_t Descender = 36;
-static_assert(Ascender + Descender == UnitsPerEm);
+// head's box around every glyph, in font units.
+struct GlyphBox {
+  std::int16_t xMin;
+  std::int16_t yMin;
+  std::int16_t xMax;
+  std::int16_t yMax;
+};
 
-constexpr std::uint16_t FullWidthAdvance = UnitsPerEm;
-constexpr std::uint16_t HalfWidthAdvance = UnitsPerEm / 2;
-constexpr std::uint16_t VerticalAdvance = UnitsPerEm;
+struct EmMetrics {
+  std::uint16_t unitsPerEm;
+  std::int16_t ascender;
+  // Below the baseline, as a distance: hhea and OS/2's typo field negate it.
+  std::int16_t descender;
+  std::uint16_t fullWidthAdvance;
+  std::uint16_t halfWidthAdvance;
+  std::uint16_t verticalAdvance;
+  GlyphBox glyphBox;
+  // OS/2's sub- and superscript sizes (x and y alike), its subscript
+  // offset and its strikeout; post's underline.
+  std::int16_t scriptSize;
+  std::int16_t subscriptYOffset;
+  std::int16_t strikeoutSize;
+  std::int16_t strikeoutPosition;
+  std::int16_t underlinePosition;
+  std::int16_t underlineThickness;
+};
 
-// The default font as a whole: what tests, fuzz targets and benchmarks check
-// a written font against.
+// The bitmap editions' em: a 12-pixel font on 256 units. The ascender and
+// the descender span the em, a full-width glyph advances one em and a
+// half-width one half of it, and vertical text advances one em per glyph.
+constexpr EmMetrics BitmapEm = {
+    .unitsPerEm = 256,
+    .ascender = 220,
+    .descender = 36,
+    .fullWidthAdvance = 256,
+    .halfWidthAdvance = 128,
+    .verticalAdvance = 256,
+    // yMin is one unit short of the descender (-36): fonts already installed
+    // carry -35, and the file stays byte for byte what they are.
+    .glyphBox = {.xMin = 0, .yMin = -35, .xMax = 255, .yMax = 220},
+    .scriptSize = 128,
+    .subscriptYOffset = 92,
+    .strikeoutSize = 13,
+    .strikeoutPosition = 66,
+    .underlinePosition = -17,
+    .underlineThickness = 19,
+};
+static_assert(BitmapEm.ascender + BitmapEm.descender == BitmapEm.unitsPerEm);
+static_assert(BitmapEm.halfWidthAdvance * 2 == BitmapEm.fullWidthAdvance);
+
+// The default font as a whole: what tests, fuzz targets, benchmarks and the
+// installer check a written font against.
 constexpr std::uint32_t FontFileLength = 299124;
 constexpr std::uint32_t FontGlyphCount = 11440;

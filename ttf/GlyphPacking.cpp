@@ -5,18 +5,22 @@
 // one bit each, most significant bit first, no padding. A 6 x 12 image is
 // exactly 9 bytes and a 12 x 12 image 18, so every slot is full.
 //
-// Rows come as the glyph store holds them: 12 rows of two bytes, high byte
-// first. A 12-dot row fills the top 12 bits; a 6-dot row lies in bits 7 to 2
-// of its second byte.
+// Rows come as the glyph store holds them: a row per image row, each a
+// 16-bit value, high byte first. A 12-dot row fills the top 12 bits; a 6-dot
+// row lies in bits 7 to 2 of its second byte.
 #include <cassert>
 
 #include "TtfBuilder.h"
 
 namespace {
 
-constexpr unsigned RowCount = 12;
+constexpr unsigned RowCount = ImageHeight;
 constexpr unsigned BytesPerRow = 2;
 constexpr std::uint16_t FirstDoubleByteCode = 0x100;
+
+// The packing below is written for these images.
+static_assert(DoubleByteImageWidth == 12 && RowCount % 2 == 0);
+static_assert(SingleByteImageWidth == 6 && RowCount % 4 == 0);
 
 std::uint8_t High(const std::uint8_t* rows, unsigned row) {
   return rows[BytesPerRow * row];
@@ -57,9 +61,10 @@ bool CTtfBuilder::AddGlyph(std::uint16_t code, const std::uint8_t* rows) {
   const bool singleByte = code < FirstDoubleByteCode;
 
   // A single-byte glyph that never arrives keeps the full-width default.
-  m_hmtx[glyphId].advance = singleByte ? HalfWidthAdvance : FullWidthAdvance;
+  const EmMetrics& em = m_edition.em;
+  m_hmtx[glyphId].advance = singleByte ? em.halfWidthAdvance : em.fullWidthAdvance;
   m_hmtx[glyphId].sideBearing = 0;
-  m_vmtx[glyphId].advance = VerticalAdvance;
+  m_vmtx[glyphId].advance = em.verticalAdvance;
   m_vmtx[glyphId].sideBearing = 0;
 
   // The slot size is the imageSize both strikes declare for the block.
@@ -78,6 +83,6 @@ bool CTtfBuilder::AddGlyph(std::uint16_t code, const std::uint8_t* rows) {
   } else {
     PackDoubleByteImage(rows, slot);
   }
-  m_glyphPlaced.set(glyphId);
+  m_glyphPlaced[glyphId] = true;
   return true;
 }

@@ -8,6 +8,8 @@
 #include <stdexcept>
 #include <vector>
 
+#include "TtfBuilder.h"
+
 namespace {
 
 constexpr std::uint16_t LigatureSubstitution = 4;  // lookupType
@@ -71,7 +73,7 @@ GsubPrologue Prologue() {
 
 }  // namespace
 
-TableBuffer SerializeGsub(std::span<const LigatureRule> rules) {
+TableBuffer SerialiseGsub(std::span<const LigatureRule> rules) {
   // The coverage lists the first components in glyph order; each has one
   // ligature set, in the same order.
   std::map<std::uint16_t, std::vector<const LigatureRule*>> ligatureSets;
@@ -89,13 +91,13 @@ TableBuffer SerializeGsub(std::span<const LigatureRule> rules) {
   TableBuffer table;
   AppendLayout(table, Prologue());
 
-  const std::size_t coverageAt = sizeof(LigatureSubstFormat1Head) + 2 * std::size_t{setCount};
-  const std::size_t firstSetAt = coverageAt + sizeof(CoverageFormat1Head) + 2 * std::size_t{setCount};
-  LigatureSubstFormat1Head head{};
-  head.substFormat = 1;
-  head.coverageOffset = static_cast<std::uint16_t>(coverageAt);
-  head.ligatureSetCount = setCount;
-  AppendLayout(table, head);
+  const std::size_t coverageAt = sizeof(LigatureSubstFormat1Header) + 2 * std::size_t{setCount};
+  const std::size_t firstSetAt = coverageAt + sizeof(CoverageFormat1Header) + 2 * std::size_t{setCount};
+  LigatureSubstFormat1Header header{};
+  header.substFormat = 1;
+  header.coverageOffset = static_cast<std::uint16_t>(coverageAt);
+  header.ligatureSetCount = setCount;
+  AppendLayout(table, header);
   // Each set: its count, its offsets, then its ligatures.
   std::size_t setAt = firstSetAt;
   for (const auto& [firstGlyph, set] : ligatureSets) {
@@ -104,7 +106,7 @@ TableBuffer SerializeGsub(std::span<const LigatureRule> rules) {
   }
   if (setAt > 0xFFFF) throw std::length_error("GSUB: the ligature subtable exceeds its 16-bit offsets");
 
-  CoverageFormat1Head coverage{};
+  CoverageFormat1Header coverage{};
   coverage.coverageFormat = 1;
   coverage.glyphCount = setCount;
   AppendLayout(table, coverage);
@@ -125,4 +127,9 @@ TableBuffer SerializeGsub(std::span<const LigatureRule> rules) {
     }
   }
   return table;
+}
+
+// The ligatures of the characters that Unicode writes as two code points.
+void CTtfBuilder::LayOutGsub(PlacedGlyphTables& placed) const {
+  placed.gsub = SerialiseGsub(placed.unicodeGlyphs.ligatures);
 }

@@ -15,7 +15,7 @@ struct LigatureRule {
 };
 
 // Rules with distinct component sequences, in any order.
-TableBuffer SerializeGsub(std::span<const LigatureRule> rules);
+TableBuffer SerialiseGsub(std::span<const LigatureRule> rules);
 
 struct GsubHeader {
   BeUint16 majorVersion;
@@ -103,18 +103,18 @@ struct GsubPrologue {
 };
 static_assert(sizeof(GsubPrologue) == 10 + 20 + 4 + 8 + 8 + 6 + 4 + 8);
 
-struct LigatureSubstFormat1Head {
+struct LigatureSubstFormat1Header {
   BeUint16 substFormat;
   BeOffset16 coverageOffset;  // offsets from the subtable
   BeUint16 ligatureSetCount;
 };
-static_assert(sizeof(LigatureSubstFormat1Head) == 6);
+static_assert(sizeof(LigatureSubstFormat1Header) == 6);
 
-struct CoverageFormat1Head {
+struct CoverageFormat1Header {
   BeUint16 coverageFormat;
   BeUint16 glyphCount;
 };
-static_assert(sizeof(CoverageFormat1Head) == 4);
+static_assert(sizeof(CoverageFormat1Header) == 4);
 
 struct LigatureTable {
   BeUint16 ligatureGlyph;

@@ -1,4 +1,4 @@
-// head, hhea, vhea, maxp, post and OS/2, and the hmtx / vmtx entries.
+// head, hhea, vhea, maxp and post, and the hmtx / vmtx entries.
 #pragma once
 
 #include "OpenType.h"
@@ -93,42 +93,6 @@ struct PostTable {
   BeUint32 maxMemType1;
 };
 static_assert(sizeof(PostTable) == 32);
-
-struct Os2Table {
-  BeUint16 version;
-  BeInt16 xAvgCharWidth;
-  BeUint16 usWeightClass;
-  BeUint16 usWidthClass;
-  BeUint16 fsType;
-  BeInt16 ySubscriptXSize;
-  BeInt16 ySubscriptYSize;
-  BeInt16 ySubscriptXOffset;
-  BeInt16 ySubscriptYOffset;
-  BeInt16 ySuperscriptXSize;
-  BeInt16 ySuperscriptYSize;
-  BeInt16 ySuperscriptXOffset;
-  BeInt16 ySuperscriptYOffset;
-  BeInt16 yStrikeoutSize;
-  BeInt16 yStrikeoutPosition;
-  BeInt16 sFamilyClass;
-  std::uint8_t panose[10];
-  BeUint32 ulUnicodeRange1;
-  BeUint32 ulUnicodeRange2;
-  BeUint32 ulUnicodeRange3;
-  BeUint32 ulUnicodeRange4;
-  Tag achVendID;
-  BeUint16 fsSelection;
-  BeUint16 usFirstCharIndex;
-  BeUint16 usLastCharIndex;
-  BeInt16 sTypoAscender;
-  BeInt16 sTypoDescender;
-  BeInt16 sTypoLineGap;
-  BeUint16 usWinAscent;
-  BeUint16 usWinDescent;
-  BeUint32 ulCodePageRange1;
-  BeUint32 ulCodePageRange2;
-};
-static_assert(sizeof(Os2Table) == 86);
 
 // One hmtx entry (advanceWidth, lsb) or vmtx entry (advanceHeight,
 // topSideBearing): both are a 16-bit advance and a 16-bit bearing.

@@ -1,6 +1,10 @@
 // name: the eight texts, each stored once for the Macintosh platform as its
-// own bytes and once for Windows as UTF-16BE, every record with its own copy.
+// own bytes and once as UTF-16BE for the Windows records, which share it.
+// Every edition has a Macintosh Roman and a Windows ShiftJIS record per text;
+// the editions that map Unicode add Windows Unicode BMP records in English
+// and Japanese, since many programs read only those.
 #include <cstring>
+#include <span>
 
 #include "TtfBuilder.h"
 
@@ -10,8 +14,6 @@ constexpr const char FamilyName[] = "Zelmio-12";
 
 // The conversion buffer of a Windows text: at most 511 units and the NUL.
 constexpr unsigned ConversionBufferUnits = 512;
-
-constexpr std::uint16_t LanguageJapanese = 0x0411;
 
 // Text to UTF-16 units, the NUL included in the text and in the count. The
 // texts are ASCII, where every OEM code page gives each byte the unit of the
@@ -55,45 +57,94 @@ constexpr bool NameTextsFitTheirConversion() {
 }
 static_assert(NameTextsFitTheirConversion());
 
+// How a group of records stores its texts.
+enum NameTextForm { MacintoshBytes, Utf16Be, NameTextFormCount };
+
+// Records for every text, of one platform, encoding and language.
+struct NameRecordGroup {
+  PlatformEncoding encoding;
+  std::uint16_t languageID;
+  NameTextForm form;
+};
+
+// Japanese by its Windows code on Macintosh too, not the Macintosh code 11,
+// as every font this converter made carries it. The Windows ShiftJIS texts
+// are UTF-16BE all the same: ShiftJIS names the encoding of the format-4
+// character map, not that of the texts.
+constexpr NameRecordGroup ShiftJisNames[] = {
+    {MacintoshRoman, LanguageJapanese, MacintoshBytes},
+    {WindowsShiftJis, LanguageJapanese, Utf16Be},
+};
+
+// Beside them, Windows Unicode BMP in English and in Japanese, sharing the
+// ShiftJIS records' texts.
+constexpr NameRecordGroup UnicodeNames[] = {
+    {MacintoshRoman, LanguageJapanese, MacintoshBytes},
+    {WindowsUnicodeBmp, LanguageEnglishUs, Utf16Be},
+    {WindowsUnicodeBmp, LanguageJapanese, Utf16Be},
+    {WindowsShiftJis, LanguageJapanese, Utf16Be},
+};
+
+// Readers search the records in order of platform, encoding, language and
+// name ID; each group holds its texts in name ID order.
+template <std::size_t Count>
+constexpr bool GroupsAscend(const NameRecordGroup (&groups)[Count]) {
+  for (std::size_t index = 1; index < Count; ++index) {
+    const NameRecordGroup& before = groups[index - 1];
+    const NameRecordGroup& group = groups[index];
+    if (group.encoding < before.encoding) return false;
+    if (!(before.encoding < group.encoding) && group.languageID <= before.languageID) return false;
+  }
+  return true;
+}
+static_assert(GroupsAscend(ShiftJisNames) && GroupsAscend(UnicodeNames));
+
+// Where a text lies in the storage.
+struct StoredText {
+  std::uint16_t offset;
+  std::uint16_t length;
+};
+
 }  // namespace
 
-void CTtfBuilder::PrepareName() {
-  m_nameHead = NameHead{};
-  NameHeader& header = m_nameHead.header;
-  header.format = 0;
-  header.count = NameRecordCount;
-  header.stringOffset = sizeof(NameHead);  // the storage follows the records
+void CTtfBuilder::PrepareName(const FontEdition& edition) {
+  // Every text once in each form: the Macintosh bytes, then UTF-16BE.
   m_nameStorage.clear();
-
+  StoredText stored[NameTextFormCount][FontNameStringCount];
   for (std::uint32_t nameID = 0; nameID < FontNameStringCount; ++nameID) {
     const char* text = FontNameStrings[nameID];
     const std::size_t byteCount = std::strlen(text);
-    NameRecord& record = m_nameHead.nameRecords[nameID];
-    record.platformID = 1;  // Macintosh
-    record.encodingID = 0;  // Roman
-    // Japanese by its Windows code, not the Macintosh code 11, as every font
-    // this converter made carries it.
-    record.languageID = LanguageJapanese;
-    record.nameID = static_cast<std::uint16_t>(nameID);
-    record.length = static_cast<std::uint16_t>(byteCount);
-    record.stringOffset = static_cast<std::uint16_t>(m_nameStorage.size());
+    stored[MacintoshBytes][nameID] = {static_cast<std::uint16_t>(m_nameStorage.size()),
+                                      static_cast<std::uint16_t>(byteCount)};
     m_nameStorage.insert(m_nameStorage.end(), text, text + byteCount);
   }
-
   for (std::uint32_t nameID = 0; nameID < FontNameStringCount; ++nameID) {
     char16_t units[ConversionBufferUnits];
     const unsigned unitCount = ConvertToUtf16(FontNameStrings[nameID], units) - 1;  // without the NUL
-    NameRecord& record = m_nameHead.nameRecords[FontNameStringCount + nameID];
-    record.platformID = 3;  // Windows
-    // ShiftJIS, the encoding of the format-4 character map, not Unicode BMP.
-    record.encodingID = 2;
-    record.languageID = LanguageJapanese;
-    record.nameID = static_cast<std::uint16_t>(nameID);
-    record.length = static_cast<std::uint16_t>(2 * unitCount);
-    record.stringOffset = static_cast<std::uint16_t>(m_nameStorage.size());
-    for (unsigned unit = 0; unit < unitCount; ++unit) {
-      m_nameStorage.push_back(static_cast<std::uint8_t>(units[unit] >> 8));
-      m_nameStorage.push_back(static_cast<std::uint8_t>(units[unit]));
+    stored[Utf16Be][nameID] = {static_cast<std::uint16_t>(m_nameStorage.size()),
+                               static_cast<std::uint16_t>(2 * unitCount)};
+    for (unsigned unit = 0; unit < unitCount; ++unit) AppendBe16(m_nameStorage, units[unit]);
+  }
+
+  const std::span<const NameRecordGroup> groups =
+      edition.MapsUnicode() ? std::span<const NameRecordGroup>(UnicodeNames) : ShiftJisNames;
+  m_nameRecords.assign(groups.size() * FontNameStringCount, NameRecord{});
+  NameRecord* record = m_nameRecords.data();
+  for (const NameRecordGroup& group : groups) {
+    for (std::uint32_t nameID = 0; nameID < FontNameStringCount; ++nameID, ++record) {
+      record->platformID = group.encoding.platformID;
+      record->encodingID = group.encoding.encodingID;
+      record->languageID = group.languageID;
+      record->nameID = static_cast<std::uint16_t>(nameID);
+      record->length = stored[group.form][nameID].length;
+      record->stringOffset = stored[group.form][nameID].offset;
     }
   }
+
+  m_nameHeader = NameHeader{};
+  m_nameHeader.format = 0;
+  m_nameHeader.count = static_cast<std::uint16_t>(m_nameRecords.size());
+  // The storage follows the records.
+  m_nameHeader.stringOffset =
+      static_cast<std::uint16_t>(sizeof(NameHeader) + sizeof(NameRecord) * m_nameRecords.size());
 }

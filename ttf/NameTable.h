@@ -9,6 +9,7 @@ constexpr std::uint32_t FontNameStringCount = 8;
 // Indexed by name ID; IDs 1, 4 and 6 are one text.
 extern const char* const FontNameStrings[FontNameStringCount];
 
+// The string storage follows the header and its `count` records.
 struct NameHeader {
   BeUint16 format;
   BeUint16 count;
@@ -25,13 +26,3 @@ struct NameRecord {
   BeUint16 stringOffset;
 };
 static_assert(sizeof(NameRecord) == 12);
-
-// Every text once for Macintosh and once for Windows.
-constexpr unsigned NameRecordCount = 2 * FontNameStringCount;
-
-// The header and the records; the string storage follows them.
-struct NameHead {
-  NameHeader header;
-  NameRecord nameRecords[NameRecordCount];
-};
-static_assert(sizeof(NameHead) == 198);

@@ -30,12 +30,24 @@ inline void PutBe16(std::uint8_t* bytes, std::uint16_t value) {
   std::memcpy(bytes, &value, sizeof value);
 }
 
-// The index of the highest set bit; 0 and 1 both give 0. The binary-search
-// fields of the directory and of cmap format 4 are built on it.
+// The index of the highest set bit; 0 and 1 both give 0.
 constexpr std::uint32_t FloorLog2(std::uint32_t value) {
   std::uint32_t bit = 0;
   while (value >>= 1) ++bit;
   return bit;
+}
+
+// searchRange, entrySelector and rangeShift of a layout that lets a reader
+// binary-search `count` entries of `entrySize` bytes: the table directory's
+// records, cmap format 4's segments. searchRange covers the largest power of
+// two entries that fit, rangeShift the rest.
+template <typename Layout>
+void SetBinarySearchFields(Layout& layout, std::uint16_t count, std::uint16_t entrySize) {
+  const std::uint32_t entrySelector = FloorLog2(count);
+  const std::uint32_t searchRange = std::uint32_t{entrySize} << entrySelector;
+  layout.searchRange = static_cast<std::uint16_t>(searchRange);
+  layout.entrySelector = static_cast<std::uint16_t>(entrySelector);
+  layout.rangeShift = static_cast<std::uint16_t>(std::uint32_t{entrySize} * count - searchRange);
 }
 
 struct BeUint16 {
@@ -89,3 +101,25 @@ static_assert(sizeof(BeUint16) == 2 && alignof(BeUint16) == 1);
 static_assert(sizeof(BeInt16) == 2 && alignof(BeInt16) == 1);
 static_assert(sizeof(BeUint32) == 4 && alignof(BeUint32) == 1);
 static_assert(sizeof(Tag) == 4 && alignof(Tag) == 1);
+
+// The platform and encoding IDs by which cmap's encoding records and name's
+// records say what their subtable or text is written in.
+struct PlatformEncoding {
+  std::uint16_t platformID;
+  std::uint16_t encodingID;
+};
+constexpr PlatformEncoding UnicodeBmp = {0, 3};
+constexpr PlatformEncoding UnicodeFullRepertoire = {0, 4};
+constexpr PlatformEncoding MacintoshRoman = {1, 0};
+constexpr PlatformEncoding WindowsUnicodeBmp = {3, 1};
+constexpr PlatformEncoding WindowsShiftJis = {3, 2};
+constexpr PlatformEncoding WindowsUnicodeFullRepertoire = {3, 10};
+
+// Readers search both kinds of records in order of platform, then encoding.
+constexpr bool operator<(const PlatformEncoding& a, const PlatformEncoding& b) {
+  return a.platformID != b.platformID ? a.platformID < b.platformID : a.encodingID < b.encodingID;
+}
+
+// Windows language IDs, which name's records carry on every platform here.
+constexpr std::uint16_t LanguageEnglishUs = 0x0409;
+constexpr std::uint16_t LanguageJapanese = 0x0411;

@@ -9,20 +9,28 @@ CTtfBuilder::~CTtfBuilder() = default;
 // of the cmap step sizes the counts, the metrics and the strikes, and the
 // image blocks EBLC places size the image array: the order below is fixed,
 // and the types show it.
-void CTtfBuilder::Prepare() {
-  m_unicodeCharacters.reset();
-  m_glyphPlaced.reset();
-  PrepareHead();
-  PrepareHhea();
-  PrepareVhea();
+void CTtfBuilder::Prepare(const FontEdition& edition) {
+  m_edition = edition;
+  PrepareHead(edition.em);
+  PrepareHhea(edition.em);
+  PrepareVhea(edition.em);
   PrepareMaxp();
-  PreparePost();
-  PrepareOs2();
-  PrepareName();  // header, records and string storage
+  PreparePost(edition.em);
+  PrepareName(edition);  // header, records and string storage
   m_numbering = PrepareCmap();
-  PrepareGlyphCounts(m_numbering);  // numGlyphs into maxp, hhea and vhea
-  PrepareMetrics(m_numbering);      // a default hmtx and vmtx entry per glyph
+  PrepareGlyphCounts(m_numbering);          // numGlyphs into maxp, hhea and vhea
+  PrepareMetrics(m_numbering, edition.em);  // a default hmtx and vmtx entry per glyph
   m_imageBlocks = PrepareEblc(m_numbering);
   PrepareEbsc();
   PrepareEbdt(m_imageBlocks);  // the EBDT header and the blank image array
+  m_glyphPlaced.assign(m_numbering.NumGlyphs(), false);
+}
+
+// The character map of the glyphs placed comes first: the Unicode cmap
+// subtables, the OS/2 ranges and the GSUB ligatures are made of it.
+void CTtfBuilder::LayOutPlacedGlyphTables(PlacedGlyphTables& placed) const {
+  placed.unicodeGlyphs = MapPlacedCharacters();
+  LayOutCmap(placed);  // the encoding records and the Unicode subtables
+  LayOutOs2(placed);
+  if (m_edition.Lists(MakeTag("GSUB"))) LayOutGsub(placed);
 }

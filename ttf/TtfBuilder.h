@@ -1,35 +1,41 @@
 // CTtfBuilder: the whole bitmap TrueType font in memory, and its writer.
 //
-// Every table is held as its layout (see the table headers), so its bytes are
-// the file's; only the arrays whose size follows from the glyph set or the
-// texts are growable. Prepare fills everything afresh, AddGlyph places one
-// glyph, Serialise lays the font out in one buffer and WriteFile writes it.
+// Prepare is told the edition (FontEdition.h) and sets up every table, or
+// part of one, that does not depend on the glyphs; AddGlyph places one glyph;
+// Serialise lays the font out in one buffer: first what follows from which
+// glyphs received an image, then every table the edition lists, in its
+// order; WriteFile writes that buffer. Every table is held as its layout (see
+// the table headers), so its bytes are the file's; only the arrays whose size
+// follows from the glyph set or the texts are growable.
 #pragma once
 
-#include <bitset>
 #include <cstdint>
-#include <optional>
-#include <span>
 #include <string>
 #include <vector>
 
 #include "BitmapTables.h"
 #include "CmapTable.h"
 #include "FontDirectory.h"
+#include "FontEdition.h"
 #include "FontMetrics.h"
 #include "HeaderTables.h"
 #include "NameTable.h"
 #include "OpenType.h"
-#include "UnicodeCharacter.h"
+#include "Os2Table.h"
+#include "TableBytes.h"
+#include "UnicodeGlyphMap.h"
 
 class CTtfBuilder {
  public:
   CTtfBuilder();
   virtual ~CTtfBuilder();
 
-  // Sets up every table for a fresh conversion: after it every code of the
-  // ranges has a glyph id with a blank image, and the layout is fixed.
-  void Prepare();
+  // Sets up every table of the edition for a fresh conversion: after it
+  // every code of the ranges has a glyph id with a blank image, and the
+  // layout of the tables that do not depend on the glyphs is fixed. The
+  // edition is kept, with the view of its characters, until the next
+  // Prepare.
+  void Prepare(const FontEdition& edition = DefaultEdition());
   // Places one glyph: its metrics and its packed image. False, changing
   // nothing, when the code has no glyph id.
   bool AddGlyph(std::uint16_t code, const std::uint8_t* rows);
@@ -43,37 +49,62 @@ class CTtfBuilder {
   // Shift_JIS code to glyph id, 0 for a code without glyph. Valid after Prepare.
   std::uint16_t LookupGlyphId(std::uint16_t code) const;
 
-  // Makes the next WriteFile write the Unicode edition: the same font with
-  // Unicode character maps, names and ranges for those of these characters
-  // whose code received a glyph, and a GSUB table for the two-code-point
-  // ones. The characters are read, not copied: they must stay as they are
-  // until the font is written. Prepare goes back to the default font.
-  void SetUnicodeCharacters(std::span<const UnicodeCharacter> characters);
+  // The edition the last Prepare was told.
+  const FontEdition& Edition() const { return m_edition; }
 
-  // The tables in file order, each as its tag and bytes: the default font's,
-  // the builder's own, valid until it next changes, whichever edition is
-  // asked for. And the whole font file serialised, in the edition asked
-  // for. Neither changes the builder.
-  std::vector<FontTable> Tables() const;
+  // The whole font file of the edition. Does not change the builder.
   std::vector<std::uint8_t> Serialise() const;
 
  private:
+  // What the tables take from the glyphs that received an image, made when
+  // the font is laid out, since any AddGlyph may change it until then. The
+  // pieces of the file's tables point into it, and the subtable layouts into
+  // its character map, so it stays where it was made.
+  struct PlacedGlyphTables {
+    PlacedGlyphTables() = default;
+    PlacedGlyphTables(const PlacedGlyphTables&) = delete;
+    PlacedGlyphTables& operator=(const PlacedGlyphTables&) = delete;
+
+    UnicodeGlyphMap unicodeGlyphs;  // empty unless the edition maps Unicode
+    TableBuffer cmapHeaderAndRecords;
+    CCmapFormat4Layout unicodeFormat4;
+    CCmapFormat12Layout unicodeFormat12;
+    std::vector<TablePiece> cmap;  // the whole table, in file order
+    Os2Table os2{};
+    TableBuffer gsub;
+  };
+
   // Prepare's steps, in their order; each lives in the file of its table.
   // The cmap step numbers the glyphs and EBLC places the image blocks: the
   // steps after them take what they return.
-  void PrepareHead();  // HeaderTables.cpp
-  void PrepareHhea();
-  void PrepareVhea();
+  void PrepareHead(const EmMetrics& em);  // HeaderTables.cpp
+  void PrepareHhea(const EmMetrics& em);
+  void PrepareVhea(const EmMetrics& em);
   void PrepareMaxp();
-  void PreparePost();
-  void PrepareOs2();
-  void PrepareName();                                        // NameTable.cpp
+  void PreparePost(const EmMetrics& em);
+  void PrepareName(const FontEdition& edition);              // NameTable.cpp
   GlyphNumbering PrepareCmap();                              // CmapTable.cpp
   void PrepareGlyphCounts(const GlyphNumbering& numbering);  // HeaderTables.cpp
-  void PrepareMetrics(const GlyphNumbering& numbering);
+  void PrepareMetrics(const GlyphNumbering& numbering, const EmMetrics& em);
   ImageBlocks PrepareEblc(const GlyphNumbering& numbering);  // BitmapTables.cpp
   void PrepareEbsc();
   void PrepareEbdt(const ImageBlocks& blocks);
+
+  // The layout's steps, in their order, each in the file of its table: the
+  // character map first, which the others read.
+  void LayOutPlacedGlyphTables(PlacedGlyphTables& placed) const;  // TtfBuilder.cpp
+  UnicodeGlyphMap MapPlacedCharacters() const;                    // UnicodeGlyphMap.cpp
+  void LayOutCmap(PlacedGlyphTables& placed) const;               // CmapTable.cpp
+  void LayOutOs2(PlacedGlyphTables& placed) const;                // Os2Table.cpp
+  void LayOutGsub(PlacedGlyphTables& placed) const;               // GsubTable.cpp
+
+  // The edition's tables in file order, each as its tag and its pieces,
+  // which point into the builder and into `placed`. std::logic_error for a
+  // table the builder does not make.
+  std::vector<FontTable> Tables(const PlacedGlyphTables& placed) const;  // TtfWriter.cpp
+  std::vector<TablePiece> PiecesOf(const Tag& tag, const PlacedGlyphTables& placed) const;
+
+  FontEdition m_edition = DefaultEdition();
 
   // The tables, each a layout of exactly its bytes in the file, with the
   // arrays whose size follows from the glyph set or the texts beside them.
@@ -82,10 +113,11 @@ class CTtfBuilder {
   VheaTable m_vhea{};
   MaxpTable m_maxp{};
   PostTable m_post{};
-  Os2Table m_os2{};
-  NameHead m_nameHead{};
+  NameHeader m_nameHeader{};
+  std::vector<NameRecord> m_nameRecords;
   std::vector<std::uint8_t> m_nameStorage;
-  CmapTable m_cmap{};
+  CmapFormat0 m_cmapFormat0{};
+  CCmapFormat4Layout m_sjisFormat4;
   std::vector<LongMetric> m_hmtx;
   std::vector<LongMetric> m_vmtx;
   EblcTable m_eblc{};
@@ -97,11 +129,8 @@ class CTtfBuilder {
   GlyphNumbering m_numbering;
   ImageBlocks m_imageBlocks;
 
-  // Which glyph ids AddGlyph placed an image in.
-  std::bitset<FontGlyphCount> m_glyphPlaced;
-
-  // Set for the Unicode edition.
-  std::optional<std::span<const UnicodeCharacter>> m_unicodeCharacters;
+  // Which glyph ids AddGlyph placed an image in, one per glyph id.
+  std::vector<bool> m_glyphPlaced;
 
   unsigned m_lastWriteFailure = 0;
 };

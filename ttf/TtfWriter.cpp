@@ -1,52 +1,54 @@
-// The writer: the 13 tables in their fixed file order, serialised into one
+// The writer: the edition's tables in its file order, serialised into one
 // buffer, and that buffer handed to the file in one write.
 //
 // The font goes into a new file beside the target and replaces the target
 // only once it is complete and on disk, so a failure never loses or damages a
 // font the user already has. The checksums are taken from the buffer, which
 // holds the file's bytes, padding included, so nothing is read back.
+#include <stdexcept>
+#include <string>
 #include <vector>
 
 #include "TtfBuilder.h"
-#include "UnicodeEdition.h"
 #include "framework/AfxCore.h"
 #include "framework/File.h"
 #include "framework/ReplacingFile.h"
 #include "res/Resource.h"
 
-// The directory lists the tables by tag; in the file they lie in this order.
-std::vector<FontTable> CTtfBuilder::Tables() const {
-  return {
-      {MakeTag("head"), {BytesOf(m_head)}},
-      {MakeTag("hhea"), {BytesOf(m_hhea)}},
-      {MakeTag("vhea"), {BytesOf(m_vhea)}},
-      {MakeTag("maxp"), {BytesOf(m_maxp)}},
-      {MakeTag("post"), {BytesOf(m_post)}},
-      {MakeTag("OS/2"), {BytesOf(m_os2)}},
-      {MakeTag("name"), {BytesOf(m_nameHead), BytesOf(m_nameStorage)}},
-      {MakeTag("cmap"), {BytesOf(m_cmap)}},
-      {MakeTag("hmtx"), {BytesOf(m_hmtx)}},
-      {MakeTag("vmtx"), {BytesOf(m_vmtx)}},
-      {MakeTag("EBLC"), {BytesOf(m_eblc)}},
-      {MakeTag("EBSC"), {BytesOf(m_ebsc)}},
-      {MakeTag("EBDT"), {BytesOf(m_ebdtHeader), BytesOf(m_imageArray)}},
-  };
+// Every table the builder makes, by tag, as its pieces: an edition lists
+// the ones it has.
+std::vector<TablePiece> CTtfBuilder::PiecesOf(const Tag& tag, const PlacedGlyphTables& placed) const {
+  if (tag == MakeTag("head")) return {BytesOf(m_head)};
+  if (tag == MakeTag("hhea")) return {BytesOf(m_hhea)};
+  if (tag == MakeTag("vhea")) return {BytesOf(m_vhea)};
+  if (tag == MakeTag("maxp")) return {BytesOf(m_maxp)};
+  if (tag == MakeTag("post")) return {BytesOf(m_post)};
+  if (tag == MakeTag("OS/2")) return {BytesOf(placed.os2)};
+  if (tag == MakeTag("name")) return {BytesOf(m_nameHeader), BytesOf(m_nameRecords), BytesOf(m_nameStorage)};
+  if (tag == MakeTag("cmap")) return placed.cmap;
+  if (tag == MakeTag("GSUB")) return {std::span<const std::uint8_t>(placed.gsub)};
+  if (tag == MakeTag("hmtx")) return {BytesOf(m_hmtx)};
+  if (tag == MakeTag("vmtx")) return {BytesOf(m_vmtx)};
+  if (tag == MakeTag("EBLC")) return {BytesOf(m_eblc)};
+  if (tag == MakeTag("EBSC")) return {BytesOf(m_ebsc)};
+  if (tag == MakeTag("EBDT")) return {BytesOf(m_ebdtHeader), BytesOf(m_imageArray)};
+  throw std::logic_error("the edition lists a table the builder does not make: " +
+                         std::string(tag.bytes, sizeof tag.bytes));
+}
+
+// The directory lists the tables by tag; in the file they lie in the
+// edition's order.
+std::vector<FontTable> CTtfBuilder::Tables(const PlacedGlyphTables& placed) const {
+  std::vector<FontTable> tables;
+  tables.reserve(m_edition.tablesInFileOrder.size());
+  for (const Tag& tag : m_edition.tablesInFileOrder) tables.push_back({tag, PiecesOf(tag, placed)});
+  return tables;
 }
 
 std::vector<std::uint8_t> CTtfBuilder::Serialise() const {
-  if (!m_unicodeCharacters) return SerialiseFont(Tables());
-  // A code whose glyph received no image stands for no character.
-  std::vector<std::uint16_t> glyphIds(m_unicodeCharacters->size());
-  for (std::size_t index = 0; index < glyphIds.size(); ++index) {
-    const std::uint16_t glyphId = LookupGlyphId((*m_unicodeCharacters)[index].sjisCode);
-    if (glyphId < FontGlyphCount && m_glyphPlaced[glyphId]) glyphIds[index] = glyphId;
-  }
-  const UnicodeGlyphMap glyphs = ResolveUnicodeCharacters(*m_unicodeCharacters, glyphIds);
-  return SerialiseUnicodeEdition(Tables(), glyphs);
-}
-
-void CTtfBuilder::SetUnicodeCharacters(std::span<const UnicodeCharacter> characters) {
-  m_unicodeCharacters = characters;
+  PlacedGlyphTables placed;
+  LayOutPlacedGlyphTables(placed);
+  return SerialiseFont(Tables(placed));
 }
 
 bool CTtfBuilder::WriteFile(const std::string& path) {

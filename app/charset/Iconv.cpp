@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "ttf/CmapTable.h"
+
 namespace {
 
 const iconv_t ClosedConverter = reinterpret_cast<iconv_t>(-1);
@@ -93,10 +95,6 @@ std::string CIconv::ConvertReplacing(std::string_view in, std::string_view repla
 
 namespace {
 
-bool IsCp932LeadByte(unsigned char byte) {
-  return (byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC);
-}
-
 bool IsCp932TrailByte(unsigned char byte) {
   return byte >= 0x40 && byte <= 0xFC && byte != 0x7F;
 }
@@ -104,7 +102,7 @@ bool IsCp932TrailByte(unsigned char byte) {
 // A lead byte and a trail byte make one character, held by the code page or
 // not; anything else is one byte.
 std::size_t Cp932SequenceLength(std::string_view rest) {
-  if (rest.size() >= 2 && IsCp932LeadByte(static_cast<unsigned char>(rest[0])) &&
+  if (rest.size() >= 2 && IsSjisLeadByte(static_cast<unsigned char>(rest[0])) &&
       IsCp932TrailByte(static_cast<unsigned char>(rest[1]))) {
     return 2;
   }

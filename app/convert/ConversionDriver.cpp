@@ -54,7 +54,7 @@ ConversionOutcome RunConversion(const ConversionFiles& files, CGlyphStore& store
   }
   // One text per glyph taken: built in one buffer, from a format read once.
   CStringFormat glyphText(IDS_ADDING_GLYPH);
-  builder.Prepare();
+  builder.Prepare(files.unicodeEdition ? UnicodeEdition(SjisX0213UnicodeCharacters()) : DefaultEdition());
 
   for (unsigned passIndex = 0; passIndex < InputRoleCount; ++passIndex) {
     const ConversionPass& pass = ConversionPasses[passIndex];
@@ -78,7 +78,6 @@ ConversionOutcome RunConversion(const ConversionFiles& files, CGlyphStore& store
     outcome.writeWithheld = true;
     return outcome;
   }
-  if (files.unicodeEdition) builder.SetUnicodeCharacters(SjisX0213UnicodeCharacters());
   outcome.fontWritten = builder.WriteFile(files.ttfFile);
   // A font that was not written must not be announced as done: the status
   // keeps the failure's own text then.

@@ -18,6 +18,7 @@
 
 #include "framework/File.h"
 #include "framework/ReplacingFile.h"
+#include "ttf/FontMetrics.h"
 #include "ttf/NameTable.h"
 
 extern char** environ;
@@ -26,7 +27,6 @@ namespace {
 
 constexpr std::uint32_t NameIdFamily = 1;
 constexpr std::uint32_t NameIdUniqueIdentifier = 3;
-constexpr long FontGlyphCount = 11440;
 
 // fontconfig reads only the files of conf.d whose names begin with a digit;
 // 70 puts it beside Debian's 70-no-bitmaps.conf, whose rejection it lifts
@@ -198,7 +198,7 @@ FontFileCheck CheckFontFile(const std::string& path) {
   FT_Face face = nullptr;
   if (FT_New_Face(library, path.c_str(), 0, &face) == 0) {
     const bool ours = FT_IS_SFNT(face) && !FT_IS_SCALABLE(face) && FT_HAS_FIXED_SIZES(face) &&
-                      face->num_glyphs == FontGlyphCount &&
+                      face->num_glyphs == FT_Long{FontGlyphCount} &&
                       SfntName(face, NameIdFamily) == FontNameStrings[NameIdFamily] &&
                       SfntName(face, NameIdUniqueIdentifier) == FontNameStrings[NameIdUniqueIdentifier];
     if (ours) {

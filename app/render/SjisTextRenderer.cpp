@@ -9,16 +9,12 @@
 #include <cstring>
 #include <utility>
 
+#include "ttf/CmapTable.h"
+
 namespace {
 
 // Every glyph is drawn 1 bit per pixel, as the strike holds it.
 constexpr FT_Int32 MonochromeGlyphLoad = FT_LOAD_RENDER | FT_LOAD_MONOCHROME | FT_LOAD_TARGET_MONO;
-
-// A lead byte of a double-byte Shift_JIS code; the byte after it is the trail
-// byte whatever its value, as the platform's text drawing takes it.
-bool IsLeadByte(std::uint8_t byte) {
-  return (byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC);
-}
 
 // One character laid out on a line: where its pen stands and what it draws.
 struct PlacedGlyph {
@@ -141,7 +137,9 @@ InkRaster CSjisTextRenderer::Render(std::string_view sjisText, int wrapWidth) co
       ++at;
       continue;
     }
-    bool doubleByte = IsLeadByte(byte) && at + 1 < sjisText.size();
+    // After a lead byte, the next byte is the trail byte whatever its value,
+    // as the platform's text drawing takes it.
+    bool doubleByte = IsSjisLeadByte(byte) && at + 1 < sjisText.size();
     FT_ULong code = doubleByte ? byte * 256u + static_cast<std::uint8_t>(sjisText[at + 1]) : byte;
     at += doubleByte ? 2 : 1;
 

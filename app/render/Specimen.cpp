@@ -9,6 +9,7 @@
 
 #include "SampleText.h"
 #include "bdf/JisToSjis.h"
+#include "ttf/CmapTable.h"
 
 namespace {
 
@@ -78,7 +79,7 @@ void AppendSample(std::string& out, const Readings& readings) {
     const auto byte = static_cast<unsigned char>(sample[at]);
     if (byte == '\n') {
       out += "<br>\n";
-    } else if (IsLeadByte(byte) && at + 1 < sample.size()) {
+    } else if (IsSjisLeadByte(byte) && at + 1 < sample.size()) {
       readings.Append(out, static_cast<std::uint16_t>(byte << 8 | static_cast<unsigned char>(sample[++at])));
     } else {
       readings.Append(out, byte);

@@ -19,6 +19,10 @@ namespace {
 
 using namespace conversion_test;
 
+// The driver hands the store's rows to AddGlyph as they are: bdf/ and ttf/
+// know nothing of each other, so the two row formats meet only here.
+static_assert(GlyphRowCount == ImageHeight && GlyphRowBytes == 2 * ImageHeight);
+
 const std::string OpenFailedText = "BDFファイルのオープンに失敗しました。";
 const std::string CreateFailedText = "TTFファイルの作成に失敗しました。";
 

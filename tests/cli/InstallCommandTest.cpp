@@ -169,11 +169,10 @@ TEST_F(InstallCommandTest, FontconfigListsTheFaceAfterInstallAndNoLongerAfterRem
 
 TEST_F(InstallCommandTest, AUnicodeEditionInstallsWithoutTheWarning) {
   CTtfBuilder builder;
-  builder.Prepare();
+  const UnicodeCharacter characters[] = {{0x41, U'A', 0}};
+  builder.Prepare(UnicodeEdition(characters));
   const std::uint8_t rows[24] = {0xFF, 0xFF};
   ASSERT_TRUE(builder.AddGlyph(0x41, rows));
-  const UnicodeCharacter characters[] = {{0x41, U'A', 0}};
-  builder.SetUnicodeCharacters(characters);
   ASSERT_TRUE(builder.WriteFile(m_work + "/unicode.ttf"));
   ProgramRun install = Cli({"install", "unicode.ttf"});
   ASSERT_EQ(install.exitStatus, 0) << install.err;

@@ -20,11 +20,27 @@ class BuiltTables {
   static MaxpTable Maxp(const B& b) { return Of(b).Piece<MaxpTable>("maxp"); }
   static PostTable Post(const B& b) { return Of(b).Piece<PostTable>("post"); }
   static Os2Table Os2(const B& b) { return Of(b).Piece<Os2Table>("OS/2"); }
-  static NameHead Name(const B& b) { return Of(b).Piece<NameHead>("name"); }
-  static std::vector<std::uint8_t> NameStorage(const B& b) {
-    return Of(b).Array<std::uint8_t>("name", Name(b).header.stringOffset);
+  static NameHeader Name(const B& b) { return Of(b).Piece<NameHeader>("name"); }
+  static std::vector<NameRecord> NameRecords(const B& b) {
+    const FontTables font = Of(b);
+    const NameHeader header = font.Piece<NameHeader>("name");
+    std::vector<NameRecord> records;
+    for (unsigned index = 0; index < header.count; ++index) {
+      records.push_back(font.Piece<NameRecord>("name", sizeof(NameHeader) + sizeof(NameRecord) * index));
+    }
+    return records;
   }
-  static CmapTable Cmap(const B& b) { return Of(b).Piece<CmapTable>("cmap"); }
+  static std::vector<std::uint8_t> NameStorage(const B& b) {
+    return Of(b).Array<std::uint8_t>("name", Name(b).stringOffset);
+  }
+  static EncodingRecord CmapEncodingRecord(const B& b, unsigned index) {
+    return Of(b).Piece<EncodingRecord>("cmap", sizeof(CmapHeader) + sizeof(EncodingRecord) * index);
+  }
+  // The subtable that encoding record `index` points at, as its layout.
+  template <typename Subtable>
+  static Subtable CmapSubtable(const B& b, unsigned index) {
+    return Of(b).Piece<Subtable>("cmap", CmapEncodingRecord(b, index).subtableOffset);
+  }
   static std::vector<LongMetric> Hmtx(const B& b) { return Of(b).Array<LongMetric>("hmtx"); }
   static std::vector<LongMetric> Vmtx(const B& b) { return Of(b).Array<LongMetric>("vmtx"); }
   static EblcTable Eblc(const B& b) { return Of(b).Piece<EblcTable>("EBLC"); }

@@ -61,11 +61,13 @@ TEST_F(CmapTableTest, GlyphNumberingReachesTheStrikes) {
 TEST_F(CmapTableTest, TableIs1282BytesWithTheFinishedFontsChecksum) {
   const std::vector<std::uint8_t> table = CmapTableBytes();
   // The subtables' own length fields add up to the table's directory length.
-  const CmapTable cmap = Inspect::Cmap(m_builder);
-  const std::uint32_t fromFields =
-      std::uint32_t{cmap.head.encodingRecords[1].subtableOffset} + cmap.format4.length;
-  EXPECT_EQ(std::uint32_t{cmap.head.encodingRecords[0].subtableOffset} + cmap.format0.length,
-            std::uint32_t{cmap.head.encodingRecords[1].subtableOffset});
+  const EncodingRecord format0Record = Inspect::CmapEncodingRecord(m_builder, 0);
+  const EncodingRecord format4Record = Inspect::CmapEncodingRecord(m_builder, 1);
+  const CmapFormat0 format0 = Inspect::CmapSubtable<CmapFormat0>(m_builder, 0);
+  const CmapFormat4Header format4 = Inspect::CmapSubtable<CmapFormat4Header>(m_builder, 1);
+  const std::uint32_t fromFields = std::uint32_t{format4Record.subtableOffset} + format4.length;
+  EXPECT_EQ(std::uint32_t{format0Record.subtableOffset} + format0.length,
+            std::uint32_t{format4Record.subtableOffset});
   EXPECT_EQ(fromFields, 1282u);
   EXPECT_EQ(table.size(), 1282u);
   EXPECT_EQ(TableChecksum(table), 0x66C3426Bu);
@@ -73,12 +75,14 @@ TEST_F(CmapTableTest, TableIs1282BytesWithTheFinishedFontsChecksum) {
 }
 
 TEST_F(CmapTableTest, HeaderAndEncodingRecords) {
-  EXPECT_EQ(Hex(Bytes(Inspect::Cmap(m_builder).head)),
+  const std::vector<std::uint8_t> table = CmapTableBytes();
+  ASSERT_GE(table.size(), 20u);
+  EXPECT_EQ(Hex(std::vector<std::uint8_t>(table.begin(), table.begin() + 20)),
             "00 00 00 02 00 01 00 00 00 00 00 14 00 03 00 02 00 00 01 1A");
 }
 
 TEST_F(CmapTableTest, Format0MapsTheSingleByteCodes) {
-  const CmapFormat0 format0 = Inspect::Cmap(m_builder).format0;
+  const CmapFormat0 format0 = Inspect::CmapSubtable<CmapFormat0>(m_builder, 0);
   const std::vector<std::uint8_t> table = CmapTableBytes();
   ASSERT_EQ(table.size(), 1282u);
   EXPECT_EQ(Hex(std::vector<std::uint8_t>(table.begin() + 20, table.begin() + 26)), "00 00 01 06 00 00");
@@ -118,7 +122,7 @@ TEST_F(CmapTableTest, Format4ArraysHoldOneSegmentPerRangeAndTheClosingOne) {
   const std::size_t endOfEndCode = arrays + 2 * segments + 2;
   EXPECT_EQ(Hex(std::vector<std::uint8_t>(table.begin() + endOfEndCode - 8, table.begin() + endOfEndCode)),
             "FC 7E FC FC FF FF 00 00");
-  EXPECT_EQ(Inspect::Cmap(m_builder).format4.reservedPad, 0);
+  EXPECT_EQ(word(endOfEndCode - 2), 0) << "reservedPad";
 
   struct SegmentCase {
     unsigned segment;

@@ -1,6 +1,9 @@
 // head, hhea, vhea, maxp, post, OS/2 and the hmtx / vmtx defaults after Prepare.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
+
 #include "BuiltTables.h"
 
 namespace {
@@ -99,6 +102,94 @@ TEST_F(HeaderTablesTest, MetricsHoldOneFullWidthEntryPerGlyph) {
       }
     }
     EXPECT_EQ(firstOther, bytes.size()) << "entry " << firstOther / 4 << " is not 01 00 00 00";
+  }
+}
+
+// An edition on another em: every font-unit value of head, hhea, vhea, OS/2,
+// post, hmtx and vmtx is the em's, and the strikes, which count pixels, stay
+// byte for byte the bitmap em's.
+TEST(EditionEmTest, EveryFontUnitValueComesFromTheEditionsEm) {
+  FontEdition edition = DefaultEdition();
+  edition.em = {.unitsPerEm = 1200,
+                .ascender = 1000,
+                .descender = 200,
+                .fullWidthAdvance = 1200,
+                .halfWidthAdvance = 600,
+                .verticalAdvance = 1100,
+                .glyphBox = {.xMin = 0, .yMin = -200, .xMax = 1150, .yMax = 1000},
+                .scriptSize = 600,
+                .subscriptYOffset = 431,
+                .strikeoutSize = 61,
+                .strikeoutPosition = 309,
+                .underlinePosition = -80,
+                .underlineThickness = 89};
+  std::uint8_t ink[24];
+  std::fill(std::begin(ink), std::end(ink), 0xF0);
+  CTtfBuilder scaled;
+  scaled.Prepare(edition);
+  CTtfBuilder bitmap;
+  bitmap.Prepare();
+  for (std::uint16_t code : {0x41, 0x8140}) {
+    ASSERT_TRUE(scaled.AddGlyph(code, ink));
+    ASSERT_TRUE(bitmap.AddGlyph(code, ink));
+  }
+
+  const HeadTable head = Inspect::Head(scaled);
+  const HheaTable hhea = Inspect::Hhea(scaled);
+  const VheaTable vhea = Inspect::Vhea(scaled);
+  const Os2Table os2 = Inspect::Os2(scaled);
+  const PostTable post = Inspect::Post(scaled);
+  const std::vector<LongMetric> hmtx = Inspect::Hmtx(scaled);
+  const std::vector<LongMetric> vmtx = Inspect::Vmtx(scaled);
+  ASSERT_EQ(hmtx.size(), 11440u);
+  ASSERT_EQ(vmtx.size(), 11440u);
+  struct FieldCase {
+    const char* field;
+    int value;
+    int expected;
+  };
+  const FieldCase cases[] = {
+      {"head.unitsPerEm", head.unitsPerEm, 1200},
+      {"head.xMin", head.xMin, 0},
+      {"head.yMin", head.yMin, -200},
+      {"head.xMax", head.xMax, 1150},
+      {"head.yMax", head.yMax, 1000},
+      {"hhea.ascender", hhea.ascender, 1000},
+      {"hhea.descender", hhea.descender, -200},
+      {"hhea.advanceWidthMax", hhea.advanceWidthMax, 1200},
+      {"hhea.minRightSideBearing", hhea.minRightSideBearing, 50},
+      {"hhea.xMaxExtent", hhea.xMaxExtent, 1150},
+      {"vhea.ascent", vhea.ascent, 1000},
+      {"vhea.descent", vhea.descent, 200},
+      {"vhea.advanceHeightMax", vhea.advanceHeightMax, 1100},
+      {"vhea.yMaxExtent", vhea.yMaxExtent, 1200},
+      {"OS/2.xAvgCharWidth", os2.xAvgCharWidth, 600},
+      {"OS/2.ySubscriptXSize", os2.ySubscriptXSize, 600},
+      {"OS/2.ySubscriptYSize", os2.ySubscriptYSize, 600},
+      {"OS/2.ySubscriptYOffset", os2.ySubscriptYOffset, 431},
+      {"OS/2.ySuperscriptXSize", os2.ySuperscriptXSize, 600},
+      {"OS/2.ySuperscriptYSize", os2.ySuperscriptYSize, 600},
+      {"OS/2.ySuperscriptYOffset", os2.ySuperscriptYOffset, 1000},
+      {"OS/2.yStrikeoutSize", os2.yStrikeoutSize, 61},
+      {"OS/2.yStrikeoutPosition", os2.yStrikeoutPosition, 309},
+      {"OS/2.sTypoAscender", os2.sTypoAscender, 1000},
+      {"OS/2.sTypoDescender", os2.sTypoDescender, -200},
+      {"OS/2.usWinAscent", os2.usWinAscent, 1000},
+      {"OS/2.usWinDescent", os2.usWinDescent, 200},
+      {"post.underlinePosition", post.underlinePosition, -80},
+      {"post.underlineThickness", post.underlineThickness, 89},
+      {"hmtx of a placed half-width glyph", hmtx[scaled.LookupGlyphId(0x41)].advance, 600},
+      {"hmtx of a placed full-width glyph", hmtx[scaled.LookupGlyphId(0x8140)].advance, 1200},
+      {"hmtx of a glyph not placed", hmtx[scaled.LookupGlyphId(0x42)].advance, 1200},
+      {"vmtx of a placed glyph", vmtx[scaled.LookupGlyphId(0x41)].advance, 1100},
+      {"vmtx of a glyph not placed", vmtx[scaled.LookupGlyphId(0x42)].advance, 1100},
+  };
+  for (const FieldCase& c : cases) EXPECT_EQ(c.value, c.expected) << c.field;
+
+  const FontTables scaledFont = Inspect::Of(scaled);
+  const FontTables bitmapFont = Inspect::Of(bitmap);
+  for (const char* strikeTable : {"EBLC", "EBSC", "EBDT"}) {
+    EXPECT_TRUE(scaledFont.Table(strikeTable) == bitmapFont.Table(strikeTable)) << strikeTable;
   }
 }
 

@@ -23,14 +23,15 @@ const char* const ExpectedTexts[8] = {
 class NameTableTest : public ::testing::Test {
  protected:
   void SetUp() override { m_builder.Prepare(); }
-  NameHead Head() const { return Inspect::Name(m_builder); }
+  NameHeader Header() const { return Inspect::Name(m_builder); }
+  std::vector<NameRecord> Records() const { return Inspect::NameRecords(m_builder); }
   std::vector<std::uint8_t> Storage() const { return Inspect::NameStorage(m_builder); }
   CTtfBuilder m_builder;
 };
 
 TEST_F(NameTableTest, HeaderCountsSixteenRecordsBeforeTheStorage) {
-  EXPECT_EQ(Hex(Bytes(Head().header)), "00 00 00 10 00 C6");
-  EXPECT_EQ(sizeof(NameHead), 198u);
+  EXPECT_EQ(Hex(Bytes(Header())), "00 00 00 10 00 C6");
+  EXPECT_EQ(Records().size(), 16u);
   EXPECT_EQ(Storage().size(), 444u);
   EXPECT_EQ(Inspect::Of(m_builder).Record("name")->length, 642u);
 }
@@ -47,7 +48,7 @@ TEST_F(NameTableTest, RecordBytes) {
   };
   for (const RecordBytesCase& c : cases) {
     SCOPED_TRACE(testing::Message() << "record " << c.record);
-    EXPECT_EQ(Hex(Bytes(Head().nameRecords[c.record])), c.expected);
+    EXPECT_EQ(Hex(Bytes(Records().at(c.record))), c.expected);
   }
 }
 
@@ -65,12 +66,13 @@ TEST_F(NameTableTest, EveryRecordPointsAtItsOwnCopyOfItsText) {
       {3, 2, 0, 96, 148}, {3, 2, 1, 18, 244}, {3, 2, 2, 14, 262}, {3, 2, 3, 54, 276},
       {3, 2, 4, 18, 330}, {3, 2, 5, 14, 348}, {3, 2, 6, 18, 362}, {3, 2, 7, 64, 380},
   };
-  const NameHead head = Head();
+  const std::vector<NameRecord> records = Records();
+  ASSERT_EQ(records.size(), 16u);
   const std::vector<std::uint8_t> storage = Storage();
   for (unsigned index = 0; index < 16; ++index) {
     SCOPED_TRACE(testing::Message() << "record " << index);
     const RecordCase& c = cases[index];
-    const NameRecord& record = head.nameRecords[index];
+    const NameRecord& record = records[index];
     EXPECT_EQ(record.platformID, c.platformID);
     EXPECT_EQ(record.encodingID, c.encodingID);
     EXPECT_EQ(record.languageID, 0x0411);

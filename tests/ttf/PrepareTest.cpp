@@ -1,4 +1,5 @@
-// Prepare as a whole: FloorLog2, and a second Prepare that leaves nothing of an earlier conversion behind.
+// Prepare as a whole: FloorLog2 and the binary-search fields, and a second
+// Prepare that leaves nothing of an earlier conversion behind.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -22,6 +23,35 @@ TEST(FloorLog2Test, IndexOfTheHighestSetBit) {
   };
   for (const Case& c : cases) {
     EXPECT_EQ(FloorLog2(c.value), c.expected) << "value " << c.value;
+  }
+}
+
+// The directory's fields for 13 and 14 tables, cmap format 4's for the
+// default font's 123 segments, and the edges: one entry, a power of two.
+TEST(BinarySearchFieldsTest, CoverTheLargestPowerOfTwoAndShiftTheRest) {
+  struct Fields {
+    BeUint16 searchRange;
+    BeUint16 entrySelector;
+    BeUint16 rangeShift;
+  };
+  struct Case {
+    std::uint16_t count;
+    std::uint16_t entrySize;
+    std::uint16_t searchRange;
+    std::uint16_t entrySelector;
+    std::uint16_t rangeShift;
+  };
+  const Case cases[] = {
+      {13, 16, 128, 3, 80}, {14, 16, 128, 3, 96}, {123, 2, 128, 6, 118},
+      {1, 2, 2, 0, 0},      {16, 16, 256, 4, 0},  {17, 16, 256, 4, 16},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.count << " entries of " << c.entrySize << " bytes");
+    Fields fields{};
+    SetBinarySearchFields(fields, c.count, c.entrySize);
+    EXPECT_EQ(fields.searchRange, c.searchRange);
+    EXPECT_EQ(fields.entrySelector, c.entrySelector);
+    EXPECT_EQ(fields.rangeShift, c.rangeShift);
   }
 }
 
@@ -74,9 +104,10 @@ TEST(TablePartsTest, FixedPartsEndWhereTheFileSays) {
     std::uint32_t expected;
   };
   const PartCase cases[] = {
-      {"name records end at stringOffset", Inspect::Name(builder).header.stringOffset, sizeof(NameHead), 198},
-      {"cmap records end at the format-0 subtable",
-       Inspect::Cmap(builder).head.encodingRecords[0].subtableOffset, sizeof(CmapHead), 20},
+      {"name records end at stringOffset", Inspect::Name(builder).stringOffset,
+       sizeof(NameHeader) + 16 * sizeof(NameRecord), 198},
+      {"cmap records end at the format-0 subtable", Inspect::CmapEncodingRecord(builder, 0).subtableOffset,
+       sizeof(CmapHeader) + 2 * sizeof(EncodingRecord), 20},
       {"EBLC size tables end at the first index block",
        Inspect::Eblc(builder).bitmapSizeTables[0].indexSubTableArrayOffset,
        sizeof(EblcHeader) + StrikeCount * sizeof(BitmapSizeTable), 104},

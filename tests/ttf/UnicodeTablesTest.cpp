@@ -1,22 +1,22 @@
-// The tables that the Unicode edition adds or rewrites, byte by byte, and
-// read back by a decoder of the subtables written here from their
-// descriptions.
+// The tables in which the Unicode edition differs from the default font,
+// byte by byte, and read back by a decoder of the subtables written here
+// from their descriptions.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cstdio>
 #include <map>
 #include <random>
 #include <set>
 #include <stdexcept>
+#include <string>
 
 #include "tests/support/FontTables.h"
-#include "tests/support/ScratchDir.h"
 #include "ttf/GsubTable.h"
-#include "ttf/Os2UnicodeRanges.h"
+#include "ttf/Os2Table.h"
 #include "ttf/TtfBuilder.h"
-#include "ttf/UnicodeCmap.h"
-#include "ttf/UnicodeEdition.h"
-#include "ttf/UnicodeNameTable.h"
+#include "ttf/UnicodeGlyphMap.h"
 
 namespace {
 
@@ -28,6 +28,20 @@ std::uint16_t ReadBe16(const std::vector<std::uint8_t>& bytes, std::size_t at) {
 std::uint32_t ReadBe32(const std::vector<std::uint8_t>& bytes, std::size_t at) {
   if (at + 4 > bytes.size()) throw std::out_of_range("field past the table's end");
   return GetBe32(bytes.data() + at);
+}
+
+// A subtable's bytes as its layout writes them.
+template <typename Layout>
+std::vector<std::uint8_t> Laid(const Layout& layout) {
+  std::vector<std::uint8_t> subtable(layout.Size(), 0);
+  layout.WriteTo(subtable.data());
+  return subtable;
+}
+std::vector<std::uint8_t> Format4Of(std::span<const CodePointGlyph> mapping) {
+  return Laid(CCmapFormat4Layout::OfMapping(mapping));
+}
+std::vector<std::uint8_t> Format12Of(std::span<const CodePointGlyph> mapping) {
+  return Laid(CCmapFormat12Layout(mapping));
 }
 
 std::vector<std::uint8_t> Listing(std::initializer_list<unsigned> bytes) {
@@ -105,7 +119,7 @@ TEST(UnicodeCmapTest, Format4BytesForDeltaRunsAnArrayOfShortRunsAndTheClosingSeg
       0x00, 0x00,                          // idRangeOffset: segment 1 reads the array
       0x01, 0xF4, 0x00, 0x00, 0x01, 0x2C,  // glyphIdArray: 500, the hole, 300
   });
-  EXPECT_EQ(Hex(SerializeCmapFormat4(mapping)), Hex(expected));
+  EXPECT_EQ(Hex(Format4Of(mapping)), Hex(expected));
 }
 
 TEST(UnicodeCmapTest, Format12BytesGroupConsecutiveCodePointsWithConsecutiveGlyphs) {
@@ -117,16 +131,16 @@ TEST(UnicodeCmapTest, Format12BytesGroupConsecutiveCodePointsWithConsecutiveGlyp
       0x00, 0x00, 0x00, 0x43, 0x00, 0x00, 0x00, 0x43, 0x00, 0x00, 0x00, 0x28,
       0x00, 0x02, 0x00, 0x89, 0x00, 0x02, 0x00, 0x8A, 0x00, 0x00, 0x00, 0x09,
   });
-  EXPECT_EQ(Hex(SerializeCmapFormat12(mapping)), Hex(expected));
+  EXPECT_EQ(Hex(Format12Of(mapping)), Hex(expected));
 }
 
 TEST(UnicodeCmapTest, EmptyMappingsGiveValidEmptySubtables) {
   // Format 4 keeps its closing segment, format 12 has no group.
-  EXPECT_EQ(Hex(SerializeCmapFormat4({})),
+  EXPECT_EQ(Hex(Format4Of({})),
             Hex(Listing({0x00, 0x04, 0x00, 0x18, 0x00, 0x00, 0x00, 0x02, 0x00, 0x02, 0x00, 0x00,
                          0x00, 0x00, 0xFF, 0xFF, 0x00, 0x00, 0xFF, 0xFF, 0x00, 0x01, 0x00, 0x00})));
-  EXPECT_EQ(Hex(SerializeCmapFormat12({})), Hex(Listing({0x00, 0x0C, 0x00, 0x00, 0x00, 0x00, 0x00, 0x10, 0x00,
-                                                         0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00})));
+  EXPECT_EQ(Hex(Format12Of({})), Hex(Listing({0x00, 0x0C, 0x00, 0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x00,
+                                              0x00, 0x00, 0x00, 0x00, 0x00, 0x00})));
 }
 
 TEST(UnicodeCmapTest, BadMappingsAreRefused) {
@@ -136,8 +150,8 @@ TEST(UnicodeCmapTest, BadMappingsAreRefused) {
   for (std::span<const CodePointGlyph> mapping :
        {std::span<const CodePointGlyph>(descending), std::span<const CodePointGlyph>(twice),
         std::span<const CodePointGlyph>(glyphZero)}) {
-    EXPECT_THROW(SerializeCmapFormat4(mapping), std::invalid_argument);
-    EXPECT_THROW(SerializeCmapFormat12(mapping), std::invalid_argument);
+    EXPECT_THROW(CCmapFormat4Layout::OfMapping(mapping), std::invalid_argument);
+    EXPECT_THROW(CCmapFormat12Layout{mapping}, std::invalid_argument);
   }
 }
 
@@ -162,8 +176,8 @@ TEST(UnicodeCmapTest, LargeScatteredMappingsReadBackThroughBothFormats) {
     std::vector<CodePointGlyph> mapping;
     for (auto [point, glyph] : wanted) mapping.push_back({point, glyph});
 
-    const TableBuffer format4 = SerializeCmapFormat4(mapping);
-    const TableBuffer format12 = SerializeCmapFormat12(mapping);
+    const std::vector<std::uint8_t> format4 = Format4Of(mapping);
+    const std::vector<std::uint8_t> format12 = Format12Of(mapping);
     EXPECT_EQ(ReadBe16(format4, 2), format4.size());
     EXPECT_EQ(ReadBe32(format12, 4), format12.size());
     for (char32_t probe = 0; probe <= codePoint + 2;
@@ -180,13 +194,39 @@ TEST(UnicodeCmapTest, LargeScatteredMappingsReadBackThroughBothFormats) {
   }
 }
 
-TEST(UnicodeCmapTest, WholeTableKeepsTheShiftJisSubtablesAndOrdersTheEncodingRecords) {
-  const std::vector<std::uint8_t> format0(262, 0xA1);
-  const std::vector<std::uint8_t> sjisFormat4(1000, 0xB2);
-  const CodePointGlyph mapping[] = {{0x41, 34}, {0x3042, 1570}, {0x20089, 9}};
-  const TableBuffer table = SerializeUnicodeCmap(format0, sjisFormat4, mapping);
-  const TableBuffer unicodeFormat4 = SerializeCmapFormat4(mapping);
-  const TableBuffer unicodeFormat12 = SerializeCmapFormat12(mapping);
+// A default font and the Unicode edition of the same glyphs, written by two
+// builders, for the tables in which the edition differs.
+class UnicodeEditionTablesTest : public ::testing::Test {
+ protected:
+  void Build(std::span<const UnicodeCharacter> characters, std::initializer_list<std::uint16_t> placedCodes) {
+    const std::uint8_t rows[24] = {0xFC, 0x00, 0x84};
+    CTtfBuilder defaultBuilder;
+    defaultBuilder.Prepare(DefaultEdition());
+    m_unicode.Prepare(UnicodeEdition(characters));
+    for (std::uint16_t code : placedCodes) {
+      ASSERT_TRUE(defaultBuilder.AddGlyph(code, rows));
+      ASSERT_TRUE(m_unicode.AddGlyph(code, rows));
+    }
+    m_defaultFont = FontTables(defaultBuilder.Serialise());
+    m_unicodeFont = FontTables(m_unicode.Serialise());
+  }
+
+  CTtfBuilder m_unicode;
+  FontTables m_defaultFont{{}};
+  FontTables m_unicodeFont{{}};
+};
+
+TEST_F(UnicodeEditionTablesTest, CmapKeepsTheShiftJisSubtablesAndOrdersTheEncodingRecords) {
+  const UnicodeCharacter characters[] = {{0x41, U'A', 0}, {0x82A0, U'\u3042', 0}, {0xF040, U'\U00020089', 0}};
+  Build(characters, {0x41, 0x82A0, 0xF040});
+  const std::vector<std::uint8_t> table = m_unicodeFont.Table("cmap");
+  const std::vector<std::uint8_t> defaultTable = m_defaultFont.Table("cmap");
+  ASSERT_EQ(defaultTable.size(), 1282u);
+  const CodePointGlyph mapping[] = {{0x41, m_unicode.LookupGlyphId(0x41)},
+                                    {0x3042, m_unicode.LookupGlyphId(0x82A0)},
+                                    {0x20089, m_unicode.LookupGlyphId(0xF040)}};
+  const std::vector<std::uint8_t> unicodeFormat4 = Format4Of(mapping);
+  const std::vector<std::uint8_t> unicodeFormat12 = Format12Of(mapping);
 
   const std::uint32_t format0At = 4 + 6 * 8;
   const std::uint32_t sjisAt = format0At + 262;
@@ -210,14 +250,14 @@ TEST(UnicodeCmapTest, WholeTableKeepsTheShiftJisSubtablesAndOrdersTheEncodingRec
     EXPECT_EQ(ReadBe16(table, 6 + 8 * index), records[index].encodingID);
     EXPECT_EQ(ReadBe32(table, 8 + 8 * index), records[index].offset);
   }
-  auto piece = [&table](std::uint32_t at, std::size_t size) {
-    return std::vector<std::uint8_t>(table.begin() + at,
-                                     table.begin() + at + static_cast<std::ptrdiff_t>(size));
+  auto piece = [](const std::vector<std::uint8_t>& bytes, std::uint32_t at, std::size_t size) {
+    return std::vector<std::uint8_t>(bytes.begin() + at,
+                                     bytes.begin() + at + static_cast<std::ptrdiff_t>(size));
   };
-  EXPECT_EQ(piece(format0At, 262), format0);
-  EXPECT_EQ(piece(sjisAt, 1000), sjisFormat4);
-  EXPECT_EQ(piece(unicode4At, unicodeFormat4.size()), unicodeFormat4);
-  EXPECT_EQ(piece(unicode12At, unicodeFormat12.size()), unicodeFormat12);
+  EXPECT_EQ(Hex(piece(table, format0At, 262)), Hex(piece(defaultTable, 20, 262)));
+  EXPECT_EQ(Hex(piece(table, sjisAt, 1000)), Hex(piece(defaultTable, 282, 1000)));
+  EXPECT_EQ(Hex(piece(table, unicode4At, unicodeFormat4.size())), Hex(unicodeFormat4));
+  EXPECT_EQ(Hex(piece(table, unicode12At, unicodeFormat12.size())), Hex(unicodeFormat12));
 }
 
 TEST(GsubTableTest, OneCcmpLigatureLookupForEveryScript) {
@@ -240,36 +280,24 @@ TEST(GsubTableTest, OneCcmpLigatureLookupForEveryScript) {
       0x00, 0x1E, 0x00, 0x02, 0x00, 0x14,                          // 10 20 -> 30
       0x00, 0x1F, 0x00, 0x02, 0x00, 0x15,                          // 10 21 -> 31
   });
-  EXPECT_EQ(Hex(SerializeGsub(rules)), Hex(expected));
+  EXPECT_EQ(Hex(SerialiseGsub(rules)), Hex(expected));
 }
 
 TEST(GsubTableTest, NoRulesStillGiveAValidTableAndDuplicatesAreRefused) {
-  const TableBuffer empty = SerializeGsub({});
+  const TableBuffer empty = SerialiseGsub({});
   ASSERT_EQ(empty.size(), 68u + 6 + 4);
   EXPECT_EQ(Hex(std::vector<std::uint8_t>(empty.begin() + 68, empty.end())),
             Hex(Listing({0x00, 0x01, 0x00, 0x06, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00})));
   const LigatureRule twice[] = {{{10, 20}, 30}, {{10, 20}, 31}};
-  EXPECT_THROW(SerializeGsub(twice), std::invalid_argument);
+  EXPECT_THROW(SerialiseGsub(twice), std::invalid_argument);
 }
 
-class UnicodeEditionOfDefaultFontTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    CTtfBuilder builder;
-    builder.Prepare();
-    ASSERT_TRUE(builder.WriteFile(m_folder / "default.ttf"));
-    m_font = FontTables::FromFile(m_folder / "default.ttf");
-  }
-
-  std::vector<std::uint8_t> Table(const std::string& tag) { return m_font.Table(tag); }
-
-  ScratchDir m_folder;
-  FontTables m_font{{}};
-};
-
-TEST_F(UnicodeEditionOfDefaultFontTest, NameTableAddsWindowsUnicodeRecordsThatShareTheShiftJisTexts) {
-  const std::vector<std::uint8_t> defaults = Table("name");
-  const TableBuffer name = SerializeUnicodeNameTable(defaults);
+TEST_F(UnicodeEditionTablesTest, NameAddsWindowsUnicodeRecordsThatShareTheShiftJisTexts) {
+  const UnicodeCharacter characters[] = {{0x41, U'A', 0}};
+  Build(characters, {0x41});
+  const std::vector<std::uint8_t> defaults = m_defaultFont.Table("name");
+  const std::vector<std::uint8_t> name = m_unicodeFont.Table("name");
+  ASSERT_EQ(defaults.size(), 642u);
   ASSERT_EQ(name.size(), 6 + 32 * 12 + 444u);
   EXPECT_EQ(Hex({name.begin(), name.begin() + 6}), "00 00 00 20 01 86");  // 32 records, storage at 390
   // The storage is the default font's, unchanged.
@@ -304,12 +332,14 @@ TEST_F(UnicodeEditionOfDefaultFontTest, NameTableAddsWindowsUnicodeRecordsThatSh
             "00 5A 00 65 00 6C 00 6D 00 69 00 6F 00 2D 00 31 00 32");
 }
 
-TEST_F(UnicodeEditionOfDefaultFontTest, Os2DescribesTheMappedCodePointsAndKeepsEverythingElse) {
-  const std::vector<std::uint8_t> defaults = Table("OS/2");
-  const Os2Table defaultOs2 = LayoutAt<Os2Table>(defaults.data(), 0);
-  const CodePointGlyph characterMap[] = {{0x41, 1},   {0xB1, 2},   {0x3042, 3}, {0x30A2, 4},
-                                         {0x4E9C, 5}, {0xFF71, 6}, {0x20089, 7}};
-  const Os2Table os2 = UnicodeEditionOs2(defaultOs2, characterMap);
+TEST_F(UnicodeEditionTablesTest, Os2DescribesTheMappedCodePointsAndKeepsEverythingElse) {
+  const UnicodeCharacter characters[] = {
+      {0x41, U'A', 0},        {0x817D, U'\u00B1', 0}, {0x82A0, U'\u3042', 0},     {0x8341, U'\u30A2', 0},
+      {0x889F, U'\u4E9C', 0}, {0xB1, U'\uFF71', 0},   {0xF040, U'\U00020089', 0},
+  };
+  Build(characters, {0x41, 0x817D, 0x82A0, 0x8341, 0x889F, 0xB1, 0xF040});
+  const std::vector<std::uint8_t> defaults = m_defaultFont.Table("OS/2");
+  ASSERT_EQ(defaults.size(), sizeof(Os2Table));
   std::vector<std::uint8_t> expected = defaults;
   auto put32 = [&expected](std::size_t at, std::uint32_t value) { PutBe32(expected.data() + at, value); };
   put32(42, 0x00000003);  // Basic Latin, Latin-1 Supplement
@@ -318,12 +348,22 @@ TEST_F(UnicodeEditionOfDefaultFontTest, Os2DescribesTheMappedCodePointsAndKeepsE
   put32(54, 0x00000000);
   PutBe16(expected.data() + 64, 0x0041);  // usFirstCharIndex
   PutBe16(expected.data() + 66, 0xFFFF);  // usLastCharIndex: beyond the BMP, capped
-  EXPECT_EQ(Hex(Bytes(os2)), Hex(expected));
-  EXPECT_EQ(std::uint32_t{os2.ulCodePageRange1}, CodePage932);  // JIS/Japan, as the default font has it
-  const Os2Table empty = UnicodeEditionOs2(defaultOs2, {});
-  EXPECT_EQ(std::uint32_t{empty.ulUnicodeRange1} | empty.ulUnicodeRange2 | empty.ulUnicodeRange3 |
-                empty.ulUnicodeRange4,
-            0u);
+  EXPECT_EQ(Hex(m_unicodeFont.Table("OS/2")), Hex(expected));
+  // JIS/Japan, as the default font has it.
+  EXPECT_EQ(std::uint32_t{m_unicodeFont.Piece<Os2Table>("OS/2").ulCodePageRange1}, CodePage932);
+}
+
+// No character whose code received a glyph: no range, no first or last
+// character.
+TEST_F(UnicodeEditionTablesTest, Os2OfAnEditionThatMapsNothing) {
+  const UnicodeCharacter characters[] = {{0x42, U'B', 0}};
+  Build(characters, {0x41});
+  const std::vector<std::uint8_t> defaults = m_defaultFont.Table("OS/2");
+  ASSERT_EQ(defaults.size(), sizeof(Os2Table));
+  std::vector<std::uint8_t> expected = defaults;
+  PutBe16(expected.data() + 64, 0);
+  PutBe16(expected.data() + 66, 0);
+  EXPECT_EQ(Hex(m_unicodeFont.Table("OS/2")), Hex(expected));
 }
 
 TEST(Os2UnicodeRangesTest, BlocksOfTheJapaneseRepertoire) {
@@ -340,9 +380,7 @@ TEST(Os2UnicodeRangesTest, BlocksOfTheJapaneseRepertoire) {
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << std::hex << "U+" << static_cast<std::uint32_t>(c.codePoint));
     const CodePointGlyph one[] = {{c.codePoint, 1}};
-    const Os2Table os2 = UnicodeEditionOs2(Os2Table{}, one);
-    const std::uint32_t ranges[4] = {os2.ulUnicodeRange1, os2.ulUnicodeRange2, os2.ulUnicodeRange3,
-                                     os2.ulUnicodeRange4};
+    const std::array<std::uint32_t, 4> ranges = UnicodeRangesOf(one);
     std::set<int> bits;
     for (int bit = 0; bit < 128; ++bit) {
       if (ranges[bit / 32] >> (bit % 32) & 1) bits.insert(bit);
@@ -434,14 +472,13 @@ namespace {
 // every code of the font has a glyph id.
 TEST(UnicodeEditionBuilderTest, OnlyCodesThatReceivedAGlyphAreMapped) {
   const std::uint8_t rows[24] = {0xFC, 0x00, 0x84};
-  CTtfBuilder builder;
-  builder.Prepare();
-  for (std::uint16_t code : {0x41, 0x5C, 0x82AB, 0xF040}) ASSERT_TRUE(builder.AddGlyph(code, rows));
   const UnicodeCharacter characters[] = {
       {0x41, U'A', 0},        {0x42, U'B', 0},        {0x5C, U'\u00A5', 0},       {0x5C, U'\\', 0},
       {0x82A9, U'\u304B', 0}, {0x82AB, U'\u304D', 0}, {0xF040, U'\U00020089', 0}, {0xF041, U'\U00020587', 0},
   };
-  builder.SetUnicodeCharacters(characters);
+  CTtfBuilder builder;
+  builder.Prepare(UnicodeEdition(characters));
+  for (std::uint16_t code : {0x41, 0x5C, 0x82AB, 0xF040}) ASSERT_TRUE(builder.AddGlyph(code, rows));
   const FontTables edition(builder.Serialise());
   const std::vector<std::uint8_t> cmap = edition.Table("cmap");
   ASSERT_GE(cmap.size(), 4u + 6 * 8);
@@ -458,7 +495,46 @@ TEST(UnicodeEditionBuilderTest, OnlyCodesThatReceivedAGlyphAreMapped) {
   EXPECT_EQ(mapped, (std::vector<char32_t>{U'A', U'\u00A5', U'\\', U'\u304D', U'\U00020089'}));
 }
 
-TEST(UnicodeEditionBuilderTest, PrepareGoesBackToTheDefaultFont) {
+// Each edition's tables lie in the file in the order it lists them.
+TEST(UnicodeEditionBuilderTest, TablesLieInTheEditionsOrder) {
+  const UnicodeCharacter characters[] = {{0x41, U'A', 0}};
+  const FontEdition editions[] = {DefaultEdition(), UnicodeEdition(characters)};
+  for (const FontEdition& edition : editions) {
+    SCOPED_TRACE(edition.MapsUnicode() ? "Unicode edition" : "default edition");
+    CTtfBuilder builder;
+    builder.Prepare(edition);
+    EXPECT_EQ(builder.Edition().MapsUnicode(), edition.MapsUnicode());
+    std::vector<FontTableRecord> records = FontTables(builder.Serialise()).Records();
+    std::sort(records.begin(), records.end(),
+              [](const FontTableRecord& a, const FontTableRecord& b) { return a.offset < b.offset; });
+    std::vector<std::string> inFileOrder;
+    for (const FontTableRecord& record : records) inFileOrder.push_back(record.tag);
+    std::vector<std::string> listed;
+    for (const Tag& tag : edition.tablesInFileOrder) listed.emplace_back(tag.bytes, sizeof tag.bytes);
+    EXPECT_EQ(inFileOrder, listed);
+  }
+  const std::vector<std::string> unicodeTables = {"head", "hhea", "vhea", "maxp", "post", "OS/2", "name",
+                                                  "cmap", "GSUB", "hmtx", "vmtx", "EBLC", "EBSC", "EBDT"};
+  std::vector<std::string> listed;
+  for (const Tag& tag : UnicodeEdition(characters).tablesInFileOrder) listed.emplace_back(tag.bytes, 4);
+  EXPECT_EQ(listed, unicodeTables);
+}
+
+// An edition may list only tables the builder makes; a table it does not
+// make is never left out of the file without a word.
+TEST(UnicodeEditionBuilderTest, AnEditionListingAnUnknownTableIsRefused) {
+  const Tag tables[] = {MakeTag("head"), MakeTag("zzzz")};
+  FontEdition edition = DefaultEdition();
+  edition.tablesInFileOrder = tables;
+  CTtfBuilder builder;
+  builder.Prepare(edition);
+  EXPECT_THROW(builder.Serialise(), std::logic_error);
+}
+
+// The Unicode edition differs from the default font in cmap, name and OS/2
+// and its GSUB only; a Prepare for the default edition gives the default
+// font again.
+TEST(UnicodeEditionBuilderTest, OnlyTheCharacterTablesDifferAndPrepareGoesBackToTheDefaultFont) {
   const std::uint8_t rows[24] = {0xFC, 0x00, 0x84};
   CTtfBuilder plain;
   plain.Prepare();
@@ -466,17 +542,28 @@ TEST(UnicodeEditionBuilderTest, PrepareGoesBackToTheDefaultFont) {
   const std::vector<std::uint8_t> defaultFont = plain.Serialise();
 
   CTtfBuilder builder;
-  builder.Prepare();
-  ASSERT_TRUE(builder.AddGlyph(0x41, rows));
   const UnicodeCharacter characters[] = {{0x41, U'A', 0}};
-  builder.SetUnicodeCharacters(characters);
+  builder.Prepare(UnicodeEdition(characters));
+  ASSERT_TRUE(builder.AddGlyph(0x41, rows));
   const FontTables edition(builder.Serialise());
   EXPECT_EQ(edition.Records().size(), 14u);
   EXPECT_TRUE(edition.Record("GSUB").has_value());
-  // The tables the builder lists stay the default font's.
-  EXPECT_EQ(SerialiseFont(builder.Tables()), defaultFont);
+  const FontTables defaults(defaultFont);
+  ASSERT_EQ(defaults.Records().size(), 13u);
+  for (const FontTableRecord& record : defaults.Records()) {
+    SCOPED_TRACE(record.tag);
+    const bool characterTable = record.tag == "cmap" || record.tag == "name" || record.tag == "OS/2";
+    std::vector<std::uint8_t> table = edition.Table(record.tag);
+    std::vector<std::uint8_t> defaultTable = defaults.Table(record.tag);
+    // head's checkSumAdjustment sums the whole file.
+    if (record.tag == "head") {
+      std::fill(table.begin() + 8, table.begin() + 12, 0);
+      std::fill(defaultTable.begin() + 8, defaultTable.begin() + 12, 0);
+    }
+    EXPECT_EQ(table == defaultTable, !characterTable);
+  }
 
-  builder.Prepare();
+  builder.Prepare(DefaultEdition());
   ASSERT_TRUE(builder.AddGlyph(0x41, rows));
   EXPECT_EQ(builder.Serialise(), defaultFont);
 }

@@ -1,9 +1,20 @@
-#include "Os2UnicodeRanges.h"
-
+// OS/2, whole, when the font is laid out: its character fields follow the
+// character map, which in the editions that map Unicode follows the glyphs
+// placed. Every font-unit value comes from the edition's em.
 #include <algorithm>
 #include <iterator>
 
+#include "TtfBuilder.h"
+
 namespace {
+
+struct UnicodeRangeBlock {
+  char32_t first;  // inclusive
+  char32_t last;
+  std::uint8_t bit;  // of ulUnicodeRange1..4 taken as one 128-bit field
+};
+
+// The blocks of the OpenType ulUnicodeRange assignments, ascending.
 
 // clang-format off
 constexpr UnicodeRangeBlock Blocks[] = {
@@ -203,12 +214,38 @@ const UnicodeRangeBlock* BlockOf(char32_t codePoint, char32_t* last) {
   return nullptr;
 }
 
+// The Unicode ranges and the first and last character indices. Without
+// Unicode maps the ranges are empty and the indices are the first and the
+// last Shift_JIS code of the character map. With them, the indices are
+// Unicode values: the first and the last mapped code point, both capped at
+// 0xFFFF as the fields have 16 bits, and 0 when nothing is mapped.
+void SetCharacterFields(Os2Table& os2, const FontEdition& edition,
+                        std::span<const CodePointGlyph> characterMap) {
+  if (!edition.MapsUnicode()) {
+    os2.ulUnicodeRange1 = 0;
+    os2.ulUnicodeRange2 = 0;
+    os2.ulUnicodeRange3 = 0;
+    os2.ulUnicodeRange4 = 0;
+    os2.usFirstCharIndex = SjisCodeRanges[0].start;
+    os2.usLastCharIndex = SjisCodeRanges[SjisCodeRangeCount - 1].end;
+    return;
+  }
+  const std::array<std::uint32_t, 4> ranges = UnicodeRangesOf(characterMap);
+  os2.ulUnicodeRange1 = ranges[0];
+  os2.ulUnicodeRange2 = ranges[1];
+  os2.ulUnicodeRange3 = ranges[2];
+  os2.ulUnicodeRange4 = ranges[3];
+  auto capped = [](char32_t codePoint) {
+    return static_cast<std::uint16_t>(std::min<char32_t>(codePoint, 0xFFFF));
+  };
+  os2.usFirstCharIndex = characterMap.empty() ? 0 : capped(characterMap.front().codePoint);
+  os2.usLastCharIndex = characterMap.empty() ? 0 : capped(characterMap.back().codePoint);
+}
+
 }  // namespace
 
-const std::span<const UnicodeRangeBlock> UnicodeRangeBlocks{Blocks};
-
-Os2Table UnicodeEditionOs2(const Os2Table& defaultOs2, std::span<const CodePointGlyph> characterMap) {
-  std::uint32_t ranges[4] = {};
+std::array<std::uint32_t, 4> UnicodeRangesOf(std::span<const CodePointGlyph> characterMap) {
+  std::array<std::uint32_t, 4> ranges = {};
   auto setBit = [&ranges](unsigned bit) { ranges[bit / 32] |= std::uint32_t{1} << (bit % 32); };
   // The code points ascend: one look per block that holds any, and from
   // there straight past the block's last code point.
@@ -222,23 +259,41 @@ Os2Table UnicodeEditionOs2(const Os2Table& defaultOs2, std::span<const CodePoint
       return value < entry.codePoint;
     });
   }
+  return ranges;
+}
 
-  Os2Table os2 = defaultOs2;
-  os2.ulUnicodeRange1 = ranges[0];
-  os2.ulUnicodeRange2 = ranges[1];
-  os2.ulUnicodeRange3 = ranges[2];
-  os2.ulUnicodeRange4 = ranges[3];
-  os2.ulCodePageRange1 = std::uint32_t{os2.ulCodePageRange1} | CodePage932;
-  // Unicode values now: the first and the last mapped code point, both
-  // capped at 0xFFFF as the fields have 16 bits; 0 when nothing is mapped.
-  if (characterMap.empty()) {
-    os2.usFirstCharIndex = 0;
-    os2.usLastCharIndex = 0;
-  } else {
-    os2.usFirstCharIndex =
-        static_cast<std::uint16_t>(std::min<char32_t>(characterMap.front().codePoint, 0xFFFF));
-    os2.usLastCharIndex =
-        static_cast<std::uint16_t>(std::min<char32_t>(characterMap.back().codePoint, 0xFFFF));
-  }
-  return os2;
+void CTtfBuilder::LayOutOs2(PlacedGlyphTables& placed) const {
+  static constexpr std::uint8_t Panose[10] = {2, 11, 6, 9, 7, 2, 5, 8, 2, 4};
+  const EmMetrics& em = m_edition.em;
+
+  Os2Table& os2 = placed.os2;
+  os2 = Os2Table{};
+  os2.version = 1;
+  os2.xAvgCharWidth = static_cast<std::int16_t>(em.halfWidthAdvance);
+  os2.usWeightClass = 400;
+  os2.usWidthClass = 5;
+  os2.fsType = 0;
+  os2.ySubscriptXSize = em.scriptSize;
+  os2.ySubscriptYSize = em.scriptSize;
+  os2.ySubscriptXOffset = 0;
+  os2.ySubscriptYOffset = em.subscriptYOffset;
+  os2.ySuperscriptXSize = em.scriptSize;
+  os2.ySuperscriptYSize = em.scriptSize;
+  os2.ySuperscriptXOffset = 0;
+  os2.ySuperscriptYOffset = em.ascender;
+  os2.yStrikeoutSize = em.strikeoutSize;
+  os2.yStrikeoutPosition = em.strikeoutPosition;
+  os2.sFamilyClass = 0;
+  std::copy(std::begin(Panose), std::end(Panose), os2.panose);
+  // ulUnicodeRange1..4, usFirstCharIndex and usLastCharIndex
+  SetCharacterFields(os2, m_edition, placed.unicodeGlyphs.characterMap);
+  os2.achVendID = "Ruk ";
+  os2.fsSelection = 0x0040;  // REGULAR
+  os2.sTypoAscender = em.ascender;
+  os2.sTypoDescender = static_cast<std::int16_t>(-em.descender);
+  os2.sTypoLineGap = 0;
+  os2.usWinAscent = static_cast<std::uint16_t>(em.ascender);
+  os2.usWinDescent = static_cast<std::uint16_t>(em.descender);
+  os2.ulCodePageRange1 = CodePage932;
+  os2.ulCodePageRange2 = 0;
 }

@@ -1,0 +1,39 @@
+// FontEdition: which font a conversion writes, as data.
+//
+// The builder is told the edition by Prepare and builds every table of it
+// from the edition and its own state: the edition names the tables and their
+// order in the file, the em every font-unit value is taken from, and the
+// character sets the maps speak. A new edition is a new description here;
+// a table that only it has is a new entry of its list and that table's own
+// step.
+#pragma once
+
+#include <optional>
+#include <span>
+
+#include "FontMetrics.h"
+#include "OpenType.h"
+#include "UnicodeCharacter.h"
+
+struct FontEdition {
+  // The tags of the tables, in the order they lie in the file; the
+  // directory lists them by tag.
+  std::span<const Tag> tablesInFileOrder;
+  EmMetrics em;
+  // Set for the editions that map Unicode beside Shift_JIS: which text each
+  // code stands for. Those of the characters whose code received a glyph
+  // make the Unicode character maps, the names for Unicode readers, the
+  // OS/2 ranges and the GSUB ligatures. The characters are read, not
+  // copied: they must stay as they are until the font is written.
+  std::optional<std::span<const UnicodeCharacter>> unicodeCharacters;
+
+  bool MapsUnicode() const { return unicodeCharacters.has_value(); }
+  bool Lists(const Tag& tag) const;
+};
+
+// The font the converter has always written: Shift_JIS maps only.
+FontEdition DefaultEdition();
+// The same font with Unicode character maps, names and ranges for those of
+// the characters whose code received a glyph, and a GSUB table for the
+// two-code-point ones. Every other table is byte for byte the default's.
+FontEdition UnicodeEdition(std::span<const UnicodeCharacter> characters);

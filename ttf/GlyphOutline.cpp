@@ -27,243 +27,300 @@ std::uint32_t LeftPixelFirst(std::uint32_t row, unsigned width) {
   return __builtin_bswap32(row) >> (MaxGlyphSide - width);
 }
 
-// Headings on the lattice; North is towards line 0, the top.
-enum class Heading { East, West, North, South };
+// Turns the first `Side` words, `Side` bits each, round their diagonal: bit
+// x of word r goes to bit r of word x. Blocks of half the side swap places,
+// then their halves, down to single bits.
+template <unsigned Side>
+void Transpose(std::uint32_t* words) {
+  std::uint32_t mask = (std::uint32_t{1} << (Side / 2)) - 1;
+  for (unsigned half = Side / 2; half != 0; half >>= 1, mask ^= mask << half) {
+    for (unsigned k = 0; k < Side; k = ((k | half) + 1) & ~half) {
+      const std::uint32_t swapped = ((words[k] >> half) ^ words[k | half]) & mask;
+      words[k] ^= swapped << half;
+      words[k | half] ^= swapped;
+    }
+  }
+}
 
-struct Lattice {
-  unsigned width = 0;
-  unsigned height = 0;
-  // ink[r + 1] is row r; the rows above and below the image are empty.
-  LineBits ink[MaxGlyphSide + 2];
+// The first set bit of `bits` after bit `at`, and the last one before it. A
+// bit out of the lattice's range stands in when there is none, so that the
+// scans need no test for an empty mask: the walk asks only for corners that
+// are there, and for one it may not use.
+inline unsigned FirstAfter(LineBits bits, unsigned at) {
+  return static_cast<unsigned>(__builtin_ctzll((bits & (~LineBits{0} << (at + 1))) | Bit(63)));
+}
+inline unsigned LastBefore(LineBits bits, unsigned at) {
+  return static_cast<unsigned>(63 - __builtin_clzll((bits & (Bit(at) - 1)) | 1));
+}
+
+// `ifTrue` or `ifFalse` by masks, not by a branch: which way the walk turns
+// follows the ink, which no branch predictor foresees.
+template <typename Bits>
+Bits Choose(bool condition, Bits ifTrue, Bits ifFalse) {
+  const Bits mask = Bits{0} - static_cast<Bits>(condition);
+  return (ifTrue & mask) | (ifFalse & ~mask);
+}
+
+// A corner key that orders points by y, then x: canonical order.
+constexpr std::int32_t LowerThenLefterKey(OutlinePoint point) {
+  return std::int32_t{point.y} * 0x10000 + point.x;
+}
+
+// One glyph's walk over its lattice. The walk writes the corners of the
+// contour it follows straight into the outline; a loop that it closes at a
+// checkerboard corner passed before is moved aside, to follow its contour.
+class CLatticeWalk {
+ public:
+  CLatticeWalk(const GlyphPixels& pixels, OutlineScale scale, GlyphOutline& outline);
+
+  // Lines from the bottom up and runs from the left: every contour is found
+  // at its lowest, leftmost corner, after every contour whose start is lower.
+  void WalkEveryContour() {
+    for (unsigned r = m_height + 1; r-- > 0;) {
+      while (m_unwalked[r]) WalkContour(static_cast<unsigned>(std::countr_zero(m_unwalked[r])), r);
+    }
+    if (m_loopsMovedAside) PutContoursInOrder();
+  }
+
+ private:
+  // The four pixels round corner x of line r.
+  bool AboveLeft(unsigned x, unsigned r) const { return (m_ink[r] << 1 >> x) & 1; }
+  bool AboveRight(unsigned x, unsigned r) const { return (m_ink[r] >> x) & 1; }
+  bool BelowLeft(unsigned x, unsigned r) const { return (m_ink[r + 1] << 1 >> x) & 1; }
+  bool BelowRight(unsigned x, unsigned r) const { return (m_ink[r + 1] >> x) & 1; }
+
+  unsigned NextCornerEast(unsigned x, unsigned r) const { return FirstAfter(m_corners[r], x); }
+
+  void WalkContour(unsigned x0, unsigned r0);
+  // The walk keeps its place in the outline in a register, `out`; each
+  // step returns the place after the corners it wrote.
+  OutlinePoint* Pass(unsigned x, unsigned r, OutlinePoint* out) {
+    if (m_checkerboard[r] & Bit(x)) [[unlikely]]
+      return PassCheckerboard(x, r, out);
+    *out = PointAt(x, r);
+    return out + 1;
+  }
+  OutlinePoint PointAt(unsigned x, unsigned r) const {
+    return {static_cast<std::int16_t>(static_cast<int>(x) * m_unitsPerPixel),
+            static_cast<std::int16_t>(m_topY - static_cast<int>(r) * m_unitsPerPixel)};
+  }
+  OutlinePoint* PassCheckerboard(unsigned x, unsigned r, OutlinePoint* out);
+  void EndContour() {
+    assert(m_outline.contourCount < MaxOutlineContours);
+    m_outline.endPoints[m_outline.contourCount++] = static_cast<std::uint16_t>(m_outline.pointCount - 1);
+  }
+  OutlinePoint* MoveLoopAside(unsigned x, unsigned r, OutlinePoint* out);
+  void EndWalk(OutlinePoint* out);
+  void PutContoursInOrder();
+
+  GlyphOutline& m_outline;
+  const int m_unitsPerPixel;
+  const int m_topY;
+  const unsigned m_height;
+
+  // m_ink[r + 1] is row r; the rows above and below the image are empty.
+  LineBits m_ink[MaxGlyphSide + 2];
   // Per line: the corners, the left ends of the horizontal runs not yet
   // walked, the corners where four pixels meet as a checkerboard, and those
-  // of them that the current walk has passed.
-  LineBits corners[MaxGlyphSide + 1];
-  LineBits unwalked[MaxGlyphSide + 1];
-  LineBits checkerboard[MaxGlyphSide + 1];
-  LineBits passed[MaxGlyphSide + 1];
+  // of them on the walk's open path (its corners written since it began,
+  // less the loops moved aside).
+  LineBits m_corners[MaxGlyphSide + 1];
+  LineBits m_unwalked[MaxGlyphSide + 1];
+  LineBits m_checkerboard[MaxGlyphSide + 1];
+  LineBits m_passed[MaxGlyphSide + 1];
+  // Per column of corners, bit r for a corner on line r.
+  LineBits m_columns[MaxGlyphSide + 1];
 
-  // The four pixels round corner x of line r.
-  bool AboveLeft(unsigned x, unsigned r) const { return (ink[r] << 1 >> x) & 1; }
-  bool AboveRight(unsigned x, unsigned r) const { return (ink[r] >> x) & 1; }
-  bool BelowLeft(unsigned x, unsigned r) const { return (ink[r + 1] << 1 >> x) & 1; }
-  bool BelowRight(unsigned x, unsigned r) const { return (ink[r + 1] >> x) & 1; }
+  // The checkerboard corners on the open path, with their places in the
+  // outline.
+  struct PassedCheckerboard {
+    std::uint8_t x;
+    std::uint8_t r;
+    std::uint16_t at;
+  };
+  PassedCheckerboard m_passedCheckerboards[MaxOutlinePoints];
+  unsigned m_passedCheckerboardCount = 0;
+  std::uint16_t m_openAt[MaxGlyphSide + 1][MaxGlyphSide + 1];
 
-  // The way on from a corner reached heading `heading`, ink kept on the
-  // right. Where only two edges meet the way is the one that exists; at a
-  // checkerboard corner, where four do, the walk turns right, round the
-  // pixel it follows.
-  Heading Turn(Heading heading, unsigned x, unsigned r) const {
-    switch (heading) {
-      case Heading::East:
-        return BelowRight(x, r) ? Heading::North : Heading::South;
-      case Heading::West:
-        return AboveLeft(x, r) ? Heading::South : Heading::North;
-      case Heading::South:
-        return BelowLeft(x, r) ? Heading::East : Heading::West;
-      case Heading::North:
-        return AboveRight(x, r) ? Heading::West : Heading::East;
-    }
-    return heading;
-  }
-
-  unsigned NextCornerEast(unsigned x, unsigned r) const {
-    return static_cast<unsigned>(std::countr_zero(corners[r] & (~LineBits{0} << (x + 1))));
-  }
-  unsigned NextCornerWest(unsigned x, unsigned r) const {
-    return static_cast<unsigned>(63 - std::countl_zero(corners[r] & (Bit(x) - 1)));
-  }
-  unsigned NextCornerSouth(unsigned x, unsigned r) const {
-    do ++r;
-    while (!(corners[r] >> x & 1));
-    return r;
-  }
-  unsigned NextCornerNorth(unsigned x, unsigned r) const {
-    do --r;
-    while (!(corners[r] >> x & 1));
-    return r;
-  }
+  // The loops of the current walk, each starting at its lowest, leftmost
+  // point; once the walk ends, room to put the contours in order.
+  OutlinePoint m_loopPoints[MaxOutlinePoints];
+  std::uint16_t m_loopEnds[MaxOutlineContours];
+  unsigned m_loopPointCount = 0;
+  unsigned m_loopCount = 0;
+  bool m_loopsMovedAside = false;
 };
 
-void FindCorners(const GlyphPixels& pixels, Lattice& lattice) {
+CLatticeWalk::CLatticeWalk(const GlyphPixels& pixels, OutlineScale scale, GlyphOutline& outline)
+    : m_outline(outline),
+      m_unitsPerPixel(static_cast<int>(scale.unitsPerPixel)),
+      m_topY(static_cast<int>(pixels.height - scale.rowsBelowBaseline) * m_unitsPerPixel),
+      m_height(pixels.height) {
   const unsigned width = pixels.width, height = pixels.height;
-  lattice.width = width;
-  lattice.height = height;
   const std::uint32_t pixelBits = width == MaxGlyphSide ? ~std::uint32_t{0} : (std::uint32_t{1} << width) - 1;
-  lattice.ink[0] = 0;
-  for (unsigned r = 0; r < height; ++r)
-    lattice.ink[r + 1] = LeftPixelFirst(pixels.rows[r] & pixelBits, width);
-  lattice.ink[height + 1] = 0;
+  m_ink[0] = 0;
+  for (unsigned r = 0; r < height; ++r) m_ink[r + 1] = LeftPixelFirst(pixels.rows[r] & pixelBits, width);
+  m_ink[height + 1] = 0;
   for (unsigned r = 0; r <= height; ++r) {
-    const LineBits above = lattice.ink[r], below = lattice.ink[r + 1];
+    const LineBits above = m_ink[r], below = m_ink[r + 1];
     // A horizontal edge lies over pixel x where the rows differ; a corner is
     // where the edge starts or stops, or where the four pixels round it form
     // a checkerboard (edges on both sides, but the ink changes sides).
     const LineBits edges = above ^ below;
     const LineBits checkerboard = ((above << 1) ^ above) & edges & (edges << 1);
     const LineBits corners = ((edges << 1) ^ edges) | checkerboard;
-    lattice.corners[r] = corners;
-    lattice.unwalked[r] = corners & edges;
-    lattice.checkerboard[r] = checkerboard;
-    lattice.passed[r] = 0;
+    m_corners[r] = corners;
+    m_unwalked[r] = corners & edges;
+    m_checkerboard[r] = checkerboard;
+    m_passed[r] = 0;
+  }
+
+  // The same for the columns, from the rows turned into columns: corners
+  // and checkerboards look the same either way round.
+  std::uint32_t columns[MaxGlyphSide];
+  const bool small = width <= 16 && height <= 16;
+  const unsigned side = small ? 16 : MaxGlyphSide;
+  for (unsigned r = 0; r < side; ++r) columns[r] = r < height ? pixels.rows[r] & pixelBits : 0;
+  if (small) {
+    Transpose<16>(columns);
+  } else {
+    Transpose<MaxGlyphSide>(columns);
+  }
+  LineBits left = 0;  // pixel column x - 1, bit r for row r
+  for (unsigned x = 0; x <= width; ++x) {
+    const LineBits right = x < width ? columns[width - 1 - x] : 0;
+    const LineBits edges = left ^ right;
+    const LineBits checkerboard = ((left << 1) ^ left) & edges & (edges << 1);
+    m_columns[x] = ((edges << 1) ^ edges) | checkerboard;
+    left = right;
   }
 }
 
-class COutlineWriter {
- public:
-  COutlineWriter(OutlineScale scale, unsigned height, GlyphOutline& outline)
-      : m_unitsPerPixel(static_cast<int>(scale.unitsPerPixel)),
-        m_topY(static_cast<int>(height - scale.rowsBelowBaseline) * m_unitsPerPixel),
-        m_outline(outline) {}
-
-  void Corner(unsigned x, unsigned r) {
-    assert(m_outline.pointCount < MaxOutlinePoints);
-    m_outline.points[m_outline.pointCount++] = {
-        static_cast<std::int16_t>(static_cast<int>(x) * m_unitsPerPixel),
-        static_cast<std::int16_t>(m_topY - static_cast<int>(r) * m_unitsPerPixel)};
-  }
-  void CloseContour() {
-    assert(m_outline.contourCount < MaxOutlineContours);
-    m_outline.endPoints[m_outline.contourCount++] = static_cast<std::uint16_t>(m_outline.pointCount - 1);
-  }
-
- private:
-  int m_unitsPerPixel;
-  int m_topY;
-  GlyphOutline& m_outline;
-};
-
 // Walks the contour whose lowest, leftmost corner is the left end of the
-// unwalked run at x0 of line r0, writing its corners from that one on. True
-// when the walk passed a corner twice.
-bool WalkContour(Lattice& lattice, unsigned x0, unsigned r0, COutlineWriter& writer) {
-  bool passedTwice = false;
-  bool passedCheckerboard = false;
-  auto pass = [&](unsigned x, unsigned r) {
-    if (lattice.checkerboard[r] & Bit(x)) {
-      passedTwice |= (lattice.passed[r] & Bit(x)) != 0;
-      lattice.passed[r] |= Bit(x);
-      passedCheckerboard = true;
-    }
-    writer.Corner(x, r);
-  };
-
-  lattice.unwalked[r0] &= ~Bit(x0);
-  pass(x0, r0);
+// unwalked run at x0 of line r0, writing its corners from that one on. At a
+// corner the walk goes on along the one edge that leaves it, with ink on the
+// right; at a checkerboard corner, where two do, it turns right, round the
+// pixel it follows, so that ink pixels meeting there stay apart.
+void CLatticeWalk::WalkContour(unsigned x0, unsigned r0) {
+  OutlinePoint* out = m_outline.points + m_outline.pointCount;
+  m_unwalked[r0] &= ~Bit(x0);
+  out = Pass(x0, r0, out);
   unsigned x = x0, r = r0;
-  Heading heading;
-  if (lattice.BelowRight(x0, r0)) {
+  bool south;
+  if (BelowRight(x0, r0)) {
     // Ink under the run: it runs east from the start.
-    x = lattice.NextCornerEast(x0, r0);
-    pass(x, r);
-    heading = lattice.Turn(Heading::East, x, r);
+    x = NextCornerEast(x0, r0);
+    out = Pass(x, r, out);
+    south = !BelowRight(x, r);
   } else {
     // Ink over the run: it runs west into the start, and the walk goes on
     // from there.
-    heading = lattice.Turn(Heading::West, x0, r0);
+    south = AboveLeft(x0, r0);
   }
+  // Each way on is worked out both ways and one is taken.
   for (;;) {
-    r = heading == Heading::South ? lattice.NextCornerSouth(x, r) : lattice.NextCornerNorth(x, r);
-    heading = lattice.Turn(heading, x, r);
-    const unsigned next =
-        heading == Heading::East ? lattice.NextCornerEast(x, r) : lattice.NextCornerWest(x, r);
-    const unsigned leftEnd = heading == Heading::East ? x : next;
-    if (!(lattice.unwalked[r] & Bit(leftEnd))) {
+    const LineBits column = m_columns[x];
+    r = Choose(south, FirstAfter(column, r), LastBefore(column, r));
+    const LineBits inkAbove = m_ink[r], inkBelow = m_ink[r + 1];
+    // Reached going south, the walk turns east if the pixel below left is
+    // ink; going north, if the pixel above right is blank.
+    const bool east = (Choose(south, inkBelow << 1, ~inkAbove) >> x) & 1;
+    const LineBits line = m_corners[r];
+    const unsigned westCorner = LastBefore(line, x);
+    const unsigned next = Choose(east, FirstAfter(line, x), westCorner);
+    const unsigned leftEnd = Choose(east, x, westCorner);
+    if (!(m_unwalked[r] & Bit(leftEnd))) [[unlikely]] {
       // Back on the first run: the corners are all written, save that a
       // walk which started with a westward run has its end still to write.
-      if (x != x0 || r != r0) pass(x, r);
+      if (x != x0 || r != r0) out = Pass(x, r, out);
       break;
     }
-    lattice.unwalked[r] &= ~Bit(leftEnd);
-    pass(x, r);
+    m_unwalked[r] &= ~Bit(leftEnd);
+    out = Pass(x, r, out);
     x = next;
-    pass(x, r);
-    heading = lattice.Turn(heading, x, r);
+    out = Pass(x, r, out);
+    // Reached going east, the walk turns south if the pixel below right is
+    // blank; going west, if the pixel above left is ink.
+    south = (Choose(east, ~inkBelow, inkAbove << 1) >> x) & 1;
   }
-  writer.CloseContour();
-  if (passedCheckerboard) std::memset(lattice.passed, 0, sizeof(LineBits) * (lattice.height + 1));
-  return passedTwice;
+  EndWalk(out);
 }
 
-// The places of the lattice's corners, for telling a corner passed twice.
-constexpr unsigned CornerPlaces = (MaxGlyphSide + 1) * (2 * MaxGlyphSide + 1);
-
-// Splits the last contour of `outline`, which passes some corners twice, into
-// contours that pass each corner once: at its second pass of a corner, the
-// loop walked since the first pass becomes a contour, and the walk goes on as
-// if it had never left the corner. Each piece keeps its edges' directions, so
-// ink stays on their right and the pixels they cover stay the same.
-void SplitAtCornersPassedTwice(GlyphOutline& outline, OutlineScale scale) {
-  --outline.contourCount;
-  const unsigned begin = outline.ContourBegin(outline.contourCount);
-  const unsigned end = outline.pointCount;
-  OutlinePoint walked[MaxOutlinePoints];
-  std::copy(outline.points + begin, outline.points + end, walked);
-
-  const int unitsPerPixel = static_cast<int>(scale.unitsPerPixel);
-  auto placeOf = [&](OutlinePoint point) {
-    return static_cast<unsigned>(point.x / unitsPerPixel) * (2 * MaxGlyphSide + 1) +
-           static_cast<unsigned>(point.y / unitsPerPixel + static_cast<int>(MaxGlyphSide));
-  };
-  // The position + 1 on the open path of each corner on it, 0 for none.
-  std::uint16_t openAt[CornerPlaces] = {};
-  OutlinePoint open[MaxOutlinePoints];
-  unsigned openCount = 0;
-
-  outline.pointCount = begin;
-  for (unsigned i = 0; i < end - begin; ++i) {
-    const OutlinePoint point = walked[i];
-    const unsigned place = placeOf(point);
-    const unsigned at = openAt[place];
-    if (at != 0 && at <= openCount && open[at - 1] == point) {
-      std::copy(open + at - 1, open + openCount, outline.points + outline.pointCount);
-      outline.pointCount += openCount - (at - 1);
-      outline.endPoints[outline.contourCount++] = static_cast<std::uint16_t>(outline.pointCount - 1);
-      openCount = at;
-    } else {
-      open[openCount++] = point;
-      openAt[place] = static_cast<std::uint16_t>(openCount);
-    }
-  }
-  std::copy(open, open + openCount, outline.points + outline.pointCount);
-  outline.pointCount += openCount;
-  outline.endPoints[outline.contourCount++] = static_cast<std::uint16_t>(outline.pointCount - 1);
+// A checkerboard corner is passed by two contours, or twice by one.
+[[gnu::noinline]] OutlinePoint* CLatticeWalk::PassCheckerboard(unsigned x, unsigned r, OutlinePoint* out) {
+  if (m_passed[r] & Bit(x)) return MoveLoopAside(x, r, out);
+  const auto at = static_cast<std::uint16_t>(out - m_outline.points);
+  m_passed[r] |= Bit(x);
+  m_openAt[r][x] = at;
+  m_passedCheckerboards[m_passedCheckerboardCount++] = {static_cast<std::uint8_t>(x),
+                                                        static_cast<std::uint8_t>(r), at};
+  *out = PointAt(x, r);
+  return out + 1;
 }
 
-// Brings the contours to canonical form: each starts at its lowest, leftmost
-// point, in ascending order of those points. The walk gives that form by
-// itself; only the pieces of a split contour need it done.
-void PutInCanonicalForm(GlyphOutline& outline) {
-  struct Start {
-    OutlinePoint point;
-    unsigned contour;
-    unsigned at;
-  };
-  auto lowerThenLefter = [](OutlinePoint a, OutlinePoint b) { return a.y != b.y ? a.y < b.y : a.x < b.x; };
-  Start starts[MaxOutlineContours];
-  for (unsigned c = 0; c < outline.contourCount; ++c) {
-    const OutlinePoint* first = outline.points + outline.ContourBegin(c);
-    const OutlinePoint* last = outline.points + outline.ContourEnd(c);
-    const OutlinePoint* lowest = std::min_element(first, last, lowerThenLefter);
-    starts[c] = {*lowest, c, static_cast<unsigned>(lowest - outline.points)};
+// The walk is back at a checkerboard corner of its open path: the loop
+// walked since is a contour of its own (background meets itself at the
+// corner), and the walk goes on as if it had never left the corner. The loop
+// keeps its edges' directions, so the pixels it covers stay the same.
+OutlinePoint* CLatticeWalk::MoveLoopAside(unsigned x, unsigned r, OutlinePoint* out) {
+  const unsigned begin = m_openAt[r][x];
+  const OutlinePoint* first = m_outline.points + begin;
+  const OutlinePoint* last = out;
+  const OutlinePoint* lowest = std::min_element(first, last, [](OutlinePoint a, OutlinePoint b) {
+    return LowerThenLefterKey(a) < LowerThenLefterKey(b);
+  });
+  OutlinePoint* to = std::copy(lowest, last, m_loopPoints + m_loopPointCount);
+  to = std::copy(first, lowest, to);
+  m_loopPointCount = static_cast<unsigned>(to - m_loopPoints);
+  m_loopEnds[m_loopCount++] = static_cast<std::uint16_t>(m_loopPointCount);
+  while (m_passedCheckerboards[m_passedCheckerboardCount - 1].at > begin) {
+    const PassedCheckerboard& corner = m_passedCheckerboards[--m_passedCheckerboardCount];
+    m_passed[corner.r] &= ~Bit(corner.x);
   }
-  std::sort(starts, starts + outline.contourCount,
-            [&](const Start& a, const Start& b) { return lowerThenLefter(a.point, b.point); });
+  m_loopsMovedAside = true;
+  return m_outline.points + begin + 1;
+}
 
-  OutlinePoint ordered[MaxOutlinePoints];
-  std::uint16_t endPoints[MaxOutlineContours];
-  unsigned count = 0;
-  for (unsigned c = 0; c < outline.contourCount; ++c) {
-    const Start& start = starts[c];
-    const unsigned begin = outline.ContourBegin(start.contour), end = outline.ContourEnd(start.contour);
-    count = static_cast<unsigned>(
-        std::copy(outline.points + start.at, outline.points + end, ordered + count) - ordered);
-    count = static_cast<unsigned>(
-        std::copy(outline.points + begin, outline.points + start.at, ordered + count) - ordered);
-    endPoints[c] = static_cast<std::uint16_t>(count - 1);
+void CLatticeWalk::EndWalk(OutlinePoint* out) {
+  m_outline.pointCount = static_cast<unsigned>(out - m_outline.points);
+  assert(m_outline.pointCount <= MaxOutlinePoints);
+  EndContour();
+  for (unsigned i = 0; i < m_passedCheckerboardCount; ++i) {
+    const PassedCheckerboard& corner = m_passedCheckerboards[i];
+    m_passed[corner.r] &= ~Bit(corner.x);
   }
-  std::copy(ordered, ordered + count, outline.points);
-  std::copy(endPoints, endPoints + outline.contourCount, outline.endPoints);
+  m_passedCheckerboardCount = 0;
+  for (unsigned loop = 0, begin = 0; loop < m_loopCount; begin = m_loopEnds[loop++]) {
+    std::copy(m_loopPoints + begin, m_loopPoints + m_loopEnds[loop], m_outline.points + m_outline.pointCount);
+    m_outline.pointCount += m_loopEnds[loop] - begin;
+    EndContour();
+  }
+  m_loopPointCount = 0;
+  m_loopCount = 0;
+}
+
+// Every contour starts at its lowest, leftmost corner; the loops moved aside
+// follow the contour they came from, and go to their place by their starts.
+void CLatticeWalk::PutContoursInOrder() {
+  const unsigned count = m_outline.contourCount;
+  std::uint16_t order[MaxOutlineContours];
+  auto key = [&](unsigned contour) {
+    return LowerThenLefterKey(m_outline.points[m_outline.ContourBegin(contour)]);
+  };
+  for (unsigned c = 0; c < count; ++c) {
+    unsigned at = c;
+    const std::int32_t placing = key(c);
+    for (; at > 0 && key(order[at - 1]) > placing; --at) order[at] = order[at - 1];
+    order[at] = static_cast<std::uint16_t>(c);
+  }
+  OutlinePoint* to = m_loopPoints;
+  for (unsigned c = 0; c < count; ++c) {
+    to = std::copy(m_outline.points + m_outline.ContourBegin(order[c]),
+                   m_outline.points + m_outline.ContourEnd(order[c]), to);
+    m_loopEnds[c] = static_cast<std::uint16_t>(to - m_loopPoints - 1);
+  }
+  std::copy(m_loopPoints, to, m_outline.points);
+  std::copy(m_loopEnds, m_loopEnds + count, m_outline.endPoints);
 }
 
 }  // namespace
@@ -295,21 +352,6 @@ void TraceGlyphOutline(const GlyphPixels& pixels, OutlineScale scale, GlyphOutli
   outline.contourCount = 0;
   outline.pointCount = 0;
   if (pixels.width == 0 || pixels.height == 0) return;
-
-  Lattice lattice;
-  FindCorners(pixels, lattice);
-  COutlineWriter writer(scale, pixels.height, outline);
-  bool split = false;
-  // Lines from the bottom up and runs from the left: every contour is found
-  // at its lowest, leftmost corner, after every contour whose start is lower.
-  for (unsigned r = pixels.height + 1; r-- > 0;) {
-    while (lattice.unwalked[r]) {
-      const unsigned x = static_cast<unsigned>(std::countr_zero(lattice.unwalked[r]));
-      if (WalkContour(lattice, x, r, writer)) {
-        SplitAtCornersPassedTwice(outline, scale);
-        split = true;
-      }
-    }
-  }
-  if (split) PutInCanonicalForm(outline);
+  CLatticeWalk walk(pixels, scale, outline);
+  walk.WalkEveryContour();
 }

@@ -292,11 +292,6 @@ class CWinApp : public CCmdTarget {
   const char* m_pszAppName;
 
  protected:
-  // Qt draws its controls in the platform's look, which is already raised
-  // and sunken where Windows needed this call; kept so that start-up reads
-  // as on the original platform.
-  void Enable3dControls() {}
-
   DECLARE_MESSAGE_MAP()
 };
 

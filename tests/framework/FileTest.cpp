@@ -139,7 +139,7 @@ class OracleRun {
   std::optional<std::string> m_failure;
 };
 
-// Sizes around the 255-byte line read and the 64 KiB buffer, so that reads and
+// Sizes around the 255-byte line read and the 64 KiB write buffer, so that
 // writes fall inside, across and beyond it.
 unsigned PickSize(std::mt19937& random, bool forWrite) {
   static const unsigned sizes[] = {0, 1, 2, 7, 255, 256, 4095, 65535, 65536, 65537, 100000};
@@ -206,9 +206,9 @@ INSTANTIATE_TEST_SUITE_P(
       return "Seed" + std::to_string(info.param.seed);
     });
 
-// The BDF reader's pattern: read 255 bytes, then seek back to just past the
-// first line end. Lines of every length, some longer than 255 bytes, on a file
-// that spans several buffers.
+// The first BDF reader's pattern, which the seek-back reader of the tests
+// keeps: read 255 bytes, then seek back to just past the first line end.
+// Lines of every length, some longer than 255 bytes, over 300 KB.
 TEST(CFileOracleLineReader, ReadAndSeekBackMatchesUnbufferedFile) {
   std::mt19937 random(11);
   std::string text;

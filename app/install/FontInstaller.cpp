@@ -18,6 +18,7 @@
 
 #include "framework/File.h"
 #include "framework/ReplacingFile.h"
+#include "ttf/FontMetrics.h"
 #include "ttf/NameTable.h"
 
 extern char** environ;
@@ -26,12 +27,7 @@ namespace {
 
 constexpr std::uint32_t NameIdFamily = 1;
 constexpr std::uint32_t NameIdUniqueIdentifier = 3;
-constexpr long FontGlyphCount = 11440;
 
-// fontconfig reads only the files of conf.d whose names begin with a digit;
-// 70 puts it beside Debian's 70-no-bitmaps.conf, whose rejection it lifts
-// (an acceptfont rule wins over a rejectfont rule whatever their order).
-constexpr char DropInName[] = "70-zelmio-12.conf";
 // The drop-in's own mark, by which --remove knows the file is its.
 constexpr char DropInMark[] = "<!-- Written by pellorin-cli install,";
 
@@ -39,23 +35,22 @@ constexpr char DropInMark[] = "<!-- Written by pellorin-cli install,";
 // or relative value is refused: the XDG rules say to ignore it, fontconfig
 // takes it from the current folder (and its includes from the configuration
 // file's folder), so no choice would put the font where fontconfig looks.
-bool XdgFolder(const char* variable, const char* underHome, const char* home, std::string* folder,
-               std::string* error) {
-  const char* value = std::getenv(variable);
+bool XdgFolder(const XdgBaseFolder& base, const char* home, std::string* folder, std::string* error) {
+  const char* value = std::getenv(base.variable);
   if (value && value[0] == '/') {
     *folder = value;
     return true;
   }
   if (value) {
-    *error =
-        std::string(variable) + " is '" + value + "', not an absolute folder: set it to one, or unset it";
+    *error = std::string(base.variable) + " is '" + value +
+             "', not an absolute folder: set it to one, or unset it";
     return false;
   }
   if (!home || home[0] == '\0') {
     *error = "cannot tell where this user's fonts go: HOME is not set";
     return false;
   }
-  *folder = std::string(home) + underHome;
+  *folder = std::string(home) + base.defaultUnderHome;
   return true;
 }
 
@@ -166,12 +161,12 @@ InstallOutcome Failed(InstallStatus status, std::string error) {
 bool UserFontPlacesFromEnvironment(UserFontPlaces* places, std::string* error) {
   const char* home = std::getenv("HOME");
   std::string configFolder;
-  if (!XdgFolder("XDG_DATA_HOME", "/.local/share", home, &places->fontsFolder, error) ||
-      !XdgFolder("XDG_CONFIG_HOME", "/.config", home, &configFolder, error)) {
+  if (!XdgFolder(XdgDataHome, home, &places->fontsFolder, error) ||
+      !XdgFolder(XdgConfigHome, home, &configFolder, error)) {
     return false;
   }
-  places->fontsFolder += "/fonts";
-  places->configFile = configFolder + "/fontconfig/conf.d/" + DropInName;
+  places->fontsFolder += FontsFolderInDataHome;
+  places->configFile = configFolder + DropInFileInConfigHome;
   return true;
 }
 
@@ -198,7 +193,7 @@ FontFileCheck CheckFontFile(const std::string& path) {
   FT_Face face = nullptr;
   if (FT_New_Face(library, path.c_str(), 0, &face) == 0) {
     const bool ours = FT_IS_SFNT(face) && !FT_IS_SCALABLE(face) && FT_HAS_FIXED_SIZES(face) &&
-                      face->num_glyphs == FontGlyphCount &&
+                      face->num_glyphs == static_cast<FT_Long>(FontGlyphCount) &&
                       SfntName(face, NameIdFamily) == FontNameStrings[NameIdFamily] &&
                       SfntName(face, NameIdUniqueIdentifier) == FontNameStrings[NameIdUniqueIdentifier];
     if (ours) {

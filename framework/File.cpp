@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <limits>
@@ -15,6 +16,7 @@ namespace {
 // Small writes gather up to this much before they go to the system; a
 // larger one goes straight there.
 constexpr std::size_t WriteBufferSize = 64 * 1024;
+constexpr std::size_t ReadChunkSize = 64 * 1024;
 
 }  // namespace
 
@@ -57,6 +59,21 @@ bool IsSameFile(const std::string& first, const std::string& second) {
   if (first.empty() || second.empty()) return false;
   if (::stat(first.c_str(), &a) != 0 || ::stat(second.c_str(), &b) != 0) return false;
   return S_ISREG(a.st_mode) && a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+int WriteAll(int fd, const void* bytes, std::size_t size, std::int64_t offset) {
+  const auto* in = static_cast<const unsigned char*>(bytes);
+  for (std::size_t done = 0; done < size;) {
+    const ssize_t put = offset == AtDescriptorPosition
+                            ? ::write(fd, in + done, size - done)
+                            : ::pwrite(fd, in + done, size - done, static_cast<off_t>(offset + done));
+    if (put < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    done += static_cast<std::size_t>(put);
+  }
+  return 0;
 }
 
 CFile::CFile() = default;
@@ -159,6 +176,20 @@ unsigned CFile::Read(void* buffer, unsigned count) {
   return done;
 }
 
+std::string CFile::ReadToEnd(std::size_t maxBytes) {
+  std::string bytes;
+  for (;;) {
+    const std::size_t wanted = std::min(ReadChunkSize, maxBytes - bytes.size());
+    if (wanted == 0) break;
+    const std::size_t kept = bytes.size();
+    bytes.resize(kept + wanted);
+    const unsigned got = Read(bytes.data() + kept, static_cast<unsigned>(wanted));
+    bytes.resize(kept + got);
+    if (got == 0) break;
+  }
+  return bytes;
+}
+
 void CFile::Write(const void* buffer, unsigned count) {
   Check(FileOp::Write);
   if (!IsOpen()) Fail(EBADF);
@@ -169,15 +200,7 @@ void CFile::Write(const void* buffer, unsigned count) {
   }
   const auto* in = static_cast<const unsigned char*>(buffer);
   if (count >= WriteBufferSize) {
-    std::size_t done = 0;
-    while (done < count) {
-      ssize_t put = ::pwrite(m_fd, in + done, count - done, static_cast<off_t>(m_position + done));
-      if (put < 0) {
-        if (errno == EINTR) continue;
-        Fail(errno);
-      }
-      done += static_cast<std::size_t>(put);
-    }
+    if (int error = WriteAll(m_fd, in, count, static_cast<std::int64_t>(m_position))) Fail(error);
     m_position += count;
     return;
   }
@@ -224,19 +247,11 @@ void CFile::FlushPending() {
   // not be retried by Close or the destructor.
   std::vector<unsigned char> pending;
   pending.swap(m_pending);
-  std::size_t done = 0;
-  while (done < pending.size()) {
-    ssize_t put = ::pwrite(m_fd, pending.data() + done, pending.size() - done,
-                           static_cast<off_t>(m_pendingStart + done));
-    if (put < 0) {
-      if (errno == EINTR) continue;
-      Fail(errno);
-    }
-    done += static_cast<std::size_t>(put);
-  }
+  const int error = WriteAll(m_fd, pending.data(), pending.size(), static_cast<std::int64_t>(m_pendingStart));
   // The room stays for the next writes.
   pending.clear();
   m_pending.swap(pending);
+  if (error != 0) Fail(error);
 }
 
 void CFile::Flush() {

@@ -76,6 +76,13 @@ class CFileFaults {
 // the same file: writing one never destroys what the other would read.
 bool IsSameFile(const std::string& first, const std::string& second);
 
+// Hands all `size` bytes to the system: at `offset` in the file (pwrite), or,
+// with no offset, at the descriptor's own position (write), as a device, a
+// FIFO or an appending descriptor takes them. Goes on after an interrupted
+// or short write; answers 0, or the errno of the call that failed.
+constexpr std::int64_t AtDescriptorPosition = -1;
+int WriteAll(int fd, const void* bytes, std::size_t size, std::int64_t offset = AtDescriptorPosition);
+
 class CFile {
  public:
   enum OpenFlags : unsigned {
@@ -103,6 +110,11 @@ class CFile {
 
   // Bytes read, fewer than `count` only at the end of the file, 0 there.
   unsigned Read(void* buffer, unsigned count);
+  // The bytes from the position to the end of the file, but no more than
+  // `maxBytes`: a caller with a bound asks for one byte more than it allows,
+  // and a result that long says the file is longer. The one reader of whole
+  // files, in chunks of 64 KiB.
+  std::string ReadToEnd(std::size_t maxBytes = std::string().max_size());
   void Write(const void* buffer, unsigned count);
   // Returns the new position. A position before the start throws (EINVAL).
   std::uint64_t Seek(std::int64_t offset, SeekPosition from);

@@ -14,7 +14,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <vector>
+#include <filesystem>
 
 #include "framework/File.h"
 #include "framework/ReplacingFile.h"
@@ -54,31 +54,31 @@ bool XdgFolder(const XdgBaseFolder& base, const char* home, std::string* folder,
   return true;
 }
 
-std::string BaseName(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-// Creates each missing folder of `path`, new ones readable by the user only,
-// as the XDG rules ask.
-bool MakeFolders(const std::string& path, std::string* error) {
-  for (std::size_t slash = path.find('/', 1);; slash = path.find('/', slash + 1)) {
-    const std::string prefix = path.substr(0, slash);
-    struct stat status {};
-    if (::stat(prefix.c_str(), &status) != 0) {
-      if (errno != ENOENT || (::mkdir(prefix.c_str(), 0700) != 0 && errno != EEXIST)) {
-        *error = "cannot create " + prefix + ": " + std::strerror(errno);
-        return false;
+// Creates each missing folder of `folder`, new ones readable by the user
+// only, as the XDG rules ask.
+bool MakeFolders(const std::string& folder, std::string* error) {
+  std::filesystem::path prefix;
+  for (const std::filesystem::path& part : std::filesystem::path(folder)) {
+    prefix /= part;
+    std::error_code failure;
+    const std::filesystem::file_status status = std::filesystem::status(prefix, failure);
+    if (status.type() == std::filesystem::file_type::not_found) {
+      if (std::filesystem::create_directory(prefix, failure)) {
+        std::filesystem::permissions(prefix, std::filesystem::perms::owner_all, failure);
       }
-    } else if (!S_ISDIR(status.st_mode)) {
-      *error = "cannot create " + path + ": " + prefix + " is not a folder";
+    } else if (!failure && !std::filesystem::is_directory(status)) {
+      *error = "cannot create " + folder + ": " + prefix.string() + " is not a folder";
       return false;
     }
-    if (slash == std::string::npos) return true;
+    if (failure) {
+      *error = "cannot create " + prefix.string() + ": " + failure.message();
+      return false;
+    }
   }
+  return true;
 }
 
-bool ReadWhole(const std::string& path, std::vector<std::uint8_t>* bytes, std::string* error) {
+bool ReadWhole(const std::string& path, std::string* bytes, std::string* error) {
   try {
     CFile file;
     int osError = 0;
@@ -86,10 +86,7 @@ bool ReadWhole(const std::string& path, std::vector<std::uint8_t>* bytes, std::s
       *error = "cannot read " + path + ": " + std::strerror(osError);
       return false;
     }
-    std::uint8_t buffer[1 << 16];
-    bytes->clear();
-    while (unsigned count = file.Read(buffer, sizeof buffer))
-      bytes->insert(bytes->end(), buffer, buffer + count);
+    *bytes = file.ReadToEnd();
     return true;
   } catch (const CFileException& exception) {
     *error = exception.GetErrorMessage();
@@ -147,6 +144,11 @@ std::string RefreshFontCache(const std::string& folder) {
   }
   if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return {};
   return "fc-cache " + folder + " failed";
+}
+
+// The font keeps its own file name in the fonts folder.
+std::string InstalledFontName(const std::string& fontFile, const UserFontPlaces& places) {
+  return (std::filesystem::path(places.fontsFolder) / std::filesystem::path(fontFile).filename()).string();
 }
 
 InstallOutcome Failed(InstallStatus status, std::string error) {
@@ -232,16 +234,16 @@ std::string FontConfigDropIn() {
 InstallOutcome InstallFontForUser(const std::string& fontFile, const UserFontPlaces& places) {
   const FontFileCheck check = CheckFontFile(fontFile);
   if (check.kind != FontFileKind::Ours) return Failed(InstallStatus::InputFailed, check.problem);
-  std::vector<std::uint8_t> font;
+  std::string font;
   std::string error;
   if (!ReadWhole(fontFile, &font, &error)) return Failed(InstallStatus::InputFailed, error);
 
   InstallOutcome outcome;
   outcome.hasUnicodeMap = check.hasUnicodeMap;
-  outcome.installedFont = places.fontsFolder + "/" + BaseName(fontFile);
+  outcome.installedFont = InstalledFontName(fontFile, places);
   outcome.configFile = places.configFile;
   const std::string dropIn = FontConfigDropIn();
-  const std::string configFolder = places.configFile.substr(0, places.configFile.rfind('/'));
+  const std::string configFolder = std::filesystem::path(places.configFile).parent_path().string();
   if (!MakeFolders(places.fontsFolder, &error) ||
       !WriteReplacing(outcome.installedFont, font.data(), font.size(), &error) ||
       !MakeFolders(configFolder, &error) ||
@@ -254,7 +256,7 @@ InstallOutcome InstallFontForUser(const std::string& fontFile, const UserFontPla
 
 InstallOutcome RemoveFontForUser(const std::string& fontFile, const UserFontPlaces& places) {
   InstallOutcome outcome;
-  outcome.installedFont = places.fontsFolder + "/" + BaseName(fontFile);
+  outcome.installedFont = InstalledFontName(fontFile, places);
   outcome.configFile = places.configFile;
 
   const FontFileCheck check = CheckFontFile(outcome.installedFont);
@@ -262,13 +264,12 @@ InstallOutcome RemoveFontForUser(const std::string& fontFile, const UserFontPlac
   if (fontThere && check.kind != FontFileKind::Ours) {
     return Failed(InstallStatus::InputFailed, "not removing " + outcome.installedFont + ": " + check.problem);
   }
-  std::vector<std::uint8_t> dropIn;
+  std::string dropIn;
   std::string error;
   const bool dropInThere = ::access(places.configFile.c_str(), F_OK) == 0;
   if (dropInThere) {
     if (!ReadWhole(places.configFile, &dropIn, &error)) return Failed(InstallStatus::InputFailed, error);
-    const std::string text(dropIn.begin(), dropIn.end());
-    if (text.find(DropInMark) == std::string::npos) {
+    if (dropIn.find(DropInMark) == std::string::npos) {
       return Failed(InstallStatus::InputFailed,
                     "not removing " + places.configFile + ": it is not the file that install writes");
     }

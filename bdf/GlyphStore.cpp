@@ -244,8 +244,8 @@ class CBdfLineReader {
     }
   }
 
-  // A chunk as large as CFile's own buffer goes straight from the system into
-  // this one. Before it stand the bytes of a line begun in the chunk before;
+  // Each chunk goes straight from the system into this buffer, one read
+  // call of 64 KiB. Before it stand the bytes of a line begun in the chunk before;
   // behind it, room for the NUL of a last line without a line end and for
   // eight-byte loads at any line start.
   static constexpr std::size_t ChunkSize = 64 * 1024;

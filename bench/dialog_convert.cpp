@@ -1,6 +1,6 @@
 // Conversions through the main dialog, as the Convert button runs them, with
 // the status line refreshed after every status text: the dialog's half of the
-// comparison with `pellorin-cli convert` in scripts/bench-convert.
+// comparison with `pellorin-cli convert` in scripts/bench-all.
 //
 //   bench_dialog_convert [-n RUNS] ROMAN KATAKANA PLANE1 PLANE2 OUTPUT
 //

@@ -14,11 +14,22 @@ const char InstallUsage[] = "usage: pellorin-cli install [FONT] [--remove]\n";
 
 namespace {
 
-constexpr char InstallHelp[] =
-    "\n"
-    "Installs FONT (default zelmio12.ttf) for the current user: copies it into\n"
-    "$XDG_DATA_HOME/fonts (default ~/.local/share/fonts), writes\n"
-    "$XDG_CONFIG_HOME/fontconfig/conf.d/70-zelmio-12.conf (default under ~/.config)\n"
+// A place as the help names it: under its variable ("$XDG_DATA_HOME/fonts")
+// or under the home folder ("~/.local/share/fonts").
+std::string UnderVariable(const XdgBaseFolder& base, const char* within) {
+  return std::string("$") + base.variable + within;
+}
+std::string UnderHome(const XdgBaseFolder& base, const char* within = "") {
+  return std::string("~") + base.defaultUnderHome + within;
+}
+
+// The names and folders are those that install uses.
+const std::string InstallHelp =
+    "\nInstalls FONT (default " + ConversionFiles{}.ttfFile + ") for the current user: copies it into\n" +
+    UnderVariable(XdgDataHome, FontsFolderInDataHome) + " (default " +
+    UnderHome(XdgDataHome, FontsFolderInDataHome) + "), writes\n" +
+    UnderVariable(XdgConfigHome, DropInFileInConfigHome) + " (default under " + UnderHome(XdgConfigHome) +
+    ")\n"
     "so that fontconfig accepts the bitmap-only face, and refreshes fontconfig's\n"
     "cache of that folder. Your own fonts.conf is left alone.\n"
     "\n"
@@ -79,7 +90,7 @@ int RunInstall(int argc, char** argv) {
   switch (ParseInstallOptions(argc, argv, options)) {
     case ParseResult::Help:
       std::fputs(InstallUsage, stdout);
-      std::fputs(InstallHelp, stdout);
+      std::fputs(InstallHelp.c_str(), stdout);
       return ExitSuccess;
     case ParseResult::Bad:
       return ExitUsage;

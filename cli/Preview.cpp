@@ -18,8 +18,8 @@
 
 #include "CommandLine.h"
 #include "Commands.h"
-#include "app/convert/ConversionDriver.h"
 #include "app/charset/Iconv.h"
+#include "app/convert/ConversionDriver.h"
 #include "app/render/SampleText.h"
 #include "app/render/SjisTextRenderer.h"
 #include "framework/AfxCore.h"
@@ -241,20 +241,6 @@ std::string TextProblem(const std::string& utf8, std::string* sjis) {
          std::to_string(characterNumber) + ")";
 }
 
-// The whole picture to standard output; false with errno set.
-bool WriteToStandardOutput(const std::vector<std::uint8_t>& png) {
-  std::size_t written = 0;
-  while (written < png.size()) {
-    ssize_t got = ::write(STDOUT_FILENO, png.data() + written, png.size() - written);
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    written += static_cast<std::size_t>(got);
-  }
-  return true;
-}
-
 constexpr char StandardOutputName[] = "-";
 
 }  // namespace
@@ -309,8 +295,8 @@ int RunPreview(int argc, char** argv) {
   if (!EncodePng(grey, width, height, &png, &error)) return Fail(error);
 
   if (options.pictureFile == StandardOutputName) {
-    if (!WriteToStandardOutput(png)) {
-      return FailOnFile("standard output", "the picture cannot be written", AfxOsErrorText(errno),
+    if (int error = WriteAll(STDOUT_FILENO, png.data(), png.size())) {
+      return FailOnFile("standard output", "the picture cannot be written", AfxOsErrorText(error),
                         ExitOutputFailed);
     }
     return ExitSuccess;

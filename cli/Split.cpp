@@ -5,6 +5,7 @@
 // command line.
 #include <getopt.h>
 
+#include <filesystem>
 #include <iostream>
 #include <memory>
 #include <string>
@@ -12,10 +13,10 @@
 
 #include "CommandLine.h"
 #include "Commands.h"
-#include "app/split/CellPlacement.h"
 #include "app/convert/ConversionDriver.h"
-#include "app/split/UnicodeBitmapFont.h"
 #include "app/split/BdfWriter.h"
+#include "app/split/CellPlacement.h"
+#include "app/split/UnicodeBitmapFont.h"
 #include "framework/AfxCore.h"
 #include "framework/File.h"
 #include "framework/ReplacingFile.h"
@@ -115,11 +116,18 @@ void ReplaceCellFontFiles(const std::vector<std::string>& targetNames,
   }
 }
 
+// A file of folder D; in the default folder, the bare name, as the messages
+// say it.
+std::string InFolder(const std::string& folder, const std::string& name) {
+  return folder == "." ? name : (std::filesystem::path(folder) / name).string();
+}
+
 // The output files' names, known before the source is read: the converter's
 // default inputs in the output folder.
-std::vector<std::string> CellFontFileNames(const std::string& prefix) {
+std::vector<std::string> CellFontFileNames(const std::string& folder) {
   const ConversionFiles defaults;
-  return {prefix + defaults.romanBdf, prefix + defaults.plane1Bdf, prefix + defaults.plane2Bdf};
+  return {InFolder(folder, defaults.romanBdf), InFolder(folder, defaults.plane1Bdf),
+          InFolder(folder, defaults.plane2Bdf)};
 }
 
 }  // namespace
@@ -136,10 +144,8 @@ int RunSplit(int argc, char** argv) {
       break;
   }
 
-  std::string prefix = options.folder == "." ? std::string() : options.folder;
-  if (!prefix.empty() && !prefix.ends_with('/')) prefix += '/';
   // Splitting a font over itself would lose it: refused before it is read.
-  for (const std::string& target : CellFontFileNames(prefix)) {
+  for (const std::string& target : CellFontFileNames(options.folder)) {
     if (!IsSameFile(target, options.sourceFile)) continue;
     Fail("the output " + AfxDisplayFileName(target) + " is the same file as the font to split, " +
          AfxDisplayFileName(options.sourceFile));
@@ -154,7 +160,7 @@ int RunSplit(int argc, char** argv) {
     std::vector<std::string> targetNames;
     std::vector<std::string> texts;
     for (const CellFontFile& file : cellFonts) {
-      targetNames.push_back(prefix + file.fileName);
+      targetNames.push_back(InFolder(options.folder, file.fileName));
       texts.push_back(BdfFileText(file.font));
     }
     ReplaceCellFontFiles(targetNames, texts);

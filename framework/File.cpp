@@ -5,20 +5,18 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <array>
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <limits>
 
 #include "AfxCore.h"
 
 namespace {
 
-// Large enough that a line reader's 255-byte look-ahead and seek back stay
-// inside it for hundreds of lines; small enough to be nothing in memory. The
-// BDF reader's chunks are this size, so that they bypass the buffer.
-constexpr std::size_t BufferSize = 64 * 1024;
+// Small writes gather up to this much before they go to the system; a
+// larger one goes straight there.
+constexpr std::size_t WriteBufferSize = 64 * 1024;
+constexpr std::size_t ReadChunkSize = 64 * 1024;
 
 }  // namespace
 
@@ -61,6 +59,21 @@ bool IsSameFile(const std::string& first, const std::string& second) {
   if (first.empty() || second.empty()) return false;
   if (::stat(first.c_str(), &a) != 0 || ::stat(second.c_str(), &b) != 0) return false;
   return S_ISREG(a.st_mode) && a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+int WriteAll(int fd, const void* bytes, std::size_t size, std::int64_t offset) {
+  const auto* in = static_cast<const unsigned char*>(bytes);
+  for (std::size_t done = 0; done < size;) {
+    const ssize_t put = offset == AtDescriptorPosition
+                            ? ::write(fd, in + done, size - done)
+                            : ::pwrite(fd, in + done, size - done, static_cast<off_t>(offset + done));
+    if (put < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    done += static_cast<std::size_t>(put);
+  }
+  return 0;
 }
 
 CFile::CFile() = default;
@@ -132,11 +145,8 @@ void CFile::Attach(int fd, const std::string& fileName) {
   m_fd = fd;
   m_strFileName = fileName;
   m_position = 0;
-  m_buffer.resize(BufferSize);
-  m_bufferStart = 0;
-  m_bufferLength = 0;
-  m_dirty = false;
-  m_endSeen = NoEndSeen;
+  m_pending.clear();
+  m_pendingStart = 0;
 }
 
 void CFile::Fail(int osError) const {
@@ -147,90 +157,59 @@ void CFile::Check(FileOp op) const {
   if (int injected = CFileFaults::CountCall(op)) Fail(injected);
 }
 
-unsigned CFile::ReadThroughBuffer(void* buffer, unsigned count) {
+unsigned CFile::Read(void* buffer, unsigned count) {
   Check(FileOp::Read);
   if (!IsOpen()) Fail(EBADF);
-  if (m_dirty) FlushPendingCounted();
+  FlushPendingCounted();
   auto* out = static_cast<unsigned char*>(buffer);
-  // A small read that runs past the end of a full buffer refills it from the
-  // read's own start, so that a reader's seek back lands inside the new
-  // buffer instead of costing a second refill.
-  std::uint64_t bufferEnd = m_bufferStart + m_bufferLength;
-  if (count < BufferSize && m_bufferLength == BufferSize && m_position >= m_bufferStart &&
-      m_position < bufferEnd && m_position + count > bufferEnd) {
-    m_bufferLength = 0;
-  }
   unsigned done = 0;
   while (done < count) {
-    if (m_position >= m_bufferStart && m_position < m_bufferStart + m_bufferLength) {
-      std::size_t offset = m_position - m_bufferStart;
-      std::size_t n = std::min<std::size_t>(count - done, m_bufferLength - offset);
-      std::memcpy(out + done, m_buffer.data() + offset, n);
-      done += n;
-      m_position += n;
-      continue;
-    }
-    if (m_position >= m_endSeen) break;
-    std::size_t wanted = count - done;
-    bool direct = wanted >= BufferSize;
-    unsigned char* target = direct ? out + done : m_buffer.data();
-    ssize_t got = ::pread(m_fd, target, direct ? wanted : BufferSize, static_cast<off_t>(m_position));
+    ssize_t got = ::pread(m_fd, out + done, count - done, static_cast<off_t>(m_position));
     if (got < 0) {
       if (errno == EINTR) continue;
       Fail(errno);
     }
-    if (got == 0) {
-      m_endSeen = m_position;
-      break;
-    }
-    if (direct) {
-      done += got;
-      m_position += got;
-      if (static_cast<std::size_t>(got) < wanted) m_endSeen = m_position;
-    } else {
-      m_bufferStart = m_position;
-      m_bufferLength = static_cast<std::size_t>(got);
-      if (m_bufferLength < BufferSize) m_endSeen = m_position + m_bufferLength;
-    }
+    if (got == 0) break;
+    done += static_cast<unsigned>(got);
+    m_position += static_cast<std::uint64_t>(got);
   }
   return done;
+}
+
+std::string CFile::ReadToEnd(std::size_t maxBytes) {
+  std::string bytes;
+  for (;;) {
+    const std::size_t wanted = std::min(ReadChunkSize, maxBytes - bytes.size());
+    if (wanted == 0) break;
+    const std::size_t kept = bytes.size();
+    bytes.resize(kept + wanted);
+    const unsigned got = Read(bytes.data() + kept, static_cast<unsigned>(wanted));
+    bytes.resize(kept + got);
+    if (got == 0) break;
+  }
+  return bytes;
 }
 
 void CFile::Write(const void* buffer, unsigned count) {
   Check(FileOp::Write);
   if (!IsOpen()) Fail(EBADF);
   if (count == 0) return;
-  m_endSeen = NoEndSeen;
-  if (!m_dirty) {
-    m_bufferLength = 0;  // bytes cached for reading may be overwritten now
-  } else if (m_bufferStart + m_bufferLength != m_position || m_bufferLength + count > BufferSize) {
+  if (!m_pending.empty() &&
+      (m_pendingStart + m_pending.size() != m_position || m_pending.size() + count > WriteBufferSize)) {
     FlushPendingCounted();
   }
   const auto* in = static_cast<const unsigned char*>(buffer);
-  if (count >= BufferSize) {
-    std::size_t done = 0;
-    while (done < count) {
-      ssize_t put = ::pwrite(m_fd, in + done, count - done, static_cast<off_t>(m_position + done));
-      if (put < 0) {
-        if (errno == EINTR) continue;
-        Fail(errno);
-      }
-      done += static_cast<std::size_t>(put);
-    }
+  if (count >= WriteBufferSize) {
+    if (int error = WriteAll(m_fd, in, count, static_cast<std::int64_t>(m_position))) Fail(error);
     m_position += count;
     return;
   }
-  if (!m_dirty) {
-    m_bufferStart = m_position;
-    m_bufferLength = 0;
-    m_dirty = true;
-  }
-  std::memcpy(m_buffer.data() + m_bufferLength, in, count);
-  m_bufferLength += count;
+  if (m_pending.empty()) m_pendingStart = m_position;
+  m_pending.insert(m_pending.end(), in, in + count);
   m_position += count;
 }
 
-std::uint64_t CFile::SeekAnywhere(std::int64_t offset, SeekPosition from) {
+std::uint64_t CFile::Seek(std::int64_t offset, SeekPosition from) {
   Check(FileOp::Seek);
   if (!IsOpen()) Fail(EBADF);
   std::int64_t base = 0;
@@ -254,32 +233,25 @@ std::uint64_t CFile::SeekAnywhere(std::int64_t offset, SeekPosition from) {
 // the fault seam fails it as a flush. A failed flush drops its bytes, as
 // FlushPending does.
 void CFile::FlushPendingCounted() {
-  if (!m_dirty) return;
+  if (m_pending.empty()) return;
   if (int injected = CFileFaults::CountCall(FileOp::Flush)) {
-    m_dirty = false;
-    m_bufferLength = 0;
+    m_pending.clear();
     Fail(injected);
   }
   FlushPending();
 }
 
 void CFile::FlushPending() {
-  if (!m_dirty) return;
+  if (m_pending.empty()) return;
   // Whatever happens, these bytes are handed over once: a failed flush must
   // not be retried by Close or the destructor.
-  m_dirty = false;
-  std::size_t length = m_bufferLength;
-  m_bufferLength = 0;
-  std::size_t done = 0;
-  while (done < length) {
-    ssize_t put =
-        ::pwrite(m_fd, m_buffer.data() + done, length - done, static_cast<off_t>(m_bufferStart + done));
-    if (put < 0) {
-      if (errno == EINTR) continue;
-      Fail(errno);
-    }
-    done += static_cast<std::size_t>(put);
-  }
+  std::vector<unsigned char> pending;
+  pending.swap(m_pending);
+  const int error = WriteAll(m_fd, pending.data(), pending.size(), static_cast<std::int64_t>(m_pendingStart));
+  // The room stays for the next writes.
+  pending.clear();
+  m_pending.swap(pending);
+  if (error != 0) Fail(error);
 }
 
 void CFile::Flush() {
@@ -311,9 +283,8 @@ void CFile::Close() {
   }
   if (::close(m_fd) != 0 && error == 0) error = errno;
   m_fd = -1;
-  m_buffer.clear();
-  m_buffer.shrink_to_fit();
-  m_bufferLength = 0;
+  m_pending.clear();
+  m_pending.shrink_to_fit();
   if (error != 0) Fail(error);
 }
 
@@ -321,8 +292,6 @@ void CFile::SetLength(std::uint64_t length) {
   Check(FileOp::Write);
   if (!IsOpen()) Fail(EBADF);
   FlushPendingCounted();
-  m_bufferLength = 0;
-  m_endSeen = NoEndSeen;
   if (length > static_cast<std::uint64_t>(std::numeric_limits<off_t>::max())) Fail(EFBIG);
   while (::ftruncate(m_fd, static_cast<off_t>(length)) != 0) {
     if (errno != EINTR) Fail(errno);

@@ -1,18 +1,16 @@
-// CFile: a file with user-space buffering on POSIX descriptors.
-//
-// The buffer exists for callers that read a few bytes at a time and seek back,
-// as the first BDF reader did for every line (the tests keep it): with it, such
-// a line costs a copy and a pointer move, not two system calls. A read of the
-// buffer's size or more goes straight to the system. Every result (bytes read,
-// positions, the file's final content) is exactly what an unbuffered file would
-// give; Flush hands pending bytes to the system.
+// CFile: a file on a POSIX descriptor. Reads go straight to the system, at
+// the file's own position (pread): every reader of the program takes its
+// bytes in large chunks. Writes wait in a buffer until a flush, a sync, a
+// close, or a read or a seek from the end needs them on the file, so that a
+// failed write shows where a caller looks for it. Every result (bytes read,
+// positions, the file's final content) is exactly what an unbuffered file
+// would give; Flush hands pending bytes to the system.
 //
 // Open reports failure by its result. Every failure after Open throws
 // CFileException with the system's reason and the file's name.
 #pragma once
 
 #include <cstdint>
-#include <cstring>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -60,7 +58,6 @@ class CFileFaults {
  private:
   friend class CFile;
   friend class CReplacingFile;
-  // Seen by CFile's inline paths, so that counting a call costs an increment.
   static inline CFileFaultPlan s_plan;
   // Counts the call and answers the errno it must fail with, or 0.
   static int CountCall(FileOp op) {
@@ -78,6 +75,13 @@ class CFileFaults {
 // through any links). Devices, FIFOs and names that do not exist are never
 // the same file: writing one never destroys what the other would read.
 bool IsSameFile(const std::string& first, const std::string& second);
+
+// Hands all `size` bytes to the system: at `offset` in the file (pwrite), or,
+// with no offset, at the descriptor's own position (write), as a device, a
+// FIFO or an appending descriptor takes them. Goes on after an interrupted
+// or short write; answers 0, or the errno of the call that failed.
+constexpr std::int64_t AtDescriptorPosition = -1;
+int WriteAll(int fd, const void* bytes, std::size_t size, std::int64_t offset = AtDescriptorPosition);
 
 class CFile {
  public:
@@ -105,30 +109,15 @@ class CFile {
   void Attach(int fd, const std::string& fileName);
 
   // Bytes read, fewer than `count` only at the end of the file, 0 there.
-  unsigned Read(void* buffer, unsigned count) {
-    // Small reads, such as 255 bytes per line, come from here: a copy out of the
-    // buffer, with no call into the rest of the class.
-    if (!CFileFaults::s_plan.armed && !m_dirty && m_bufferLength != 0 && m_position >= m_bufferStart &&
-        m_position + count <= m_bufferStart + m_bufferLength) {
-      ++CFileFaults::s_plan.calls[static_cast<unsigned>(FileOp::Read)];
-      std::memcpy(buffer, m_buffer.data() + (m_position - m_bufferStart), count);
-      m_position += count;
-      return count;
-    }
-    return ReadThroughBuffer(buffer, count);
-  }
+  unsigned Read(void* buffer, unsigned count);
+  // The bytes from the position to the end of the file, but no more than
+  // `maxBytes`: a caller with a bound asks for one byte more than it allows,
+  // and a result that long says the file is longer. The one reader of whole
+  // files, in chunks of 64 KiB.
+  std::string ReadToEnd(std::size_t maxBytes = std::string().max_size());
   void Write(const void* buffer, unsigned count);
   // Returns the new position. A position before the start throws (EINVAL).
-  std::uint64_t Seek(std::int64_t offset, SeekPosition from) {
-    // A seek back after such a read only moves the position.
-    if (!CFileFaults::s_plan.armed && from == current && m_fd >= 0 && offset <= 0 &&
-        static_cast<std::uint64_t>(-offset) <= m_position) {
-      ++CFileFaults::s_plan.calls[static_cast<unsigned>(FileOp::Seek)];
-      m_position -= static_cast<std::uint64_t>(-offset);
-      return m_position;
-    }
-    return SeekAnywhere(offset, from);
-  }
+  std::uint64_t Seek(std::int64_t offset, SeekPosition from);
   void Flush();
   std::uint64_t GetPosition();
   // Flushes, then makes the content durable (fsync).
@@ -150,8 +139,6 @@ class CFile {
   static void Remove(const std::string& fileName);
 
  private:
-  unsigned ReadThroughBuffer(void* buffer, unsigned count);
-  std::uint64_t SeekAnywhere(std::int64_t offset, SeekPosition from);
   void FlushPending();
   void FlushPendingCounted();
   void Fail(int osError) const;
@@ -160,15 +147,7 @@ class CFile {
   int m_fd = -1;
   std::string m_strFileName;
   std::uint64_t m_position = 0;  // the logical position the caller sees
-  // The buffer holds either bytes read from [m_bufferStart, +m_bufferLength)
-  // or, when m_dirty, bytes to be written there.
-  std::vector<unsigned char> m_buffer;
-  std::uint64_t m_bufferStart = 0;
-  std::size_t m_bufferLength = 0;
-  bool m_dirty = false;
-  // Where a read last found the end of the file. A reader that asks for 255
-  // bytes per line would otherwise ask the system again for every line of a
-  // file's last 255 bytes; any write forgets it.
-  static constexpr std::uint64_t NoEndSeen = ~std::uint64_t{0};
-  std::uint64_t m_endSeen = NoEndSeen;
+  // Bytes written since the last flush, for [m_pendingStart, +size).
+  std::vector<unsigned char> m_pending;
+  std::uint64_t m_pendingStart = 0;
 };

@@ -6,12 +6,13 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <iterator>
 
 namespace {
 
 constexpr int TerminatingSignals[] = {SIGINT, SIGTERM, SIGHUP};
 constexpr int IgnoredSignals[] = {SIGXFSZ, SIGPIPE};
-constexpr int SignalCount = 5;
+constexpr std::size_t SignalCount = std::size(TerminatingSignals) + std::size(IgnoredSignals);
 
 // Split writes three files at once; a little more room costs nothing.
 constexpr int SlotCount = 16;

@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <random>
 
 #include "InterruptCleanup.h"
@@ -26,17 +27,17 @@ constexpr int MaxLinkHops = 40;
 // Kept in memory while a file is rewritten in place. A font, a picture or a
 // BDF file is a few MB at most; a target beyond this is refused rather than
 // rewritten without a way back.
-constexpr std::uint64_t MaxOldBytes = 256u << 20;
+constexpr std::size_t MaxOldBytes = std::size_t{256} << 20;
 constexpr unsigned CopyChunk = 64 * 1024;
 
+// The folder of `path` ("" for the working folder) and its last name ("" for
+// "name/").
 std::string FolderOf(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+  return std::filesystem::path(path).parent_path().string();
 }
 
 std::string NameOf(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
+  return std::filesystem::path(path).filename().string();
 }
 
 // Letters that no one can guess ahead: a planted file with the right name
@@ -54,7 +55,8 @@ std::string RandomPart() {
 }
 
 std::string HiddenNameBeside(const std::string& folder, const std::string& name) {
-  return folder + "." + name.substr(0, NameBytesKept) + "." + RandomPart();
+  return (std::filesystem::path(folder) / ("." + name.substr(0, NameBytesKept) + "." + RandomPart()))
+      .string();
 }
 
 // The end of a chain of symbolic links: the file an editor would change.
@@ -78,8 +80,10 @@ int ResolveLinks(const std::string& name, std::string* resolved) {
     if (length < 0) return errno;
     if (length == 0) return ENOENT;
     if (static_cast<std::size_t>(length) >= sizeof target) return ENAMETOOLONG;
-    const std::string next(target, static_cast<std::size_t>(length));
-    path = next.front() == '/' ? next : FolderOf(path) + next;
+    // A relative target is taken from the link's folder; an absolute one
+    // replaces the whole path.
+    path = (std::filesystem::path(FolderOf(path)) / std::string(target, static_cast<std::size_t>(length)))
+               .string();
   }
   return ELOOP;
 }
@@ -378,15 +382,9 @@ void CReplacingFile::PrepareNewFile() {
 }
 
 void CReplacingFile::ReadOldBytes() {
-  m_oldBytes.clear();
   m_target.Seek(0, CFile::begin);
-  unsigned char chunk[CopyChunk];
-  for (;;) {
-    const unsigned got = m_target.Read(chunk, sizeof chunk);
-    if (got == 0) break;
-    if (m_oldBytes.size() + got > MaxOldBytes) Fail(EFBIG);
-    m_oldBytes.insert(m_oldBytes.end(), chunk, chunk + got);
-  }
+  m_oldBytes = m_target.ReadToEnd(MaxOldBytes + 1);
+  if (m_oldBytes.size() > MaxOldBytes) Fail(EFBIG);
 }
 
 void CReplacingFile::PutInPlace() {
@@ -429,13 +427,21 @@ void CReplacingFile::PutInPlace() {
       // From the first byte on, the roll back puts the old bytes back.
       m_placed = true;
       m_target.Seek(0, CFile::begin);
-      m_target.SetLength(CopyStagedInto(&m_target));
+      m_target.SetLength(
+          CopyStaged([this](const unsigned char* chunk, unsigned size) { m_target.Write(chunk, size); }));
       m_target.Sync();
       break;
-    case Method::Direct:
+    case Method::Direct: {
       m_placed = true;
-      WriteStagedDirectly();
+      CopyStaged([this](const unsigned char* chunk, unsigned size) {
+        if (int injected = CFileFaults::CountCall(FileOp::Write)) Fail(injected);
+        if (int error = WriteAll(m_directFd, chunk, size)) Fail(error);
+      });
+      const int fd = m_directFd;
+      m_directFd = -1;
+      if (::close(fd) != 0 && errno != EINTR) Fail(errno);
       break;
+    }
   }
 }
 
@@ -478,7 +484,7 @@ void CReplacingFile::RollBack() noexcept {
   m_placed = false;
 }
 
-std::uint64_t CReplacingFile::CopyStagedInto(CFile* target) {
+std::uint64_t CReplacingFile::CopyStaged(const std::function<void(const unsigned char*, unsigned)>& put) {
   // The writer may have gone back to fill in a header: the length is the
   // file's, not the last position.
   const std::uint64_t length = m_file.Seek(0, CFile::end);
@@ -487,33 +493,10 @@ std::uint64_t CReplacingFile::CopyStagedInto(CFile* target) {
   for (std::uint64_t done = 0; done < length;) {
     const unsigned got = m_file.Read(chunk.data(), CopyChunk);
     if (got == 0) Fail(EIO);  // the staged bytes are shorter than written
-    target->Write(chunk.data(), got);
+    put(chunk.data(), got);
     done += got;
   }
   return length;
-}
-
-void CReplacingFile::WriteStagedDirectly() {
-  const std::uint64_t length = m_file.Seek(0, CFile::end);
-  m_file.Seek(0, CFile::begin);
-  std::vector<unsigned char> chunk(CopyChunk);
-  for (std::uint64_t done = 0; done < length;) {
-    const unsigned got = m_file.Read(chunk.data(), CopyChunk);
-    if (got == 0) Fail(EIO);
-    if (int injected = CFileFaults::CountCall(FileOp::Write)) Fail(injected);
-    for (unsigned put = 0; put < got;) {
-      const ssize_t n = ::write(m_directFd, chunk.data() + put, got - put);
-      if (n < 0) {
-        if (errno == EINTR) continue;
-        Fail(errno);
-      }
-      put += static_cast<unsigned>(n);
-    }
-    done += got;
-  }
-  const int fd = m_directFd;
-  m_directFd = -1;
-  if (::close(fd) != 0 && errno != EINTR) Fail(errno);
 }
 
 void CReplacingFile::CloseAll() noexcept {

@@ -25,6 +25,7 @@
 
 #include <sys/stat.h>
 
+#include <functional>
 #include <span>
 #include <string>
 #include <vector>
@@ -80,8 +81,8 @@ class CReplacingFile {
   void ReadOldBytes();
   void PutInPlace();
   void RollBack() noexcept;
-  std::uint64_t CopyStagedInto(CFile* target);
-  void WriteStagedDirectly();
+  // Hands the staged bytes to `put` chunk by chunk; answers their length.
+  std::uint64_t CopyStaged(const std::function<void(const unsigned char*, unsigned)>& put);
   void CloseAll() noexcept;
   [[noreturn]] void Fail(int osError) const;
 
@@ -100,7 +101,7 @@ class CReplacingFile {
   CFile m_file;
   CFile m_target;       // InPlace: the target itself
   int m_directFd = -1;  // Direct: the device or FIFO
-  std::vector<unsigned char> m_oldBytes;
+  std::string m_oldBytes;
   int m_cleanupSlot = -1;
   bool m_entered = false;
 };

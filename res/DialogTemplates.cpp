@@ -3,6 +3,7 @@
 #include <iterator>
 
 #include "Resource.h"
+#include "VersionInfo.h"
 
 namespace {
 
@@ -49,7 +50,7 @@ constexpr DialogControl FontTestControls[] = {
 
 constexpr DialogTemplate DialogTable[] = {
     {IDD_MAIN, DS_SETFONT | DS_MODALFRAME | WS_POPUP | WS_VISIBLE | WS_CAPTION | WS_SYSMENU, WS_EX_APPWINDOW,
-     0, 0, 279, 199, "Pellorin ver." PELLORIN_VERSION_TEXT, 9, 0, false, 1, "ＭＳ Ｐゴシック", MainControls,
+     0, 0, 279, 199, PellorinVersionInfo.fileDescription, 9, 0, false, 1, "ＭＳ Ｐゴシック", MainControls,
      std::size(MainControls)},
     {IDD_FONT_TEST, DS_SETFONT | DS_MODALFRAME | WS_POPUP | WS_CAPTION | WS_SYSMENU, 0, 0, 0, 302, 185,
      "シフトJIS X0213フォント「ぜるみお12」の表示テスト", 9, 0, false, 1, "Zelmio-12", FontTestControls,

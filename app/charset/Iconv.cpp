@@ -55,16 +55,6 @@ bool CIconv::Convert(std::string_view in, std::string* out, std::size_t* stopped
   return true;
 }
 
-std::size_t CIconv::ConvertValidPrefix(std::string_view in, std::string* out) {
-  std::size_t stoppedAt = 0;
-  if (Convert(in, out, &stoppedAt)) return in.size();
-  out->clear();
-  if (!IsOpen() || stoppedAt == 0) return 0;
-  // What comes before the sequence converts on its own, flushed as a whole
-  // conversion is.
-  return Convert(in.substr(0, stoppedAt), out) ? stoppedAt : 0;
-}
-
 bool Utf8ToSjisX0213(std::string_view utf8, std::string* sjis) {
   return CIconv("SHIFT_JISX0213", "UTF-8").Convert(utf8, sjis);
 }

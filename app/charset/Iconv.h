@@ -33,13 +33,6 @@ class CIconv {
   std::string ConvertReplacing(std::string_view in, std::string_view replacement,
                                std::size_t (*unreadableLength)(std::string_view rest));
 
-  // Converts `in` from a fresh state up to the first sequence that the other
-  // side cannot express or that is not valid, and flushes. Returns the
-  // number of bytes of `in` converted (all of them when nothing stopped it);
-  // `out` receives their conversion. Lets a caller step over the bad
-  // sequences of a long text with one call per stretch between them.
-  std::size_t ConvertValidPrefix(std::string_view in, std::string* out);
-
  private:
   void* m_converter;
 };

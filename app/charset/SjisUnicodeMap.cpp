@@ -2,10 +2,10 @@
 
 namespace {
 
-// Written by sjis-unicode-table when the program is built: the converter's
-// readings and the added ones, ascending by code point.
+// Written by scripts/unicode-readings from glibc's converter: its readings
+// and the added ones, ascending by code point.
 constexpr UnicodeCharacter Characters[] = {
-#include "app/SjisUnicodeCharacters.inc"
+#include "SjisUnicodeCharacters.inc"
 };
 
 }  // namespace

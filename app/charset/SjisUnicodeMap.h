@@ -3,9 +3,11 @@
 // through which the text renderer and the font test turn text into codes, so
 // that what a program asks the Unicode edition for is what they would draw.
 //
-// The readings are taken from the converter when the program is built (by
-// sjis-unicode-table) and built in: a conversion then neither loads the
-// converter nor depends on the converter's modules being installed.
+// The readings are kept with the source (SjisUnicodeCharacters.inc, which
+// scripts/unicode-readings takes from the converter) and built in: neither
+// building nor converting loads the converter or needs its modules, and the
+// font does not change with the machine that builds it. A test compares the
+// table with the converter wherever the converter is installed.
 #pragma once
 
 #include <span>

@@ -1,11 +1,15 @@
 // sjis-unicode-table: the Unicode reading of every Shift_JIS X0213 code of
 // the font, as the system's converter (glibc's SHIFT_JISX0213, the one the
 // font test and the text renderer use) gives it, written out as the rows of
-// a C++ array for the program to build in. Run by the build, so the program
-// carries the readings of the converter on the system it is built for; a
-// test compares them with the converter again.
+// a C++ array for the program to build in. scripts/unicode-readings runs it
+// to renew app/charset/SjisUnicodeCharacters.inc, which is then committed:
+// the build never runs it, so the font does not depend on the converter of
+// the machine that builds it. A test compares the table with the converter
+// of the machine that runs the tests.
 //
 // usage: sjis-unicode-table OUTPUT
+#include <gnu/libc-version.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -95,7 +99,10 @@ int main(int argc, char** argv) {
     return 1;
   }
   const std::string text =
-      "// Made by sjis-unicode-table from the system's SHIFT_JISX0213 converter.\n" + Rows(characters);
+      std::string(
+          "// Made by scripts/unicode-readings (sjis-unicode-table) from the SHIFT_JISX0213\n"
+          "// converter of glibc ") +
+      gnu_get_libc_version() + "; not to be edited by hand.\n" + Rows(characters);
   if (!WriteAll(argv[1], text)) {
     std::fprintf(stderr, "sjis-unicode-table: %s: %s\n", argv[1], std::strerror(errno));
     std::remove(argv[1]);

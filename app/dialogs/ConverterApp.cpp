@@ -15,8 +15,6 @@ CConverterApp::CConverterApp() = default;
 CConverterApp::~CConverterApp() = default;
 
 bool CConverterApp::InitInstance() {
-  Enable3dControls();
-
   // Every text of the dialogs is Japanese: without a face that has its
   // characters they come out as empty boxes, and the user should learn why.
   if (!IsLanguageCovered("ja")) {

@@ -7,9 +7,9 @@
 #include <algorithm>
 
 #include "FontFaceLookup.h"
+#include "SjisTextControls.h"
 #include "app/charset/Iconv.h"
 #include "app/render/SampleText.h"
-#include "SjisTextControls.h"
 #include "app/render/SjisTextRenderer.h"
 #include "res/Resource.h"
 
@@ -109,9 +109,8 @@ void CFontTestDlg::ShowFaceNotInstalled() {
 QSize CFontTestDlg::GetDialogBaseUnits(const QFont& dialogFont) const {
   if (!m_face) return AfxFontBaseUnits(SubstituteFont(dialogFont));
   // The units of the face that draws the dialog, taken as Windows takes them
-  // from a font: the 52 letters' width and the line height.
-  InkRaster alphabet = m_face->Render("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz");
-  return QSize((alphabet.width / 26 + 1) / 2, m_face->LineHeight());
+  // from a font.
+  return AfxBaseUnits(m_face->Render(AfxBaseUnitLetters).width, m_face->LineHeight());
 }
 
 QWidget* CFontTestDlg::CreateControl(const DialogControl& control, const QFont& dialogFont, QWidget* parent) {

@@ -14,7 +14,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <vector>
+#include <filesystem>
 
 #include "framework/File.h"
 #include "framework/ReplacingFile.h"
@@ -28,10 +28,6 @@ namespace {
 constexpr std::uint32_t NameIdFamily = 1;
 constexpr std::uint32_t NameIdUniqueIdentifier = 3;
 
-// fontconfig reads only the files of conf.d whose names begin with a digit;
-// 70 puts it beside Debian's 70-no-bitmaps.conf, whose rejection it lifts
-// (an acceptfont rule wins over a rejectfont rule whatever their order).
-constexpr char DropInName[] = "70-zelmio-12.conf";
 // The drop-in's own mark, by which --remove knows the file is its.
 constexpr char DropInMark[] = "<!-- Written by pellorin-cli install,";
 
@@ -39,51 +35,50 @@ constexpr char DropInMark[] = "<!-- Written by pellorin-cli install,";
 // or relative value is refused: the XDG rules say to ignore it, fontconfig
 // takes it from the current folder (and its includes from the configuration
 // file's folder), so no choice would put the font where fontconfig looks.
-bool XdgFolder(const char* variable, const char* underHome, const char* home, std::string* folder,
-               std::string* error) {
-  const char* value = std::getenv(variable);
+bool XdgFolder(const XdgBaseFolder& base, const char* home, std::string* folder, std::string* error) {
+  const char* value = std::getenv(base.variable);
   if (value && value[0] == '/') {
     *folder = value;
     return true;
   }
   if (value) {
-    *error =
-        std::string(variable) + " is '" + value + "', not an absolute folder: set it to one, or unset it";
+    *error = std::string(base.variable) + " is '" + value +
+             "', not an absolute folder: set it to one, or unset it";
     return false;
   }
   if (!home || home[0] == '\0') {
     *error = "cannot tell where this user's fonts go: HOME is not set";
     return false;
   }
-  *folder = std::string(home) + underHome;
+  *folder = std::string(home) + base.defaultUnderHome;
   return true;
 }
 
-std::string BaseName(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-// Creates each missing folder of `path`, new ones readable by the user only,
-// as the XDG rules ask.
-bool MakeFolders(const std::string& path, std::string* error) {
-  for (std::size_t slash = path.find('/', 1);; slash = path.find('/', slash + 1)) {
-    const std::string prefix = path.substr(0, slash);
-    struct stat status {};
-    if (::stat(prefix.c_str(), &status) != 0) {
-      if (errno != ENOENT || (::mkdir(prefix.c_str(), 0700) != 0 && errno != EEXIST)) {
-        *error = "cannot create " + prefix + ": " + std::strerror(errno);
-        return false;
+// Creates each missing folder of `folder`, new ones readable by the user
+// only, as the XDG rules ask.
+bool MakeFolders(const std::string& folder, std::string* error) {
+  std::filesystem::path prefix;
+  for (const std::filesystem::path& part : std::filesystem::path(folder)) {
+    prefix /= part;
+    std::error_code failure;
+    const std::filesystem::file_status status = std::filesystem::status(prefix, failure);
+    if (status.type() == std::filesystem::file_type::not_found) {
+      if (std::filesystem::create_directory(prefix, failure)) {
+        std::filesystem::permissions(prefix, std::filesystem::perms::owner_all, failure);
       }
-    } else if (!S_ISDIR(status.st_mode)) {
-      *error = "cannot create " + path + ": " + prefix + " is not a folder";
+    } else if (!failure && !std::filesystem::is_directory(status)) {
+      *error = "cannot create " + folder + ": " + prefix.string() + " is not a folder";
       return false;
     }
-    if (slash == std::string::npos) return true;
+    if (failure) {
+      *error = "cannot create " + prefix.string() + ": " + failure.message();
+      return false;
+    }
   }
+  return true;
 }
 
-bool ReadWhole(const std::string& path, std::vector<std::uint8_t>* bytes, std::string* error) {
+bool ReadWhole(const std::string& path, std::string* bytes, std::string* error) {
   try {
     CFile file;
     int osError = 0;
@@ -91,10 +86,7 @@ bool ReadWhole(const std::string& path, std::vector<std::uint8_t>* bytes, std::s
       *error = "cannot read " + path + ": " + std::strerror(osError);
       return false;
     }
-    std::uint8_t buffer[1 << 16];
-    bytes->clear();
-    while (unsigned count = file.Read(buffer, sizeof buffer))
-      bytes->insert(bytes->end(), buffer, buffer + count);
+    *bytes = file.ReadToEnd();
     return true;
   } catch (const CFileException& exception) {
     *error = exception.GetErrorMessage();
@@ -154,6 +146,11 @@ std::string RefreshFontCache(const std::string& folder) {
   return "fc-cache " + folder + " failed";
 }
 
+// The font keeps its own file name in the fonts folder.
+std::string InstalledFontName(const std::string& fontFile, const UserFontPlaces& places) {
+  return (std::filesystem::path(places.fontsFolder) / std::filesystem::path(fontFile).filename()).string();
+}
+
 InstallOutcome Failed(InstallStatus status, std::string error) {
   InstallOutcome outcome;
   outcome.status = status;
@@ -166,12 +163,12 @@ InstallOutcome Failed(InstallStatus status, std::string error) {
 bool UserFontPlacesFromEnvironment(UserFontPlaces* places, std::string* error) {
   const char* home = std::getenv("HOME");
   std::string configFolder;
-  if (!XdgFolder("XDG_DATA_HOME", "/.local/share", home, &places->fontsFolder, error) ||
-      !XdgFolder("XDG_CONFIG_HOME", "/.config", home, &configFolder, error)) {
+  if (!XdgFolder(XdgDataHome, home, &places->fontsFolder, error) ||
+      !XdgFolder(XdgConfigHome, home, &configFolder, error)) {
     return false;
   }
-  places->fontsFolder += "/fonts";
-  places->configFile = configFolder + "/fontconfig/conf.d/" + DropInName;
+  places->fontsFolder += FontsFolderInDataHome;
+  places->configFile = configFolder + DropInFileInConfigHome;
   return true;
 }
 
@@ -198,7 +195,7 @@ FontFileCheck CheckFontFile(const std::string& path) {
   FT_Face face = nullptr;
   if (FT_New_Face(library, path.c_str(), 0, &face) == 0) {
     const bool ours = FT_IS_SFNT(face) && !FT_IS_SCALABLE(face) && FT_HAS_FIXED_SIZES(face) &&
-                      face->num_glyphs == FT_Long{FontGlyphCount} &&
+                      face->num_glyphs == static_cast<FT_Long>(FontGlyphCount) &&
                       SfntName(face, NameIdFamily) == FontNameStrings[NameIdFamily] &&
                       SfntName(face, NameIdUniqueIdentifier) == FontNameStrings[NameIdUniqueIdentifier];
     if (ours) {
@@ -237,16 +234,16 @@ std::string FontConfigDropIn() {
 InstallOutcome InstallFontForUser(const std::string& fontFile, const UserFontPlaces& places) {
   const FontFileCheck check = CheckFontFile(fontFile);
   if (check.kind != FontFileKind::Ours) return Failed(InstallStatus::InputFailed, check.problem);
-  std::vector<std::uint8_t> font;
+  std::string font;
   std::string error;
   if (!ReadWhole(fontFile, &font, &error)) return Failed(InstallStatus::InputFailed, error);
 
   InstallOutcome outcome;
   outcome.hasUnicodeMap = check.hasUnicodeMap;
-  outcome.installedFont = places.fontsFolder + "/" + BaseName(fontFile);
+  outcome.installedFont = InstalledFontName(fontFile, places);
   outcome.configFile = places.configFile;
   const std::string dropIn = FontConfigDropIn();
-  const std::string configFolder = places.configFile.substr(0, places.configFile.rfind('/'));
+  const std::string configFolder = std::filesystem::path(places.configFile).parent_path().string();
   if (!MakeFolders(places.fontsFolder, &error) ||
       !WriteReplacing(outcome.installedFont, font.data(), font.size(), &error) ||
       !MakeFolders(configFolder, &error) ||
@@ -259,7 +256,7 @@ InstallOutcome InstallFontForUser(const std::string& fontFile, const UserFontPla
 
 InstallOutcome RemoveFontForUser(const std::string& fontFile, const UserFontPlaces& places) {
   InstallOutcome outcome;
-  outcome.installedFont = places.fontsFolder + "/" + BaseName(fontFile);
+  outcome.installedFont = InstalledFontName(fontFile, places);
   outcome.configFile = places.configFile;
 
   const FontFileCheck check = CheckFontFile(outcome.installedFont);
@@ -267,13 +264,12 @@ InstallOutcome RemoveFontForUser(const std::string& fontFile, const UserFontPlac
   if (fontThere && check.kind != FontFileKind::Ours) {
     return Failed(InstallStatus::InputFailed, "not removing " + outcome.installedFont + ": " + check.problem);
   }
-  std::vector<std::uint8_t> dropIn;
+  std::string dropIn;
   std::string error;
   const bool dropInThere = ::access(places.configFile.c_str(), F_OK) == 0;
   if (dropInThere) {
     if (!ReadWhole(places.configFile, &dropIn, &error)) return Failed(InstallStatus::InputFailed, error);
-    const std::string text(dropIn.begin(), dropIn.end());
-    if (text.find(DropInMark) == std::string::npos) {
+    if (dropIn.find(DropInMark) == std::string::npos) {
       return Failed(InstallStatus::InputFailed,
                     "not removing " + places.configFile + ": it is not the file that install writes");
     }

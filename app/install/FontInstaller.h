@@ -7,6 +7,22 @@
 
 #include <string>
 
+// The folders of the XDG rules that install writes under: the variable's
+// value, or the default under HOME when the variable is unset.
+struct XdgBaseFolder {
+  const char* variable;
+  const char* defaultUnderHome;
+};
+inline constexpr XdgBaseFolder XdgDataHome = {"XDG_DATA_HOME", "/.local/share"};
+inline constexpr XdgBaseFolder XdgConfigHome = {"XDG_CONFIG_HOME", "/.config"};
+
+// Where in them the font and the drop-in go. fontconfig reads only the files
+// of conf.d whose names begin with a digit; 70 puts it beside Debian's
+// 70-no-bitmaps.conf, whose rejection it lifts (an acceptfont rule wins over
+// a rejectfont rule whatever their order).
+inline constexpr char FontsFolderInDataHome[] = "/fonts";
+inline constexpr char DropInFileInConfigHome[] = "/fontconfig/conf.d/70-zelmio-12.conf";
+
 struct UserFontPlaces {
   std::string fontsFolder;  // with no trailing slash
   std::string configFile;   // the drop-in

@@ -3,11 +3,14 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_BDF_H
+#include FT_BZIP2_H
 #include FT_FONT_FORMATS_H
-#include FT_GZIP_H
+#include FT_LZW_H
 #include FT_MODULE_H
+#include <zlib.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <string_view>
@@ -18,9 +21,8 @@ namespace {
 
 constexpr std::size_t ReadChunkBytes = 64 * 1024;
 
-[[noreturn]] void TooLarge(const std::string& name) {
-  throw CSourceFontError(name + ": too large for a font (over " + std::to_string(MaxSourceFontBytes >> 20) +
-                         " MiB)");
+[[noreturn]] void TooLarge(const std::string& name, std::size_t maxBytes) {
+  throw CSourceFontError(name + ": too large for a font (over " + std::to_string(maxBytes >> 20) + " MiB)");
 }
 
 // FreeType's own words for its error codes, from its error list; the
@@ -61,8 +63,60 @@ std::string CodePointName(char32_t unicode) {
   return name;
 }
 
-// FreeType's gzip stream allocates through the source stream's memory
-// object; these are the C library's, as FreeType's own default is.
+// The three ways an X11 font comes compressed, told by the first bytes as
+// FreeType's PCF driver tells them (which would otherwise unpack them on its
+// own, without a bound).
+enum class Packing { None, Gzip, Compress, Bzip2 };
+
+Packing PackingOf(std::string_view bytes) {
+  if (bytes.size() < 4) return Packing::None;
+  if (bytes.starts_with("\x1F\x8B")) return Packing::Gzip;
+  if (bytes.starts_with("\x1F\x9D")) return Packing::Compress;
+  if (bytes.starts_with("BZh")) return Packing::Bzip2;
+  return Packing::None;
+}
+
+// gzip through zlib: one member, as gzip files of fonts are.
+std::string Gunzipped(const std::string& name, std::string_view bytes, std::size_t maxBytes) {
+  z_stream stream{};
+  if (inflateInit2(&stream, 16 + MAX_WBITS) != Z_OK) throw CSourceFontError(name + ": zlib cannot start");
+  struct StreamEnd {
+    z_stream* stream;
+    ~StreamEnd() { inflateEnd(stream); }
+  } end{&stream};
+
+  std::string text;
+  // The gzip trailer ends with the unpacked size modulo 2^32: a hint only,
+  // held to what deflate can reach from these bytes (about 1032 to 1).
+  const auto* last = reinterpret_cast<const unsigned char*>(bytes.data() + bytes.size());
+  const std::size_t sizeHint = std::size_t{last[-1]} << 24 | std::size_t{last[-2]} << 16 |
+                               std::size_t{last[-3]} << 8 | std::size_t{last[-4]};
+  text.reserve(std::min({sizeHint, bytes.size() * 1032, maxBytes}));
+  unsigned char chunk[ReadChunkBytes];
+  for (;;) {
+    if (stream.avail_in == 0 && !bytes.empty()) {
+      const std::size_t piece = std::min<std::size_t>(bytes.size(), UINT_MAX);
+      stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data()));
+      stream.avail_in = static_cast<uInt>(piece);
+      bytes.remove_prefix(piece);
+    }
+    stream.next_out = chunk;
+    stream.avail_out = sizeof chunk;
+    const int status = inflate(&stream, Z_NO_FLUSH);
+    const std::size_t got = sizeof chunk - stream.avail_out;
+    if (text.size() + got > maxBytes) TooLarge(name, maxBytes);
+    text.append(reinterpret_cast<const char*>(chunk), got);
+    if (status == Z_STREAM_END) return text;
+    if (status == Z_OK) continue;
+    // With room left for output, zlib stops only for want of input.
+    if (status == Z_BUF_ERROR) throw CSourceFontError(name + ": a gzip file that ends too soon");
+    throw CSourceFontError(name +
+                           ": a broken gzip file (zlib: " + (stream.msg ? stream.msg : zError(status)) + ")");
+  }
+}
+
+// FreeType's streams allocate through the source stream's memory object;
+// these are the C library's, as FreeType's own default is.
 void* AllocateBlock(FT_Memory, long size) {
   return std::malloc(static_cast<std::size_t>(size));
 }
@@ -80,6 +134,41 @@ struct StreamCloser {
     if (stream->close) stream->close(stream);
   }
 };
+
+// compress's .Z and bzip2 through FreeType's own streams (zlib knows
+// neither), read in order and never past one byte beyond the bound.
+std::string UnpackedThroughFreeType(const std::string& name, std::string_view bytes, const char* format,
+                                    FT_Error (*openStream)(FT_Stream, FT_Stream), std::size_t maxBytes) {
+  FT_MemoryRec_ memory{nullptr, AllocateBlock, FreeBlock, ReallocateBlock};
+  FT_StreamRec source{};
+  source.base = reinterpret_cast<unsigned char*>(const_cast<char*>(bytes.data()));
+  source.size = bytes.size();
+  source.memory = &memory;
+  FT_StreamRec unpacked{};
+  if (FT_Error error = openStream(&unpacked, &source)) {
+    throw CSourceFontError(name + ": a " + format +
+                           " file FreeType cannot unpack (FreeType: " + FreeTypeErrorMessage(error) + ")");
+  }
+  StreamCloser closer{&unpacked};
+
+  std::string text;
+  unsigned char chunk[ReadChunkBytes];
+  for (;;) {
+    const unsigned long wanted = std::min<std::size_t>(sizeof chunk, maxBytes + 1 - text.size());
+    unsigned long got = 0;
+    if (unpacked.read) {
+      got = unpacked.read(&unpacked, text.size(), chunk, wanted);
+    } else if (text.size() < unpacked.size) {
+      // A stream that holds its whole unpacked text in memory.
+      got = std::min<unsigned long>(wanted, unpacked.size - text.size());
+      std::copy_n(unpacked.base + text.size(), got, chunk);
+    }
+    if (got == 0) break;
+    text.append(reinterpret_cast<const char*>(chunk), got);
+    if (text.size() > maxBytes) TooLarge(name, maxBytes);
+  }
+  return text;
+}
 
 // The value of an integer property; false without one.
 bool IntegerProperty(FT_Face face, const char* name, long* value) {
@@ -135,51 +224,30 @@ std::string ReadSourceFontFile(const std::string& fileName) {
   if (!file.Open(fileName, CFile::modeRead | CFile::shareDenyWrite, &osError)) {
     throw CFileException(osError, fileName);
   }
-  std::string bytes;
-  char chunk[ReadChunkBytes];
-  while (unsigned got = file.Read(chunk, sizeof chunk)) {
-    if (bytes.size() + got > MaxSourceFontBytes) TooLarge(fileName);
-    bytes.append(chunk, got);
-  }
+  std::string bytes = file.ReadToEnd(MaxSourceFontBytes + 1);
+  if (bytes.size() > MaxSourceFontBytes) TooLarge(fileName, MaxSourceFontBytes);
   return bytes;
 }
 
-std::string UnpackedSourceFont(const std::string& name, std::string bytes) {
-  if (bytes.size() < 4 || static_cast<unsigned char>(bytes[0]) != 0x1F ||
-      static_cast<unsigned char>(bytes[1]) != 0x8B) {
-    return bytes;
-  }
-  FT_MemoryRec_ memory{nullptr, AllocateBlock, FreeBlock, ReallocateBlock};
-  FT_StreamRec source{};
-  source.base = reinterpret_cast<unsigned char*>(bytes.data());
-  source.size = bytes.size();
-  source.memory = &memory;
-  FT_StreamRec unpacked{};
-  if (FT_Stream_OpenGzip(&unpacked, &source) != 0) {
-    throw CSourceFontError(name + ": not a gzip file FreeType can unpack");
-  }
-  StreamCloser closer{&unpacked};
-
+std::string UnpackedSourceFont(const std::string& name, std::string bytes, std::size_t maxBytes) {
   std::string text;
-  // The gzip trailer ends with the unpacked size modulo 2^32: a hint only,
-  // held to what deflate can reach from these bytes (about 1032 to 1).
-  const auto* end = reinterpret_cast<const unsigned char*>(bytes.data() + bytes.size());
-  const std::size_t sizeHint = std::size_t{end[-1]} << 24 | std::size_t{end[-2]} << 16 |
-                               std::size_t{end[-3]} << 8 | std::size_t{end[-4]};
-  text.reserve(std::min({sizeHint, bytes.size() * 1032, MaxSourceFontBytes}));
-  unsigned char chunk[ReadChunkBytes];
-  for (;;) {
-    unsigned long got = 0;
-    if (unpacked.read) {
-      got = unpacked.read(&unpacked, text.size(), chunk, sizeof chunk);
-    } else if (text.size() < unpacked.size) {
-      // A small file comes unpacked whole into the stream's memory.
-      got = std::min<unsigned long>(sizeof chunk, unpacked.size - text.size());
-      std::copy_n(unpacked.base + text.size(), got, chunk);
-    }
-    if (got == 0) break;
-    if (text.size() + got > MaxSourceFontBytes) TooLarge(name);
-    text.append(reinterpret_cast<const char*>(chunk), got);
+  switch (PackingOf(bytes)) {
+    case Packing::None:
+      return bytes;
+    case Packing::Gzip:
+      text = Gunzipped(name, bytes, maxBytes);
+      break;
+    case Packing::Compress:
+      text = UnpackedThroughFreeType(name, bytes, "compress (.Z)", FT_Stream_OpenLZW, maxBytes);
+      break;
+    case Packing::Bzip2:
+      text = UnpackedThroughFreeType(name, bytes, "bzip2", FT_Stream_OpenBzip2, maxBytes);
+      break;
+  }
+  // FreeType's drivers would unpack the inner file too, without a bound and
+  // seeking back through it for minutes.
+  if (PackingOf(text) != Packing::None) {
+    throw CSourceFontError(name + ": a compressed file inside a compressed file; split unpacks one layer");
   }
   return text;
 }

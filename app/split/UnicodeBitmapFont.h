@@ -1,5 +1,5 @@
 // A 12-pixel Unicode bitmap font as the X11 fonts ship it (BDF or PCF, each
-// also gzip-compressed), read through FreeType's BDF and PCF drivers: they
+// also compressed), read through FreeType's BDF and PCF drivers: they
 // know both formats, their properties and every glyph's metrics, so no
 // parser of ours stands between the file and the pixels.
 #pragma once
@@ -31,10 +31,14 @@ constexpr std::size_t MaxSourceFontBytes = std::size_t{256} << 20;
 // MaxSourceFontBytes.
 std::string ReadSourceFontFile(const std::string& fileName);
 
-// The unpacked bytes when `bytes` is gzip-compressed (through FreeType's
-// gzip stream), otherwise `bytes` itself. Throws CSourceFontError past
-// MaxSourceFontBytes; `name` names the file in the message.
-std::string UnpackedSourceFont(const std::string& name, std::string bytes);
+// The unpacked bytes when `bytes` are compressed as X11 fonts come (gzip,
+// through zlib; compress's .Z and bzip2, through FreeType's streams),
+// otherwise `bytes` themselves. Throws CSourceFontError past `maxBytes`
+// unpacked, for a gzip stream that is broken or cut short, and for a
+// compressed file inside a compressed file; `name` names the file in the
+// message.
+std::string UnpackedSourceFont(const std::string& name, std::string bytes,
+                               std::size_t maxBytes = MaxSourceFontBytes);
 
 // One glyph's image as FreeType gives it: the ink box, placed by its offsets
 // from the origin on the baseline.

@@ -96,8 +96,13 @@ int AfxPointsToPixels(int points);
 // The template's font: its face (or the installed face that stands in for
 // it), pixel size, weight and slant.
 QFont AfxTemplateFont(const DialogTemplate& dialog);
-// Dialog base units of a font, in pixels: the average width of "A".."Z"
-// "a".."z" and the character height, as Windows computes them.
+// Windows takes a font's dialog base units, in pixels, from the width of
+// these 52 letters drawn in one line and from the font's line height.
+inline constexpr char AfxBaseUnitLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
+// The base units from those two measures: the average width of a letter,
+// rounded as Windows rounds it, and the line height.
+QSize AfxBaseUnits(int lettersWidth, int lineHeight);
+// The base units of a font that Qt draws.
 QSize AfxFontBaseUnits(const QFont& font);
 // A rectangle in dialog units as pixels.
 QRect AfxMapDialogRect(int x, int y, int cx, int cy, QSize baseUnits);
@@ -292,11 +297,6 @@ class CWinApp : public CCmdTarget {
   const char* m_pszAppName;
 
  protected:
-  // Qt draws its controls in the platform's look, which is already raised
-  // and sunken where Windows needed this call; kept so that start-up reads
-  // as on the original platform.
-  void Enable3dControls() {}
-
   DECLARE_MESSAGE_MAP()
 };
 

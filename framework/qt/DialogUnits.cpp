@@ -64,12 +64,15 @@ QFont AfxTemplateFont(const DialogTemplate& dialog) {
   return font;
 }
 
+QSize AfxBaseUnits(int lettersWidth, int lineHeight) {
+  // The average over 26 letter widths of a pair, rounded: Windows' formula.
+  constexpr int LetterPairs = (sizeof AfxBaseUnitLetters - 1) / 2;
+  return QSize((lettersWidth / LetterPairs + 1) / 2, lineHeight);
+}
+
 QSize AfxFontBaseUnits(const QFont& font) {
   QFontMetrics metrics(font);
-  int alphabetWidth =
-      metrics.horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
-  // The average over 26 letter widths of a pair, rounded: Windows' formula.
-  return QSize((alphabetWidth / 26 + 1) / 2, metrics.height());
+  return AfxBaseUnits(metrics.horizontalAdvance(QString::fromLatin1(AfxBaseUnitLetters)), metrics.height());
 }
 
 QRect AfxMapDialogRect(int x, int y, int cx, int cy, QSize baseUnits) {

@@ -1,5 +1,5 @@
-// The iconv wrapper: whole conversions, and conversions up to the first
-// sequence that cannot be converted.
+// The iconv wrapper: whole conversions, and where a conversion stops at the
+// first sequence that cannot be converted.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -8,7 +8,7 @@
 
 namespace {
 
-TEST(IconvTest, ConvertValidPrefixStopsAtTheFirstBadSequence) {
+TEST(IconvTest, ConvertStopsAtTheFirstBadSequenceAndSaysWhere) {
   struct Case {
     const char* name;
     const char* toCode;
@@ -35,14 +35,20 @@ TEST(IconvTest, ConvertValidPrefixStopsAtTheFirstBadSequence) {
     SCOPED_TRACE(c.name);
     CIconv converter(c.toCode, c.fromCode);
     ASSERT_TRUE(converter.IsOpen());
-    std::string out = "stale";
-    EXPECT_EQ(converter.ConvertValidPrefix(c.in, &out), c.converted);
-    EXPECT_EQ(out, c.out);
     // Convert succeeds exactly when the whole input converts, and leaves its
     // output alone otherwise.
-    std::string whole = "untouched";
-    EXPECT_EQ(converter.Convert(c.in, &whole), c.converted == c.in.size());
-    EXPECT_EQ(whole, c.converted == c.in.size() ? c.out : "untouched");
+    const bool whole = c.converted == c.in.size();
+    std::string out = "untouched";
+    std::size_t stoppedAt = 12345;
+    EXPECT_EQ(converter.Convert(c.in, &out, &stoppedAt), whole);
+    EXPECT_EQ(out, whole ? c.out : "untouched");
+    if (whole) continue;
+    EXPECT_EQ(stoppedAt, c.converted);
+    // What comes before the sequence converts on its own, flushed as a whole
+    // conversion is.
+    std::string prefix = "stale";
+    EXPECT_TRUE(converter.Convert(c.in.substr(0, stoppedAt), &prefix));
+    EXPECT_EQ(prefix, c.out);
   }
 }
 
@@ -50,9 +56,8 @@ TEST(IconvTest, AnUnknownCodeGivesAClosedConverter) {
   CIconv converter("UTF-8", "NO-SUCH-CHARSET");
   EXPECT_FALSE(converter.IsOpen());
   std::string out = "x";
-  EXPECT_EQ(converter.ConvertValidPrefix("abc", &out), 0u);
-  EXPECT_EQ(out, "");
   EXPECT_FALSE(converter.Convert("abc", &out));
+  EXPECT_EQ(out, "x");
 }
 
 }  // namespace

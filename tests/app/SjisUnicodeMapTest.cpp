@@ -1,4 +1,5 @@
-// The Unicode reading of every code of the font, from the system converter.
+// The Unicode reading of every code of the font: the built-in table, and the
+// same table against the system's converter where the converter is there.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -26,6 +27,15 @@ bool InFontRanges(std::uint16_t code) {
     if (code >= range.start && code <= range.end) return true;
   }
   return false;
+}
+
+// The table is source data and builds anywhere; what it is compared with is
+// glibc's gconv module, which a system may leave out. Why a comparison
+// cannot be made, or nullptr.
+const char* WhyNoConverter() {
+  if (CIconv("UTF-8", "SHIFT_JISX0213").IsOpen()) return nullptr;
+  return "this system has no SHIFT_JISX0213 converter (glibc's gconv module SHIFT_JISX0213.so): "
+         "the built-in readings cannot be compared with it";
 }
 
 TEST(SjisUnicodeMapTest, KnownCodesReadAsJisX0213Defines) {
@@ -69,10 +79,12 @@ TEST(SjisUnicodeMapTest, KnownCodesReadAsJisX0213Defines) {
   }
 }
 
-// The readings are built in when the program is built; the converter of the
-// system the tests run on must read every code the same way, one call per
-// code here, and the table must come in code point order.
+// The readings were taken from the converter when the table was last made;
+// the converter of the system the tests run on must read every code the
+// same way, one call per code here, and the table must come in code point
+// order.
 TEST(SjisUnicodeMapTest, TheBuiltInReadingsAreWhatTheConverterReadsNow) {
+  if (const char* reason = WhyNoConverter()) GTEST_SKIP() << reason;
   const std::set<std::pair<std::uint16_t, char32_t>> added = {
       {0x5C, U'\u005C'}, {0x7E, U'\u007E'}, {0x814B, U'\u309A'}};
   std::set<std::pair<std::uint16_t, std::string>> builtIn;
@@ -98,6 +110,7 @@ TEST(SjisUnicodeMapTest, TheBuiltInReadingsAreWhatTheConverterReadsNow) {
 }
 
 TEST(SjisUnicodeMapTest, EveryCharacterConvertsBackToItsCodeThroughTheFontTestsConverter) {
+  if (const char* reason = WhyNoConverter()) GTEST_SKIP() << reason;
   unsigned checked = 0;
   unsigned withoutCode = 0;
   for (const UnicodeCharacter& character : SjisX0213UnicodeCharacters()) {

@@ -1,10 +1,15 @@
 // Reading a source font for split: the bytes through the file layer with
-// their bound, gzip unpacked through FreeType, and the checks and values of
-// the font FreeType opens.
+// their bound, gzip, compress and bzip2 unpacked within the same bound, and
+// the checks and values of the font FreeType opens.
+#include <ft2build.h>
+#include FT_FREETYPE_H
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdlib>
+#include <functional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "app/split/UnicodeBitmapFont.h"
@@ -29,6 +34,125 @@ std::string Gzipped(const ScratchDir& dir, const std::string& bytes) {
   return ScratchDir::Read(in + ".gz");
 }
 
+std::string Bzip2ed(const ScratchDir& dir, const std::string& bytes) {
+  const std::string in = dir.Write("plain", bytes);
+  EXPECT_EQ(std::system(("bzip2 -f '" + in + "'").c_str()), 0);
+  return ScratchDir::Read(in + ".bz2");
+}
+
+// What bzip2 and gzip (which reads compress's .Z too) unpack: the oracles.
+std::string Unpacked(const ScratchDir& dir, const char* tool, const std::string& packed) {
+  const std::string in = dir.Write("packed", packed);
+  const std::string out = dir / "unpacked";
+  EXPECT_EQ(std::system((std::string(tool) + " -dc '" + in + "' > '" + out + "'").c_str()), 0);
+  return ScratchDir::Read(out);
+}
+
+// compress's .Z format (LZW), written here because Debian's gzip reads it
+// but nothing installed writes it. Codes stay 9 bits wide: a clear code
+// comes before the decoder's table would outgrow them. The decoder reads
+// codes in groups of eight, so a clear code also ends its group.
+class CompressWriter {
+ public:
+  std::string Compress(std::string_view bytes) {
+    m_out = {'\x1F', '\x9D', static_cast<char>(BlockMode | 16)};
+    if (bytes.empty()) return m_out;
+    std::unordered_map<std::uint32_t, unsigned> table;
+    unsigned next = FirstFree;
+    unsigned codes = 0;
+    unsigned string = static_cast<unsigned char>(bytes[0]);
+    for (unsigned char c : bytes.substr(1)) {
+      const std::uint32_t key = string << 8 | c;
+      if (auto found = table.find(key); found != table.end()) {
+        string = found->second;
+        continue;
+      }
+      Put(string);
+      table.emplace(key, next++);
+      if (++codes == CodesPerTable) {
+        Put(ClearCode);
+        while (m_bits % (8 * CodeBits) != 0) Put(0, 1);
+        table.clear();
+        next = FirstFree;
+        codes = 0;
+      }
+      string = c;
+    }
+    Put(string);
+    if (m_bits % 8 != 0) m_out += static_cast<char>(m_pending);
+    return m_out;
+  }
+
+ private:
+  static constexpr unsigned BlockMode = 0x80;
+  static constexpr unsigned ClearCode = 256;
+  static constexpr unsigned FirstFree = 257;
+  static constexpr unsigned CodeBits = 9;
+  // The decoder widens its codes once it has added entry 511, which it does
+  // on the 256th code after a clear.
+  static constexpr unsigned CodesPerTable = 255;
+
+  // Least significant bit first, as compress packs its codes.
+  void Put(unsigned code, unsigned width = CodeBits) {
+    for (unsigned bit = 0; bit < width; ++bit, ++m_bits) {
+      m_pending |= ((code >> bit) & 1) << (m_bits % 8);
+      if (m_bits % 8 == 7) {
+        m_out += static_cast<char>(m_pending);
+        m_pending = 0;
+      }
+    }
+  }
+
+  std::string m_out;
+  std::uint64_t m_bits = 0;
+  unsigned m_pending = 0;
+};
+
+std::string Compressed(const ScratchDir&, const std::string& bytes) {
+  return CompressWriter().Compress(bytes);
+}
+
+// One way of packing a font, with the tool that unpacks it for the oracle.
+struct PackingCase {
+  const char* name;
+  std::function<std::string(const ScratchDir&, const std::string&)> pack;
+  const char* unpackTool;
+  bool throughFreeTypeBzip2;  // which a FreeType may be built without (Debian's is)
+};
+
+const PackingCase Packings[] = {
+    {"gzip", Gzipped, "gzip", false},
+    {"compress", Compressed, "gzip", false},
+    {"bzip2", Bzip2ed, "bzip2", true},
+};
+
+// Whether FreeType on its own opens a bzip2-compressed PCF font.
+bool FreeTypeUnpacksBzip2(const ScratchDir& dir) {
+  const std::string packed = Bzip2ed(dir, ScratchDir::Read(Fixture + ".pcf"));
+  FT_Library library = nullptr;
+  if (FT_Init_FreeType(&library) != 0) return false;
+  FT_Face face = nullptr;
+  const bool opened = FT_New_Memory_Face(library, reinterpret_cast<const FT_Byte*>(packed.data()),
+                                         static_cast<FT_Long>(packed.size()), 0, &face) == 0;
+  if (opened) FT_Done_Face(face);
+  FT_Done_FreeType(library);
+  return opened;
+}
+
+// Whether split unpacks this packing with the FreeType it runs on; where it
+// cannot, it must say why.
+bool UnpacksHere(const ScratchDir& dir, const PackingCase& packing) {
+  if (!packing.throughFreeTypeBzip2 || FreeTypeUnpacksBzip2(dir)) return true;
+  try {
+    UnpackedSourceFont("f", packing.pack(dir, "text"));
+    ADD_FAILURE() << packing.name << " unpacked where FreeType cannot unpack it";
+  } catch (const CSourceFontError& e) {
+    EXPECT_EQ(std::string(e.what()),
+              "f: a bzip2 file FreeType cannot unpack (FreeType: unimplemented feature)");
+  }
+  return false;
+}
+
 TEST(SourceFontBytesTest, ReadsTheWholeFileAndStopsPastTheBound) {
   ScratchDir dir;
   const std::string bytes = ScratchDir::Read(Fixture + ".pcf");
@@ -49,10 +173,9 @@ TEST(SourceFontBytesTest, ReadsTheWholeFileAndStopsPastTheBound) {
   }
 }
 
-TEST(SourceFontBytesTest, UnpacksGzipThroughFreeType) {
+TEST(SourceFontBytesTest, UnpacksGzipAsGzipDoes) {
   ScratchDir dir;
-  // FreeType unpacks a small file whole into memory and streams a larger
-  // one; both ways must give gzip's bytes.
+  // A file smaller than one chunk of the unpacking, and larger ones.
   const std::string smallBdf = ScratchDir::Read(Fixture + ".bdf");
   ASSERT_LT(smallBdf.size(), 40000u);
   EXPECT_EQ(UnpackedSourceFont("small.bdf.gz", Gzipped(dir, smallBdf)), smallBdf);
@@ -66,6 +189,104 @@ TEST(SourceFontBytesTest, UnpacksGzipThroughFreeType) {
   for (const std::string& plain :
        {std::string(), std::string("\x1F"), smallBdf, std::string("\x1F\x8C rest")}) {
     EXPECT_EQ(UnpackedSourceFont("plain", plain), plain);
+  }
+}
+
+// compress and bzip2 as their own tools unpack them, small and across
+// several chunks, and the font opens from what comes out.
+TEST(SourceFontBytesTest, UnpacksCompressAndBzip2AsTheirToolsDo) {
+  ScratchDir dir;
+  const std::string smallBdf = ScratchDir::Read(Fixture + ".bdf");
+  const std::string pcf = ScratchDir::Read(Fixture + ".pcf");
+  ASSERT_GT(pcf.size(), 65536u);
+  for (const PackingCase& packing : Packings) {
+    if (!UnpacksHere(dir, packing)) continue;
+    for (const std::string* plain : {&smallBdf, &pcf}) {
+      SCOPED_TRACE(std::string(packing.name) + (plain == &pcf ? " PCF" : " BDF"));
+      const std::string packed = packing.pack(dir, *plain);
+      ASSERT_LT(packed.size(), plain->size());
+      ASSERT_EQ(Unpacked(dir, packing.unpackTool, packed), *plain) << "the oracle disagrees with the packing";
+      EXPECT_EQ(UnpackedSourceFont("packed", packed), *plain);
+    }
+    CUnicodeBitmapFont font("packed", UnpackedSourceFont("packed", packing.pack(dir, pcf)));
+    EXPECT_EQ(font.FamilyName(), "Fixture");
+  }
+}
+
+// Each packing gives up to the bound and not a byte more, which split's
+// bound of 256 MiB (below) applies to every one of them.
+TEST(SourceFontBytesTest, EveryPackingStopsAtTheBound) {
+  ScratchDir dir;
+  constexpr std::size_t Bound = std::size_t{1} << 20;
+  std::string text;
+  for (unsigned line = 0; text.size() < Bound + 1; ++line)
+    text += "COMMENT line " + std::to_string(line) + "\n";
+  const std::string atTheBound = text.substr(0, Bound);
+  const std::string overTheBound = text.substr(0, Bound + 1);
+  for (const PackingCase& packing : Packings) {
+    SCOPED_TRACE(packing.name);
+    if (!UnpacksHere(dir, packing)) continue;
+    EXPECT_EQ(UnpackedSourceFont("f", packing.pack(dir, atTheBound), Bound), atTheBound);
+    try {
+      UnpackedSourceFont("f", packing.pack(dir, overTheBound), Bound);
+      ADD_FAILURE() << "one byte over the bound was unpacked";
+    } catch (const CSourceFontError& e) {
+      EXPECT_EQ(std::string(e.what()), "f: too large for a font (over 1 MiB)");
+    }
+  }
+}
+
+// FreeType's drivers would unpack an inner layer again, without a bound and
+// seeking back through it, for minutes; it is refused at once.
+TEST(SourceFontBytesTest, ACompressedFileInsideACompressedFileIsRefused) {
+  ScratchDir dir;
+  const std::string pcf = ScratchDir::Read(Fixture + ".pcf");
+  for (const PackingCase& outer : Packings) {
+    if (!UnpacksHere(dir, outer)) continue;
+    for (const PackingCase& inner : Packings) {
+      SCOPED_TRACE(std::string(outer.name) + " of " + inner.name);
+      try {
+        UnpackedSourceFont("twice", outer.pack(dir, inner.pack(dir, pcf)));
+        ADD_FAILURE() << "the inner layer was taken for a font";
+      } catch (const CSourceFontError& e) {
+        EXPECT_EQ(std::string(e.what()),
+                  "twice: a compressed file inside a compressed file; split unpacks one layer");
+      }
+    }
+  }
+}
+
+// zlib checks a gzip file to its end: what it cannot read is refused with
+// its reason, never taken as a shorter font.
+TEST(SourceFontBytesTest, ABrokenGzipFileIsRefused) {
+  ScratchDir dir;
+  const std::string packed = Gzipped(dir, ScratchDir::Read(Fixture + ".pcf"));
+  auto changed = [&](std::size_t at, char to) {
+    std::string bytes = packed;
+    bytes[at] = to;
+    return bytes;
+  };
+  struct BrokenCase {
+    const char* what;
+    std::string bytes;
+    std::string message;
+  };
+  const BrokenCase cases[] = {
+      {"cut off in the middle", packed.substr(0, packed.size() / 2), "g: a gzip file that ends too soon"},
+      {"without its trailer", packed.substr(0, packed.size() - 8), "g: a gzip file that ends too soon"},
+      {"a method other than deflate", changed(2, 7),
+       "g: a broken gzip file (zlib: unknown compression method)"},
+      {"a wrong check sum", changed(packed.size() - 8, static_cast<char>(packed[packed.size() - 8] ^ 1)),
+       "g: a broken gzip file (zlib: incorrect data check)"},
+  };
+  for (const BrokenCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    try {
+      UnpackedSourceFont("g", c.bytes);
+      ADD_FAILURE() << "unpacked";
+    } catch (const CSourceFontError& e) {
+      EXPECT_EQ(std::string(e.what()), c.message);
+    }
   }
 }
 

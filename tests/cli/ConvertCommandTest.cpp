@@ -68,7 +68,7 @@ class ConvertCommandTest : public ::testing::Test {
               Picture(plane2Present ? ExpectedCell(m_plane2, 12) : BlankCell(12)));
   }
 
-  ScratchFolder m_folder;
+  ScratchDir m_folder;
   BdfGlyph m_roman = PatternGlyph(0x41, 2, 1);
   BdfGlyph m_katakana = PatternGlyph(0xB1, 2, 2);
   BdfGlyph m_plane1 = PatternGlyph(0x3021, 4, 3);

@@ -389,6 +389,11 @@ TEST_F(SplitCommandTest, RefusesWithoutLeavingFiles) {
       std::string(CroppedFontBdf).substr(0, std::string(CroppedFontBdf).find("F8\n88\n88\nENDCHAR"));
   const std::string gzippedText = m_dir.Path() / "text.gz";
   ASSERT_EQ(std::system(("printf 'hello\\n' | gzip -n > '" + gzippedText + "'").c_str()), 0);
+  // Debian's efont font compressed once more: FreeType would seek back
+  // through the inner layer for minutes.
+  const std::string gzippedTwice = m_dir.Path() / "b12.pcf.gz.gz";
+  ASSERT_EQ(std::system(("gzip -n < /usr/share/fonts/X11/misc/b12.pcf.gz > '" + gzippedTwice + "'").c_str()),
+            0);
   const std::string misc = "/usr/share/fonts/X11/misc/";
   const std::string outline = "/usr/share/fonts/truetype/fonts-japanese-gothic.ttf";
   const std::vector<RefusalCase> cases = {
@@ -433,6 +438,12 @@ TEST_F(SplitCommandTest, RefusesWithoutLeavingFiles) {
        {"split", gzippedText, "--dir", "out"},
        ExitInputFailed,
        "pellorin-cli: " + gzippedText + ": not a BDF or PCF font\n"},
+      {"compressed twice",
+       "",
+       {"split", gzippedTwice, "--dir", "out"},
+       ExitInputFailed,
+       "pellorin-cli: " + gzippedTwice +
+           ": a compressed file inside a compressed file; split unpacks one layer\n"},
       {"an outline font",
        "",
        {"split", outline, "--dir", "out"},

@@ -94,7 +94,7 @@ const char* OpName(FileOp op) {
 }
 
 TEST(WriterFaultTest, EveryCallOfEveryWriterFailingKeepsTheOldOutputs) {
-  ScratchFolder folder;
+  ScratchDir folder;
   const std::string inputs = folder / "in";
   fs::create_directory(inputs);
   WriteText(inputs + "/6x12rk.bdf", BdfText({PatternGlyph(0x41, 2, 1)}));

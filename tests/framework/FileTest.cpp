@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <optional>
@@ -139,7 +140,7 @@ class OracleRun {
   std::optional<std::string> m_failure;
 };
 
-// Sizes around the 255-byte line read and the 64 KiB buffer, so that reads and
+// Sizes around the 255-byte line read and the 64 KiB write buffer, so that
 // writes fall inside, across and beyond it.
 unsigned PickSize(std::mt19937& random, bool forWrite) {
   static const unsigned sizes[] = {0, 1, 2, 7, 255, 256, 4095, 65535, 65536, 65537, 100000};
@@ -206,9 +207,9 @@ INSTANTIATE_TEST_SUITE_P(
       return "Seed" + std::to_string(info.param.seed);
     });
 
-// The BDF reader's pattern: read 255 bytes, then seek back to just past the
-// first line end. Lines of every length, some longer than 255 bytes, on a file
-// that spans several buffers.
+// The first BDF reader's pattern, which the seek-back reader of the tests
+// keeps: read 255 bytes, then seek back to just past the first line end.
+// Lines of every length, some longer than 255 bytes, over 300 KB.
 TEST(CFileOracleLineReader, ReadAndSeekBackMatchesUnbufferedFile) {
   std::mt19937 random(11);
   std::string text;
@@ -233,6 +234,47 @@ TEST(CFileOracleLineReader, ReadAndSeekBackMatchesUnbufferedFile) {
   run.CloseAndCompare();
   EXPECT_FALSE(run.Failed()) << "after " << lines << " lines: " << run.Failure();
   EXPECT_EQ(stoppedAt, text.size()) << "stopped before the end";
+}
+
+// The one reader of whole files: from the position on, across chunks, and
+// held to its bound, with bytes still waiting to be written among them.
+TEST(CFileReadToEnd, ReadsFromThePositionUpToTheBound) {
+  std::mt19937 random(21);
+  const std::string content = RandomBytes(random, 3 * 65536 + 100);
+  struct Case {
+    const char* what;
+    std::uint64_t from;
+    std::size_t maxBytes;
+    std::size_t expectedLength;
+  };
+  const Case cases[] = {
+      {"the whole file", 0, std::string().max_size(), content.size()},
+      {"from the middle of a chunk", 70000, std::string().max_size(), content.size() - 70000},
+      {"a bound inside the second chunk", 0, 65537, 65537},
+      {"a bound one byte past the end", 0, content.size() + 1, content.size()},
+      {"a bound at the end", 0, content.size(), content.size()},
+      {"at the end", content.size(), 10, 0},
+      {"past the end", content.size() + 5, 10, 0},
+      {"a bound of nothing", 0, 0, 0},
+  };
+  ScratchDir dir;
+  const std::string name = dir.Write("whole", content);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CFile file;
+    ASSERT_TRUE(file.Open(name, CFile::modeRead));
+    file.Seek(static_cast<std::int64_t>(c.from), CFile::begin);
+    const std::string bytes = file.ReadToEnd(c.maxBytes);
+    ASSERT_EQ(bytes.size(), c.expectedLength);
+    EXPECT_TRUE(bytes == content.substr(std::min<std::size_t>(c.from, content.size()), c.expectedLength));
+    EXPECT_EQ(file.GetPosition(), c.from + c.expectedLength);
+  }
+  CFile file;
+  ASSERT_TRUE(file.Open(name, CFile::modeReadWrite));
+  file.Seek(10, CFile::begin);
+  file.Write("pending", 7);
+  file.Seek(0, CFile::begin);
+  EXPECT_TRUE(file.ReadToEnd() == content.substr(0, 10) + "pending" + content.substr(17));
 }
 
 // ---------------------------------------------------------------------------

@@ -70,11 +70,21 @@ struct ConvertOptions {
   ConversionFiles files;
   bool quiet = false;
   bool strict = false;
+  bool unicode = false;
+  bool outline = false;
 };
 
 // Values above any character, so getopt_long can return them for the options
 // that have no short form.
-enum LongOnlyOption { OptionRoman = 0x100, OptionKatakana, OptionPlane1, OptionPlane2, OptionUnicode, OptionStrict };
+enum LongOnlyOption {
+  OptionRoman = 0x100,
+  OptionKatakana,
+  OptionPlane1,
+  OptionPlane2,
+  OptionUnicode,
+  OptionOutline,
+  OptionStrict
+};
 
 const option ConvertLongOptions[] = {
     {"roman", required_argument, nullptr, OptionRoman},
@@ -83,6 +93,7 @@ const option ConvertLongOptions[] = {
     {"plane2", required_argument, nullptr, OptionPlane2},
     {"output", required_argument, nullptr, 'o'},
     {"unicode", no_argument, nullptr, OptionUnicode},
+    {"outline", no_argument, nullptr, OptionOutline},
     {"quiet", no_argument, nullptr, 'q'},
     {"strict", no_argument, nullptr, OptionStrict},
     {"help", no_argument, nullptr, 'h'},
@@ -116,7 +127,10 @@ ParseResult ParseConvertOptions(int argc, char** argv, ConvertOptions& options) 
         options.files.ttfFile = optarg;
         break;
       case OptionUnicode:
-        options.files.unicodeEdition = true;
+        options.unicode = true;
+        break;
+      case OptionOutline:
+        options.outline = true;
         break;
       case 'q':
         options.quiet = true;
@@ -131,6 +145,11 @@ ParseResult ParseConvertOptions(int argc, char** argv, ConvertOptions& options) 
     }
   }
   if (optind < argc) return BadCommandLine(std::string("unexpected argument '") + argv[optind] + "'");
+  // The outline edition is the Unicode edition with outlines: --unicode
+  // beside it asks for nothing else.
+  options.files.edition = options.outline   ? Edition::Outline
+                          : options.unicode ? Edition::Unicode
+                                            : Edition::Default;
   return ParseResult::Run;
 }
 
@@ -213,7 +232,8 @@ std::string ShellWord(const std::string& word) {
 // The one line after a successful run on a terminal that tells how the font
 // reaches this system's programs (string 9 speaks of the Control Panel).
 std::string InstallHint(const ConversionFiles& files) {
-  if (files.unicodeEdition) return "to use it here: pellorin-cli install " + ShellWord(files.ttfFile);
+  if (files.edition != Edition::Default)
+    return "to use it here: pellorin-cli install " + ShellWord(files.ttfFile);
   return "to use it here: convert with --unicode, then pellorin-cli install " + ShellWord(files.ttfFile);
 }
 

@@ -83,7 +83,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   files.plane1Bdf = Scratch() / PieceFileNames[2];
   files.plane2Bdf = Scratch() / PieceFileNames[3];
   files.ttfFile = Scratch() / "font.ttf";
-  files.unicodeEdition = size % 2 == 1;
+  files.edition = size % 2 == 1 ? Edition::Unicode : Edition::Default;
 
   // Kept across inputs, as the dialog keeps them across conversions.
   static CGlyphStore store;
@@ -93,10 +93,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (outcome.filesNotOpened != PieceFileNames.size() - pieceCount)
     FuzzFailure("only missing files fail to open");
   if (!outcome.fontWritten) FuzzFailure("the font is written");
-  if (!files.unicodeEdition && std::filesystem::file_size(files.ttfFile) != FontFileLength) {
+  if (files.edition == Edition::Default && std::filesystem::file_size(files.ttfFile) != FontFileLength) {
     FuzzFailure("the font has the wrong size");
   }
   CheckOnlyInputsAndFontRemain(pieceCount);
-  CheckFontLoads(files.ttfFile, size, files.unicodeEdition);
+  CheckFontLoads(files.ttfFile, size, files.edition != Edition::Default);
   return 0;
 }

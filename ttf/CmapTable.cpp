@@ -423,7 +423,17 @@ constexpr bool EncodingsAscend(const CmapEncoding (&encodings)[Count]) {
   }
   return true;
 }
-static_assert(EncodingsAscend(ShiftJisEncodings) && EncodingsAscend(UnicodeEncodings));
+// The same without the full-repertoire records: for a web font that maps no
+// character, since OTS, which browsers run on every web font, refuses a
+// format-12 subtable without groups.
+constexpr CmapEncoding UnicodeBmpEncodings[] = {
+    {UnicodeBmp, UnicodeFormat4},
+    {MacintoshRoman, Format0},
+    {WindowsUnicodeBmp, UnicodeFormat4},
+    {WindowsShiftJis, ShiftJisFormat4},
+};
+static_assert(EncodingsAscend(ShiftJisEncodings) && EncodingsAscend(UnicodeEncodings) &&
+              EncodingsAscend(UnicodeBmpEncodings));
 
 }  // namespace
 
@@ -450,8 +460,13 @@ void CTtfBuilder::LayOutCmap(PlacedGlyphTables& placed) const {
     placed.unicodeFormat4 = CCmapFormat4Layout::OfMapping(characterMap);
     placed.unicodeFormat12 = CCmapFormat12Layout(characterMap);
   }
+  // The bitmap editions keep the records of the fonts already installed,
+  // whatever they map.
+  const bool fullRepertoire = !(m_edition.HasOutlines() && placed.unicodeGlyphs.characterMap.empty());
   const std::span<const CmapEncoding> encodings =
-      m_edition.MapsUnicode() ? std::span<const CmapEncoding>(UnicodeEncodings) : ShiftJisEncodings;
+      !m_edition.MapsUnicode() ? std::span<const CmapEncoding>(ShiftJisEncodings)
+      : fullRepertoire         ? std::span<const CmapEncoding>(UnicodeEncodings)
+                               : std::span<const CmapEncoding>(UnicodeBmpEncodings);
 
   const CCmapFormat4Layout* const sjisFormat4 = &m_sjisFormat4;
   const CCmapFormat4Layout* const unicodeFormat4 = &placed.unicodeFormat4;

@@ -19,10 +19,21 @@ constexpr Tag UnicodeTables[] = {
     MakeTag("vmtx"), MakeTag("EBLC"), MakeTag("EBSC"), MakeTag("EBDT"),
 };
 
+// The Unicode edition's, with loca and glyf before the strikes.
+constexpr Tag OutlineTables[] = {
+    MakeTag("head"), MakeTag("hhea"), MakeTag("vhea"), MakeTag("maxp"), MakeTag("post"), MakeTag("OS/2"),
+    MakeTag("name"), MakeTag("cmap"), MakeTag("GSUB"), MakeTag("hmtx"), MakeTag("vmtx"), MakeTag("loca"),
+    MakeTag("glyf"), MakeTag("EBLC"), MakeTag("EBSC"), MakeTag("EBDT"),
+};
+
 }  // namespace
 
 bool FontEdition::Lists(const Tag& tag) const {
   return std::find(tablesInFileOrder.begin(), tablesInFileOrder.end(), tag) != tablesInFileOrder.end();
+}
+
+bool FontEdition::HasOutlines() const {
+  return Lists(MakeTag("glyf"));
 }
 
 FontEdition DefaultEdition() {
@@ -31,4 +42,8 @@ FontEdition DefaultEdition() {
 
 FontEdition UnicodeEdition(std::span<const UnicodeCharacter> characters) {
   return {UnicodeTables, BitmapEm, characters};
+}
+
+FontEdition OutlineEdition(std::span<const UnicodeCharacter> characters) {
+  return {OutlineTables, OutlineEm, characters};
 }

@@ -28,6 +28,7 @@ struct FontEdition {
   std::optional<std::span<const UnicodeCharacter>> unicodeCharacters;
 
   bool MapsUnicode() const { return unicodeCharacters.has_value(); }
+  bool HasOutlines() const;
   bool Lists(const Tag& tag) const;
 };
 
@@ -37,3 +38,7 @@ FontEdition DefaultEdition();
 // the characters whose code received a glyph, and a GSUB table for the
 // two-code-point ones. Every other table is byte for byte the default's.
 FontEdition UnicodeEdition(std::span<const UnicodeCharacter> characters);
+// The Unicode edition with a glyf outline for every glyph, traced from its
+// 12-pixel image on OutlineEm, beside the same strikes: for renderers that
+// need outlines, at every size, and for the web.
+FontEdition OutlineEdition(std::span<const UnicodeCharacter> characters);

@@ -58,6 +58,37 @@ constexpr EmMetrics BitmapEm = {
 static_assert(BitmapEm.ascender + BitmapEm.descender == BitmapEm.unitsPerEm);
 static_assert(BitmapEm.halfWidthAdvance * 2 == BitmapEm.fullWidthAdvance);
 
+// The outline edition's em: whole pixels of the 12-pixel cell, each
+// unitsPerPixel units square, so that at every multiple of 12 ppem a pixel
+// of the outlines covers whole device pixels. The cell's ascent and descent
+// are the strikes' (10 and 2 pixels); the bitmap em's other lengths, scaled
+// to 12 pixels, become the nearest whole pixel (the subscript offset 92/256
+// of 12 is 4.3, the strikeout 0.6 and 3.1, the underline -0.8 and 0.9). The
+// box is the cell's until the outlines give their own.
+constexpr EmMetrics PixelEm(std::int16_t unitsPerPixel) {
+  const auto pixels = [unitsPerPixel](int count) { return static_cast<std::int16_t>(count * unitsPerPixel); };
+  return {
+      .unitsPerEm = static_cast<std::uint16_t>(pixels(12)),
+      .ascender = pixels(10),
+      .descender = pixels(2),
+      .fullWidthAdvance = static_cast<std::uint16_t>(pixels(12)),
+      .halfWidthAdvance = static_cast<std::uint16_t>(pixels(6)),
+      .verticalAdvance = static_cast<std::uint16_t>(pixels(12)),
+      .glyphBox = {.xMin = 0, .yMin = pixels(-2), .xMax = pixels(12), .yMax = pixels(10)},
+      .scriptSize = pixels(6),
+      .subscriptYOffset = pixels(4),
+      .strikeoutSize = pixels(1),
+      .strikeoutPosition = pixels(3),
+      .underlinePosition = pixels(-1),
+      .underlineThickness = pixels(1),
+  };
+}
+
+// Font units per pixel of the outline edition. 100 is the pixel-font
+// convention; fewer units make smaller coordinates, and a smaller WOFF2.
+constexpr std::int16_t OutlineUnitsPerPixel = 100;
+constexpr EmMetrics OutlineEm = PixelEm(OutlineUnitsPerPixel);
+
 // The default font as a whole: what tests, fuzz targets, benchmarks and the
 // installer check a written font against.
 constexpr std::uint32_t FontFileLength = 299124;

@@ -140,6 +140,16 @@ void CGlyfTableBuilder::AddGlyph(const GlyphOutline& outline) {
 GlyfAndLoca CGlyfTableBuilder::Finish() {
   GlyfAndLoca tables = std::move(m_tables);
   const std::size_t glyphCount = m_recordStarts.size();
+  // Readers take an empty glyf for a font without outlines (FreeType calls
+  // the face bitmap-only, OTS refuses the table): when no glyph has a
+  // contour, the first glyph gets a record of none, its box and instruction
+  // length all zero.
+  if (m_glyf.empty() && glyphCount > 0) {
+    constexpr std::size_t EmptyRecordLength = sizeof(GlyphHeader) + sizeof(BeUint16);
+    m_glyf.assign(EmptyRecordLength, 0);
+    m_recordEnds[0] = EmptyRecordLength;
+    for (std::size_t g = 1; g < glyphCount; ++g) m_recordStarts[g] = m_recordEnds[g] = EmptyRecordLength;
+  }
   // The records already stand at even offsets; short offsets are those
   // halved, and the last of them is the end of glyf.
   if (m_glyf.size() / 2 <= std::numeric_limits<std::uint16_t>::max()) {

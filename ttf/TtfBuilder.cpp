@@ -33,4 +33,5 @@ void CTtfBuilder::LayOutPlacedGlyphTables(PlacedGlyphTables& placed) const {
   LayOutCmap(placed);  // the encoding records and the Unicode subtables
   LayOutOs2(placed);
   if (m_edition.Lists(MakeTag("GSUB"))) LayOutGsub(placed);
+  if (m_edition.HasOutlines()) LayOutOutlines(placed);
 }

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,7 @@
 #include "FontDirectory.h"
 #include "FontEdition.h"
 #include "FontMetrics.h"
+#include "GlyfTable.h"
 #include "HeaderTables.h"
 #include "NameTable.h"
 #include "OpenType.h"
@@ -72,6 +74,19 @@ class CTtfBuilder {
     std::vector<TablePiece> cmap;  // the whole table, in file order
     Os2Table os2{};
     TableBuffer gsub;
+    // The outline edition's glyf and loca, and the tables whose extents,
+    // maxima and bearings follow from the outlines: copies of the builder's,
+    // which the bitmap editions write as they are.
+    struct Outlined {
+      GlyfAndLoca glyf;
+      HeadTable head{};
+      HheaTable hhea{};
+      VheaTable vhea{};
+      MaxpTable maxp{};
+      std::vector<LongMetric> hmtx;
+      std::vector<LongMetric> vmtx;
+    };
+    std::optional<Outlined> outlined;
   };
 
   // Prepare's steps, in their order; each lives in the file of its table.
@@ -97,6 +112,7 @@ class CTtfBuilder {
   void LayOutCmap(PlacedGlyphTables& placed) const;               // CmapTable.cpp
   void LayOutOs2(PlacedGlyphTables& placed) const;                // Os2Table.cpp
   void LayOutGsub(PlacedGlyphTables& placed) const;               // GsubTable.cpp
+  void LayOutOutlines(PlacedGlyphTables& placed) const;           // OutlineTables.cpp
 
   // The edition's tables in file order, each as its tag and its pieces,
   // which point into the builder and into `placed`. std::logic_error for a

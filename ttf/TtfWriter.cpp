@@ -18,17 +18,20 @@
 // Every table the builder makes, by tag, as its pieces: an edition lists
 // the ones it has.
 std::vector<TablePiece> CTtfBuilder::PiecesOf(const Tag& tag, const PlacedGlyphTables& placed) const {
-  if (tag == MakeTag("head")) return {BytesOf(m_head)};
-  if (tag == MakeTag("hhea")) return {BytesOf(m_hhea)};
-  if (tag == MakeTag("vhea")) return {BytesOf(m_vhea)};
-  if (tag == MakeTag("maxp")) return {BytesOf(m_maxp)};
+  const PlacedGlyphTables::Outlined* outlined = placed.outlined ? &*placed.outlined : nullptr;
+  if (tag == MakeTag("head")) return {outlined ? BytesOf(outlined->head) : BytesOf(m_head)};
+  if (tag == MakeTag("hhea")) return {outlined ? BytesOf(outlined->hhea) : BytesOf(m_hhea)};
+  if (tag == MakeTag("vhea")) return {outlined ? BytesOf(outlined->vhea) : BytesOf(m_vhea)};
+  if (tag == MakeTag("maxp")) return {outlined ? BytesOf(outlined->maxp) : BytesOf(m_maxp)};
   if (tag == MakeTag("post")) return {BytesOf(m_post)};
   if (tag == MakeTag("OS/2")) return {BytesOf(placed.os2)};
   if (tag == MakeTag("name")) return {BytesOf(m_nameHeader), BytesOf(m_nameRecords), BytesOf(m_nameStorage)};
   if (tag == MakeTag("cmap")) return placed.cmap;
   if (tag == MakeTag("GSUB")) return {std::span<const std::uint8_t>(placed.gsub)};
-  if (tag == MakeTag("hmtx")) return {BytesOf(m_hmtx)};
-  if (tag == MakeTag("vmtx")) return {BytesOf(m_vmtx)};
+  if (tag == MakeTag("hmtx")) return {outlined ? BytesOf(outlined->hmtx) : BytesOf(m_hmtx)};
+  if (tag == MakeTag("vmtx")) return {outlined ? BytesOf(outlined->vmtx) : BytesOf(m_vmtx)};
+  if (outlined && tag == MakeTag("loca")) return {std::span<const std::uint8_t>(outlined->glyf.loca)};
+  if (outlined && tag == MakeTag("glyf")) return {std::span<const std::uint8_t>(outlined->glyf.glyf)};
   if (tag == MakeTag("EBLC")) return {BytesOf(m_eblc)};
   if (tag == MakeTag("EBSC")) return {BytesOf(m_ebsc)};
   if (tag == MakeTag("EBDT")) return {BytesOf(m_ebdtHeader), BytesOf(m_imageArray)};

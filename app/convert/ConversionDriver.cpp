@@ -35,6 +35,18 @@ const InputRoleInfo& RoleInfo(InputRole role) {
   return ConversionPasses[static_cast<unsigned>(role)].role;
 }
 
+FontEdition DescribeEdition(Edition edition) {
+  switch (edition) {
+    case Edition::Unicode:
+      return UnicodeEdition(SjisX0213UnicodeCharacters());
+    case Edition::Outline:
+      return OutlineEdition(SjisX0213UnicodeCharacters());
+    case Edition::Default:
+      break;
+  }
+  return DefaultEdition();
+}
+
 ConversionOutcome RunConversion(const ConversionFiles& files, CGlyphStore& store, CTtfBuilder& builder,
                                 const StatusSink& status, const StatusFilter& wanted,
                                 const ConversionHooks& hooks) {
@@ -54,7 +66,7 @@ ConversionOutcome RunConversion(const ConversionFiles& files, CGlyphStore& store
   }
   // One text per glyph taken: built in one buffer, from a format read once.
   CStringFormat glyphText(IDS_ADDING_GLYPH);
-  builder.Prepare(files.unicodeEdition ? UnicodeEdition(SjisX0213UnicodeCharacters()) : DefaultEdition());
+  builder.Prepare(DescribeEdition(files.edition));
 
   for (unsigned passIndex = 0; passIndex < InputRoleCount; ++passIndex) {
     const ConversionPass& pass = ConversionPasses[passIndex];

@@ -6,8 +6,16 @@
 #include <functional>
 #include <string>
 
+struct FontEdition;
 class CGlyphStore;
 class CTtfBuilder;
+
+// Which font a run writes (ttf/FontEdition.h describes each).
+enum class Edition {
+  Default,  // Shift_JIS character maps and bitmaps only, as always
+  Unicode,  // the same, with Unicode character maps for the codes that received a glyph
+  Outline,  // the Unicode edition with outlines traced from the bitmaps beside them
+};
 
 struct ConversionFiles {
   std::string romanBdf = "6x12rk.bdf";
@@ -15,10 +23,7 @@ struct ConversionFiles {
   std::string plane1Bdf = "k12-1.bdf";
   std::string plane2Bdf = "k12-2.bdf";
   std::string ttfFile = "zelmio12.ttf";
-  // The Unicode edition goes to ttfFile: the same font, with Unicode
-  // character maps beside the Shift_JIS ones for the codes that received a
-  // glyph.
-  bool unicodeEdition = false;
+  Edition edition = Edition::Default;
 };
 
 // Receives every status text, in order, with the string id it was made from,
@@ -78,6 +83,10 @@ struct ConversionHooks {
 // on without its glyphs. A read failure inside a file ends the run with the
 // CFileException; no font is written then. Without a filter every status
 // text reaches the sink.
+// The builder's description of an edition, with the program's own readings
+// of the codes for the editions that map Unicode.
+FontEdition DescribeEdition(Edition edition);
+
 ConversionOutcome RunConversion(const ConversionFiles& files, CGlyphStore& store, CTtfBuilder& builder,
                                 const StatusSink& status, const StatusFilter& wanted = {},
                                 const ConversionHooks& hooks = {});

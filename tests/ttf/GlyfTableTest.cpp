@@ -185,16 +185,19 @@ TEST(CGlyfTableBuilder, ChoosesLocaShortUpToItsLastOffset) {
   EXPECT_EQ(GetBe32(&past.loca[past.loca.size() - 4]), past.glyf.size());
 }
 
-TEST(CGlyfTableBuilder, GivesEmptyTablesForNoGlyphsAndStartsAfreshAfterFinish) {
+// An empty glyf is no outlines at all to its readers (OTS refuses it): glyphs
+// without a contour between them get one record of none, the first glyph's.
+TEST(CGlyfTableBuilder, GlyphsWithoutContoursShareOneRecordOfNoneAndStartAfreshAfterFinish) {
   CGlyfTableBuilder builder;
   builder.AddGlyph(*Traced(PixelsOf({"#"}), {100, 0}));
   builder.Finish();
   builder.AddGlyph(*Traced(PixelsOf({"."}), {100, 0}));
+  builder.AddGlyph(*Traced(PixelsOf({"."}), {100, 0}));
   const GlyfAndLoca tables = builder.Finish();
-  EXPECT_TRUE(tables.glyf.empty());
-  EXPECT_EQ(tables.loca, (std::vector<std::uint8_t>{0, 0, 0, 0}));
+  EXPECT_EQ(tables.glyf, std::vector<std::uint8_t>(12, 0));
+  EXPECT_EQ(tables.loca, (std::vector<std::uint8_t>{0, 0, 0, 6, 0, 6}));
   EXPECT_EQ(tables.maxPoints, 0u);
-  EXPECT_EQ(tables.glyphExtents, std::vector<GlyphExtents>{{}});
+  EXPECT_EQ(tables.glyphExtents, (std::vector<GlyphExtents>{{}, {}}));
 }
 
 // A font of the glyf and loca given and the least else that FreeType needs

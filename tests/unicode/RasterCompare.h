@@ -81,6 +81,15 @@ inline InkPicture Trimmed(const InkPicture& picture) {
   return trimmed;
 }
 
+// Each pixel as a k x k square.
+inline InkPicture Enlarged(const InkPicture& picture, int k) {
+  InkPicture enlarged{picture.width * k, picture.height * k, {}};
+  for (int y = 0; y < enlarged.height; ++y) {
+    for (int x = 0; x < enlarged.width; ++x) enlarged.ink.push_back(picture.At(x / k, y / k));
+  }
+  return enlarged;
+}
+
 inline std::string Text(const InkPicture& picture) {
   std::string text = "\n";
   for (int y = 0; y < picture.height; ++y) {

@@ -112,6 +112,17 @@ std::map<std::uint16_t, ExpectedGlyph> Convert(const ConversionFiles& files,
   return expected;
 }
 
+// The same inputs, written as the outline edition.
+std::string ConvertOutline(ConversionFiles files, const std::string& ttfFile) {
+  files.ttfFile = ttfFile;
+  files.edition = Edition::Outline;
+  CGlyphStore store;
+  CTtfBuilder builder;
+  EXPECT_TRUE(RunConversion(files, store, builder, [](unsigned, const std::string&) {}).fontWritten)
+      << files.ttfFile;
+  return files.ttfFile;
+}
+
 ConversionFiles UnicodeFiles(const ScratchDir& dir, const std::string& name) {
   ConversionFiles files;
   files.romanBdf = files.katakanaBdf = dir / (name + "-rk.bdf");
@@ -120,7 +131,7 @@ ConversionFiles UnicodeFiles(const ScratchDir& dir, const std::string& name) {
   // Only the Shinonome font is in the folder that fontconfig sees, so that
   // Pango and fontconfig's own list name one face.
   files.ttfFile = dir / ((name == "shinonome" ? "fonts/" : "other/") + name + ".ttf");
-  files.unicodeEdition = true;
+  files.edition = Edition::Unicode;
   return files;
 }
 
@@ -130,6 +141,7 @@ UnicodeFonts PrepareUnicodeFonts(const ScratchDir& dir) {
   UnicodeFonts fonts;
   std::filesystem::create_directories(dir / "fonts");
   std::filesystem::create_directories(dir / "other");
+  std::filesystem::create_directories(dir / "outline-fonts");
 
   std::vector<BdfCell> romanKatakana;
   for (std::uint16_t code = 0x20; code <= 0x7E; ++code)
@@ -151,6 +163,7 @@ UnicodeFonts PrepareUnicodeFonts(const ScratchDir& dir) {
   WriteBdf(pattern.plane2Bdf, plane2);
   fonts.patternFont = pattern.ttfFile;
   fonts.patternGlyphs = Convert(pattern, romanKatakana, plane1, plane2);
+  fonts.patternOutlineFont = ConvertOutline(pattern, dir / "other/pattern-outline.ttf");
 
   // Shinonome has JIS X0201 and the JIS X0208 part of plane 1, no plane 2.
   ConversionFiles shinonome = UnicodeFiles(dir, "shinonome");
@@ -166,15 +179,21 @@ UnicodeFonts PrepareUnicodeFonts(const ScratchDir& dir) {
   fonts.shinonomeFont = shinonome.ttfFile;
   fonts.shinonomeGlyphs =
       Convert(shinonome, ReadBdf(shinonome.romanBdf, 6), ReadBdf(shinonome.plane1Bdf, 12), {});
+  fonts.shinonomeOutlineFont = ConvertOutline(shinonome, dir / "outline-fonts/shinonome-outline.ttf");
 
   ConversionFiles empty = UnicodeFiles(dir, "empty");
   for (const std::string* bdf : {&empty.romanBdf, &empty.plane1Bdf, &empty.plane2Bdf}) WriteBdf(*bdf, {});
   fonts.emptyFont = empty.ttfFile;
   Convert(empty, {}, {}, {});
+  fonts.emptyOutlineFont = ConvertOutline(empty, dir / "other/empty-outline.ttf");
 
   fonts.fontconfigFile =
       dir.Write("fonts.conf", "<?xml version=\"1.0\"?>\n<fontconfig>\n  <dir>" + (dir / "fonts") +
                                   "</dir>\n  <cachedir>" + (dir / "cache") + "</cachedir>\n</fontconfig>\n");
+  fonts.outlineFontconfigFile =
+      dir.Write("outline-fonts.conf", "<?xml version=\"1.0\"?>\n<fontconfig>\n  <dir>" +
+                                          (dir / "outline-fonts") + "</dir>\n  <cachedir>" +
+                                          (dir / "outline-cache") + "</cachedir>\n</fontconfig>\n");
   setenv("FONTCONFIG_FILE", fonts.fontconfigFile.c_str(), 1);
   return fonts;
 }

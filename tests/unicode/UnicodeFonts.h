@@ -5,7 +5,8 @@
 //   own, so every character of the font has a glyph, the two-code-point
 //   ones included;
 // - the Shinonome font: Debian's 12-dot Shinonome fonts, real glyphs;
-// - the empty font: inputs that give no glyph at all.
+// - the empty font: inputs that give no glyph at all;
+// and each of them again as the outline edition.
 #pragma once
 
 #include <array>
@@ -31,6 +32,12 @@ struct UnicodeFonts {
   std::string shinonomeFont;
   std::string emptyFont;
   std::string fontconfigFile;
+  // The outline editions of the same inputs, and a configuration that sees
+  // the Shinonome one only.
+  std::string patternOutlineFont;
+  std::string shinonomeOutlineFont;
+  std::string emptyOutlineFont;
+  std::string outlineFontconfigFile;
   // By Shift_JIS code, what each font must draw.
   std::map<std::uint16_t, ExpectedGlyph> patternGlyphs;
   std::map<std::uint16_t, ExpectedGlyph> shinonomeGlyphs;

@@ -2,6 +2,7 @@
 // configuration exist, and FONTCONFIG_FILE names it, before any client
 // library reads its configuration.
 #include <gtest/gtest.h>
+#include <stdlib.h>
 
 #include "UnicodeFonts.h"
 
@@ -17,5 +18,9 @@ int main(int argc, char** argv) {
   ScratchDir dir;
   const unicode_test::UnicodeFonts fonts = unicode_test::PrepareUnicodeFonts(dir);
   unicode_test::SetFonts(&fonts);
+#ifdef PELLORIN_OUTLINE_CLIENTS
+  // The outline programs' clients see the outline edition of the same face.
+  setenv("FONTCONFIG_FILE", fonts.outlineFontconfigFile.c_str(), 1);
+#endif
   return unicode_test::RunClientTests(argc, argv);
 }

@@ -126,33 +126,18 @@ class CLatticeWalk {
   // Lines from the bottom up and runs from the left: every contour is found
   // at its lowest, leftmost corner, after every contour whose start is lower.
   void WalkEveryContour() {
-    if (m_anyCheckerboard) {
-      WalkEveryContour<true>();
-    } else {
-      WalkEveryContour<false>();
+    for (unsigned r = m_height + 1; r-- > 0;) {
+      while (m_unwalked[r]) WalkContour(static_cast<unsigned>(std::countr_zero(m_unwalked[r])), r);
     }
     if (m_loopsMovedAside) PutContoursInOrder();
   }
 
  private:
-  template <bool Checkerboards>
-  void WalkEveryContour() {
-    for (unsigned r = m_height + 1; r-- > 0;) {
-      while (m_unwalked[r])
-        WalkContour<Checkerboards>(static_cast<unsigned>(std::countr_zero(m_unwalked[r])), r);
-    }
-  }
-  template <bool Checkerboards>
   void WalkContour(unsigned x0, unsigned r0);
-  // Writes the corner; the walk keeps its place in the outline in `out`.
-  template <bool Checkerboards>
+  // Writes the corner and notes where; the walk keeps its place in the
+  // outline in `out`. A corner is passed once, save one where four pixels
+  // meet as a checkerboard, which is passed twice.
   OutlinePoint* Pass(unsigned x, unsigned r, OutlinePoint* out) {
-    if (Checkerboards && (m_checkerboard[r] & Bit(x))) [[unlikely]]
-      return PassCheckerboard(x, r, out);
-    *out = PointAt(x, r);
-    return out + 1;
-  }
-  OutlinePoint* PassCheckerboard(unsigned x, unsigned r, OutlinePoint* out) {
     const LineBits bit = Bit(x);
     if (m_passed[r] & bit) [[unlikely]]
       return PassAgain(x, r, out);
@@ -195,16 +180,13 @@ class CLatticeWalk {
   // m_ink[r + 1] is row r; the rows above and below the image are empty.
   LineBits m_ink[MaxGlyphSide + 2];
   // Per line: the corners, the left ends of the horizontal runs not yet
-  // walked, the corners where four pixels meet as a checkerboard, and those
-  // of them passed so far.
+  // walked, and the corners passed so far.
   LineBits m_corners[MaxGlyphSide + 1];
   LineBits m_unwalked[MaxGlyphSide + 1];
-  LineBits m_checkerboard[MaxGlyphSide + 1];
   LineBits m_passed[MaxGlyphSide + 1];
-  bool m_anyCheckerboard = false;
   // Per column of corners, bit r for a corner on line r.
   LineBits m_columns[MaxGlyphSide + 1];
-  // Where the last walk to pass a checkerboard corner wrote it.
+  // Where each corner passed was last written.
   std::uint16_t m_passedAt[MaxGlyphSide + 1][MaxGlyphSide + 1];
 
   // The loops of the current walk, each starting at its lowest, leftmost
@@ -235,7 +217,6 @@ CLatticeWalk::CLatticeWalk(const GlyphPixels& pixels, OutlineScale scale, GlyphO
   m_ink[0] = 0;
   for (unsigned r = 0; r < height; ++r) m_ink[r + 1] = LeftPixelFirst(pixels.rows[r] & pixelBits, width);
   m_ink[height + 1] = 0;
-  LineBits anyCheckerboard = 0;
   for (unsigned r = 0; r <= height; ++r) {
     const LineBits above = m_ink[r], below = m_ink[r + 1];
     // A horizontal edge lies over pixel x where the rows differ; a corner is
@@ -246,11 +227,8 @@ CLatticeWalk::CLatticeWalk(const GlyphPixels& pixels, OutlineScale scale, GlyphO
     const LineBits corners = ((edges << 1) ^ edges) | checkerboard;
     m_corners[r] = corners;
     m_unwalked[r] = corners & edges;
-    m_checkerboard[r] = checkerboard;
     m_passed[r] = 0;
-    anyCheckerboard |= checkerboard;
   }
-  m_anyCheckerboard = anyCheckerboard != 0;
 
   // The corners of the columns: the corner lines turned round, where they
   // are at most 16 by 16 (images up to 15 pixels a side), else found afresh
@@ -278,18 +256,17 @@ CLatticeWalk::CLatticeWalk(const GlyphPixels& pixels, OutlineScale scale, GlyphO
 // corner the walk goes on along the one edge that leaves it, with ink on the
 // right; at a checkerboard corner, where two do, it turns right, round the
 // pixel it follows, so that ink pixels meeting there stay apart.
-template <bool Checkerboards>
 void CLatticeWalk::WalkContour(unsigned x0, unsigned r0) {
   OutlinePoint* out = m_outline.points + m_outline.pointCount;
   m_walkBegin = out;
   m_unwalked[r0] &= ~Bit(x0);
-  out = Pass<Checkerboards>(x0, r0, out);
+  out = Pass(x0, r0, out);
   unsigned x = x0, r = r0;
   bool south;
   if (BelowRight(x0, r0)) {
     // Ink under the run: it runs east from the start.
     x = FirstAfter(m_corners[r0], x0);
-    out = Pass<Checkerboards>(x, r, out);
+    out = Pass(x, r, out);
     south = !BelowRight(x, r);
   } else {
     // Ink over the run: it runs west into the start, and the walk goes on
@@ -311,14 +288,19 @@ void CLatticeWalk::WalkContour(unsigned x0, unsigned r0) {
     if (!(m_unwalked[r] & run)) [[unlikely]] {
       // Back on the first run: the corners are all written, save that a
       // walk which started with a westward run has its end still to write.
-      if (x != x0 || r != r0) out = Pass<Checkerboards>(x, r, out);
+      if (x != x0 || r != r0) out = Pass(x, r, out);
       break;
     }
     m_unwalked[r] ^= run;
-    if (Checkerboards && (m_checkerboard[r] & (Bit(x) | Bit(next)))) [[unlikely]] {
-      out = Pass<true>(x, r, out);
-      out = Pass<true>(next, r, out);
+    const LineBits ends = Bit(x) | Bit(next);
+    if (m_passed[r] & ends) [[unlikely]] {
+      out = Pass(x, r, out);
+      out = Pass(next, r, out);
     } else {
+      m_passed[r] |= ends;
+      const auto at = static_cast<std::uint16_t>(out - m_outline.points);
+      m_passedAt[r][x] = at;
+      m_passedAt[r][next] = static_cast<std::uint16_t>(at + 1);
       out[0] = PointAt(x, r);
       out[1] = PointAt(next, r);
       out += 2;

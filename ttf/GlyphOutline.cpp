@@ -12,6 +12,8 @@
 #include <cstddef>
 #include <cstring>
 
+#include "OpenType.h"
+
 namespace {
 
 using LineBits = std::uint64_t;  // corners 0 to 32 of a line, pixels -1 to 32 of a row
@@ -86,7 +88,10 @@ void TransposeSixteen(const std::uint64_t* rows, std::uint64_t* columns) {
     word ^= swapped << 1 | swapped << 16;
   }
   for (unsigned q = 0; q < 4; ++q) {
-    for (unsigned k = 0; k < 4; ++k) columns[4 * q + k] = (words[q] >> (16 * k)) & 0xFFFF;
+    columns[4 * q] = words[q] & 0xFFFF;
+    columns[4 * q + 1] = words[q] >> 16 & 0xFFFF;
+    columns[4 * q + 2] = words[q] >> 32 & 0xFFFF;
+    columns[4 * q + 3] = words[q] >> 48;
   }
 }
 
@@ -381,11 +386,18 @@ GlyphPixels ReadFormat5Image(const std::uint8_t* image, unsigned width, unsigned
   GlyphPixels pixels;
   pixels.width = width;
   pixels.height = height;
-  // Read eight bits at a time into a 64-bit window, so that a row of up to
-  // 32 bits is always whole in it, however the rows fall on bytes.
+  // The bits go through a 64-bit window, 32 at a time while the image has
+  // four more bytes, then a byte at a time: a row of up to 32 bits is always
+  // whole in it, however the rows fall on bytes.
+  const std::uint8_t* const end = image + (width * height + 7) / 8;
   std::uint64_t window = 0;
   unsigned windowBits = 0;
   for (unsigned r = 0; r < height; ++r) {
+    if (windowBits < width && end - image >= 4) {
+      window = window << 32 | GetBe32(image);
+      image += 4;
+      windowBits += 32;
+    }
     while (windowBits < width) {
       window = window << 8 | *image++;
       windowBits += 8;

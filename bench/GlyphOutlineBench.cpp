@@ -70,6 +70,16 @@ void BM_TraceAndLayOutGlyfFullFont(benchmark::State& state) {
   auto outline = std::make_unique<GlyphOutline>();
   auto builder = std::make_unique<CGlyfTableBuilder>();
   std::size_t glyfBytes = 0;
+  // The records' own lengths, without loca's padding, over the glyphs with
+  // ink: what a glyph costs in glyf at this scale.
+  std::size_t recordBytes = 0, inked = 0;
+  for (const StoredGlyphImage& glyph : images) {
+    TraceGlyphOutline(ReadFormat5Image(glyph.image.data(), glyph.width, glyph.height), scale, *outline);
+    std::uint8_t record[MaxSimpleGlyphBytes];
+    const std::size_t length = WriteSimpleGlyph(*outline, record);
+    recordBytes += length;
+    inked += length != 0;
+  }
   for (auto _ : state) {
     for (const StoredGlyphImage& glyph : images) {
       TraceGlyphOutline(ReadFormat5Image(glyph.image.data(), glyph.width, glyph.height), scale, *outline);
@@ -80,6 +90,8 @@ void BM_TraceAndLayOutGlyfFullFont(benchmark::State& state) {
     benchmark::DoNotOptimize(tables.loca.data());
   }
   state.counters["glyf_bytes"] = static_cast<double>(glyfBytes);
+  state.counters["record_bytes_per_inked_glyph"] =
+      static_cast<double>(recordBytes) / static_cast<double>(inked);
 }
 BENCHMARK(BM_TraceAndLayOutGlyfFullFont)->Arg(100)->Arg(64)->Unit(benchmark::kMillisecond);
 

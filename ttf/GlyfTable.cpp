@@ -6,48 +6,45 @@
 
 #include <algorithm>
 #include <cassert>
-#include <cstdlib>
 #include <cstring>
 #include <limits>
 
 namespace {
 
-// The flag bits and the byte count of one step along one axis.
-struct AxisStep {
-  std::uint8_t flags;
-  unsigned bytes;
-};
-
-AxisStep StepOf(int step, std::uint8_t shortVector, std::uint8_t sameOrPositive) {
-  if (step == 0) return {sameOrPositive, 0};
-  if (std::abs(step) <= 0xFF)
-    return {static_cast<std::uint8_t>(shortVector | (step > 0 ? sameOrPositive : 0)), 1};
-  return {0, 2};
-}
-
-std::uint8_t* WriteStep(std::uint8_t* at, int step, unsigned bytes) {
-  if (bytes == 1) {
-    *at = static_cast<std::uint8_t>(std::abs(step));
-  } else if (bytes == 2) {
+// Adds one step along one axis to the point's flag and to the axis's
+// coordinate array: none for no step, a byte for a short one (its size, the
+// sign in the flag), two for a long one.
+inline std::uint8_t* AddStep(int step, std::uint8_t shortVector, std::uint8_t sameOrPositive,
+                             std::uint8_t& flag, std::uint8_t* at) {
+  if (step == 0) {
+    flag |= sameOrPositive;
+  } else if (step >= -0xFF && step <= 0xFF) {
+    flag |= shortVector | (step > 0 ? sameOrPositive : 0);
+    *at++ = static_cast<std::uint8_t>(step > 0 ? step : -step);
+  } else {
     PutBe16(at, static_cast<std::uint16_t>(step));
+    at += 2;
   }
-  return at + bytes;
+  return at;
 }
 
 // A run of equal flags is written as the flag with REPEAT_FLAG and a count of
-// further repeats, where that is shorter: for runs of three and more.
+// further repeats, where that is shorter: for runs of three and more. Pixel
+// outlines have none (their steps take turns along x and y), so the flags
+// are copied up to the next run.
 std::uint8_t* WriteFlags(std::uint8_t* at, const std::uint8_t* flags, unsigned count) {
-  constexpr unsigned MaxRepeats = 0xFF;
+  constexpr unsigned MaxRun = 0x100;
   for (unsigned i = 0; i < count;) {
-    unsigned run = 1;
-    while (i + run < count && flags[i + run] == flags[i] && run <= MaxRepeats) ++run;
-    if (run >= 3) {
-      *at++ = flags[i] | REPEAT_FLAG;
-      *at++ = static_cast<std::uint8_t>(run - 1);
-    } else {
-      for (unsigned k = 0; k < run; ++k) *at++ = flags[i];
-    }
-    i += run;
+    unsigned run = i;
+    while (run + 2 < count && !(flags[run] == flags[run + 1] && flags[run] == flags[run + 2])) ++run;
+    if (run + 2 >= count) run = count;
+    at = std::copy(flags + i, flags + run, at);
+    if (run == count) break;
+    unsigned length = 3;
+    while (run + length < count && flags[run + length] == flags[run] && length < MaxRun) ++length;
+    *at++ = flags[run] | REPEAT_FLAG;
+    *at++ = static_cast<std::uint8_t>(length - 1);
+    i = run + length;
   }
   return at;
 }
@@ -56,21 +53,24 @@ std::uint8_t* WriteFlags(std::uint8_t* at, const std::uint8_t* flags, unsigned c
 
 GlyphExtents OutlineExtents(const GlyphOutline& outline) {
   if (outline.pointCount == 0) return {};
-  GlyphExtents extents{std::numeric_limits<std::int16_t>::max(), std::numeric_limits<std::int16_t>::max(),
-                       std::numeric_limits<std::int16_t>::min(), std::numeric_limits<std::int16_t>::min()};
-  for (unsigned i = 0; i < outline.pointCount; ++i) {
+  int xMin = outline.points[0].x, yMin = outline.points[0].y, xMax = xMin, yMax = yMin;
+  for (unsigned i = 1; i < outline.pointCount; ++i) {
     const OutlinePoint point = outline.points[i];
-    extents.xMin = std::min(extents.xMin, point.x);
-    extents.yMin = std::min(extents.yMin, point.y);
-    extents.xMax = std::max(extents.xMax, point.x);
-    extents.yMax = std::max(extents.yMax, point.y);
+    xMin = std::min<int>(xMin, point.x);
+    yMin = std::min<int>(yMin, point.y);
+    xMax = std::max<int>(xMax, point.x);
+    yMax = std::max<int>(yMax, point.y);
   }
-  return extents;
+  return {static_cast<std::int16_t>(xMin), static_cast<std::int16_t>(yMin), static_cast<std::int16_t>(xMax),
+          static_cast<std::int16_t>(yMax)};
 }
 
 std::size_t WriteSimpleGlyph(const GlyphOutline& outline, std::uint8_t* place) {
+  return WriteSimpleGlyph(outline, OutlineExtents(outline), place);
+}
+
+std::size_t WriteSimpleGlyph(const GlyphOutline& outline, const GlyphExtents& extents, std::uint8_t* place) {
   if (outline.contourCount == 0) return 0;
-  const GlyphExtents extents = OutlineExtents(outline);
   GlyphHeader header;
   header.numberOfContours = static_cast<std::int16_t>(outline.contourCount);
   header.xMin = extents.xMin;
@@ -84,30 +84,25 @@ std::size_t WriteSimpleGlyph(const GlyphOutline& outline, std::uint8_t* place) {
   PutBe16(at, 0);  // instructionLength
   at += sizeof(BeUint16);
 
-  // The steps are worked out twice, for the flags and for the coordinates,
-  // as keeping them would cost more than the subtractions.
+  // One pass works out every step; the flags are then run-length coded, and
+  // the x and y arrays follow them.
   std::uint8_t flags[MaxOutlinePoints];
+  std::uint8_t xSteps[2 * MaxOutlinePoints + 1];
+  std::uint8_t ySteps[2 * MaxOutlinePoints + 1];
+  std::uint8_t* x = xSteps;
+  std::uint8_t* y = ySteps;
   OutlinePoint previous{0, 0};
   for (unsigned i = 0; i < outline.pointCount; ++i) {
     const OutlinePoint point = outline.points[i];
-    const AxisStep x = StepOf(point.x - previous.x, X_SHORT_VECTOR, X_IS_SAME_OR_POSITIVE_X_SHORT_VECTOR);
-    const AxisStep y = StepOf(point.y - previous.y, Y_SHORT_VECTOR, Y_IS_SAME_OR_POSITIVE_Y_SHORT_VECTOR);
-    flags[i] = ON_CURVE_POINT | x.flags | y.flags;
+    std::uint8_t flag = ON_CURVE_POINT;
+    x = AddStep(point.x - previous.x, X_SHORT_VECTOR, X_IS_SAME_OR_POSITIVE_X_SHORT_VECTOR, flag, x);
+    y = AddStep(point.y - previous.y, Y_SHORT_VECTOR, Y_IS_SAME_OR_POSITIVE_Y_SHORT_VECTOR, flag, y);
+    flags[i] = flag;
     previous = point;
   }
   at = WriteFlags(at, flags, outline.pointCount);
-
-  previous = {0, 0};
-  for (unsigned i = 0; i < outline.pointCount; ++i) {
-    const int step = outline.points[i].x - previous.x;
-    at = WriteStep(at, step, StepOf(step, X_SHORT_VECTOR, X_IS_SAME_OR_POSITIVE_X_SHORT_VECTOR).bytes);
-    previous.x = outline.points[i].x;
-  }
-  for (unsigned i = 0; i < outline.pointCount; ++i) {
-    const int step = outline.points[i].y - previous.y;
-    at = WriteStep(at, step, StepOf(step, Y_SHORT_VECTOR, Y_IS_SAME_OR_POSITIVE_Y_SHORT_VECTOR).bytes);
-    previous.y = outline.points[i].y;
-  }
+  at = std::copy(xSteps, x, at);
+  at = std::copy(ySteps, y, at);
   const std::size_t length = static_cast<std::size_t>(at - place);
   assert(length <= MaxSimpleGlyphBytes);
   return length;
@@ -115,13 +110,13 @@ std::size_t WriteSimpleGlyph(const GlyphOutline& outline, std::uint8_t* place) {
 
 void CGlyfTableBuilder::AddGlyph(const GlyphOutline& outline) {
   const std::size_t start = m_glyf.size();
-  const std::size_t length = WriteSimpleGlyph(outline, m_record);
+  const GlyphExtents extents = OutlineExtents(outline);
+  const std::size_t length = WriteSimpleGlyph(outline, extents, m_record);
   m_glyf.insert(m_glyf.end(), m_record, m_record + length);
   if (length & 1) m_glyf.push_back(0);
   m_recordStarts.push_back(static_cast<std::uint32_t>(start));
   m_recordEnds.push_back(static_cast<std::uint32_t>(start + length));
 
-  const GlyphExtents extents = OutlineExtents(outline);
   m_tables.glyphExtents.push_back(extents);
   if (outline.contourCount == 0) return;
   GlyphExtents& font = m_tables.fontExtents;

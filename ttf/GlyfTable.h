@@ -56,6 +56,8 @@ GlyphExtents OutlineExtents(const GlyphOutline& outline);
 // the curve, no instructions, the flags run-length coded where that is
 // shorter.
 std::size_t WriteSimpleGlyph(const GlyphOutline& outline, std::uint8_t* place);
+// The same with the outline's extents, known already.
+std::size_t WriteSimpleGlyph(const GlyphOutline& outline, const GlyphExtents& extents, std::uint8_t* place);
 
 // head's indexToLocFormat.
 enum class LocaFormat : std::int16_t { Short = 0, Long = 1 };

@@ -9,7 +9,10 @@
 #include <algorithm>
 #include <bit>
 #include <cassert>
+#include <cstddef>
 #include <cstring>
+
+#include "OpenType.h"
 
 namespace {
 
@@ -19,26 +22,76 @@ constexpr LineBits Bit(unsigned x) {
   return LineBits{1} << x;
 }
 
+// Each byte with its bits in reverse order.
+constexpr auto ReversedBytes = [] {
+  struct Table {
+    std::uint8_t bytes[256];
+  } table{};
+  for (unsigned byte = 0; byte < 256; ++byte) {
+    for (unsigned bit = 0; bit < 8; ++bit) {
+      if (byte >> bit & 1) table.bytes[byte] |= static_cast<std::uint8_t>(0x80u >> bit);
+    }
+  }
+  return table;
+}();
+
 // Pixel x moves from bit (width-1-x) to bit x.
-std::uint32_t LeftPixelFirst(std::uint32_t row, unsigned width) {
-  row = ((row >> 1) & 0x55555555u) | ((row & 0x55555555u) << 1);
-  row = ((row >> 2) & 0x33333333u) | ((row & 0x33333333u) << 2);
-  row = ((row >> 4) & 0x0F0F0F0Fu) | ((row & 0x0F0F0F0Fu) << 4);
-  return __builtin_bswap32(row) >> (MaxGlyphSide - width);
+inline std::uint32_t LeftPixelFirst(std::uint32_t row, unsigned width) {
+  const std::uint8_t* reversed = ReversedBytes.bytes;
+  const std::uint32_t low = std::uint32_t{reversed[row & 0xFF]} << 8 | reversed[row >> 8 & 0xFF];
+  if (width <= 16) return low >> (16 - width);
+  const std::uint32_t high = std::uint32_t{reversed[row >> 16 & 0xFF]} << 8 | reversed[row >> 24];
+  return (low << 16 | high) >> (MaxGlyphSide - width);
 }
 
 // Turns the first `Side` words, `Side` bits each, round their diagonal: bit
 // x of word r goes to bit r of word x. Blocks of half the side swap places,
-// then their halves, down to single bits.
-template <unsigned Side>
-void Transpose(std::uint32_t* words) {
-  std::uint32_t mask = (std::uint32_t{1} << (Side / 2)) - 1;
-  for (unsigned half = Side / 2; half != 0; half >>= 1, mask ^= mask << half) {
-    for (unsigned k = 0; k < Side; k = ((k | half) + 1) & ~half) {
-      const std::uint32_t swapped = ((words[k] >> half) ^ words[k | half]) & mask;
-      words[k] ^= swapped << half;
-      words[k | half] ^= swapped;
+// then their halves, down to single bits; `mask` holds the low half of every
+// block of a word.
+template <unsigned Side, unsigned Half = Side / 2>
+void Transpose(std::uint32_t* words, std::uint32_t mask = (std::uint32_t{1} << Half) - 1) {
+#pragma GCC unroll 16
+  for (unsigned block = 0; block < Side; block += 2 * Half) {
+#pragma GCC unroll 16
+    for (unsigned k = block; k < block + Half; ++k) {
+      const std::uint32_t swapped = ((words[k] >> Half) ^ words[k + Half]) & mask;
+      words[k] ^= swapped << Half;
+      words[k + Half] ^= swapped;
     }
+  }
+  if constexpr (Half > 1) Transpose<Side, Half / 2>(words, mask ^ (mask << (Half / 2)));
+}
+
+// Turns round a matrix of 16 rows of 16 bits, bit x of rows[r] becoming bit
+// r of columns[x], in four 64-bit words of four rows each: the swaps of a
+// 16 x 16 transpose, four rows at a time.
+void TransposeSixteen(const std::uint64_t* rows, std::uint64_t* columns) {
+  std::uint64_t words[4];
+  for (unsigned q = 0; q < 4; ++q)
+    words[q] = rows[4 * q] | rows[4 * q + 1] << 16 | rows[4 * q + 2] << 32 | rows[4 * q + 3] << 48;
+  for (unsigned q = 0; q < 2; ++q) {  // rows r and r + 8
+    const std::uint64_t swapped = ((words[q] >> 8) ^ words[q + 2]) & 0x00FF00FF00FF00FFu;
+    words[q] ^= swapped << 8;
+    words[q + 2] ^= swapped;
+  }
+  for (unsigned q = 0; q < 4; q += 2) {  // rows r and r + 4
+    const std::uint64_t swapped = ((words[q] >> 4) ^ words[q + 1]) & 0x0F0F0F0F0F0F0F0Fu;
+    words[q] ^= swapped << 4;
+    words[q + 1] ^= swapped;
+  }
+  for (std::uint64_t& word : words) {  // rows r and r + 2, in one word
+    const std::uint64_t swapped = ((word >> 2) ^ (word >> 32)) & 0x0000000033333333u;
+    word ^= swapped << 2 | swapped << 32;
+  }
+  for (std::uint64_t& word : words) {  // rows r and r + 1
+    const std::uint64_t swapped = ((word >> 1) ^ (word >> 16)) & 0x0000555500005555u;
+    word ^= swapped << 1 | swapped << 16;
+  }
+  for (unsigned q = 0; q < 4; ++q) {
+    columns[4 * q] = words[q] & 0xFFFF;
+    columns[4 * q + 1] = words[q] >> 16 & 0xFFFF;
+    columns[4 * q + 2] = words[q] >> 32 & 0xFFFF;
+    columns[4 * q + 3] = words[q] >> 48;
   }
 }
 
@@ -53,22 +106,24 @@ inline unsigned LastBefore(LineBits bits, unsigned at) {
   return static_cast<unsigned>(63 - __builtin_clzll((bits & (Bit(at) - 1)) | 1));
 }
 
-// `ifTrue` or `ifFalse` by masks, not by a branch: which way the walk turns
-// follows the ink, which no branch predictor foresees.
-template <typename Bits>
-Bits Choose(bool condition, Bits ifTrue, Bits ifFalse) {
-  const Bits mask = Bits{0} - static_cast<Bits>(condition);
-  return (ifTrue & mask) | (ifFalse & ~mask);
+// `ifTrue` or `ifFalse`, both worked out first so that the compiler picks
+// one with a conditional move: which way the walk turns follows the ink,
+// which no branch predictor foresees.
+template <typename Value>
+Value Select(bool condition, Value ifTrue, Value ifFalse) {
+  asm("" : "+r"(ifTrue), "+r"(ifFalse));
+  return condition ? ifTrue : ifFalse;
 }
 
-// A corner key that orders points by y, then x: canonical order.
-constexpr std::int32_t LowerThenLefterKey(OutlinePoint point) {
+// Smallest for the lowest point, the leftmost of the lowest: canonical order.
+constexpr std::int32_t CanonicalKey(OutlinePoint point) {
   return std::int32_t{point.y} * 0x10000 + point.x;
 }
 
 // One glyph's walk over its lattice. The walk writes the corners of the
-// contour it follows straight into the outline; a loop that it closes at a
-// checkerboard corner passed before is moved aside, to follow its contour.
+// contour it follows into the outline one after another; a loop that it
+// closes at a checkerboard corner passed before is moved aside, to follow
+// that contour.
 class CLatticeWalk {
  public:
   CLatticeWalk(const GlyphPixels& pixels, OutlineScale scale, GlyphOutline& outline);
@@ -83,67 +138,64 @@ class CLatticeWalk {
   }
 
  private:
-  // The four pixels round corner x of line r.
-  bool AboveLeft(unsigned x, unsigned r) const { return (m_ink[r] << 1 >> x) & 1; }
-  bool AboveRight(unsigned x, unsigned r) const { return (m_ink[r] >> x) & 1; }
-  bool BelowLeft(unsigned x, unsigned r) const { return (m_ink[r + 1] << 1 >> x) & 1; }
-  bool BelowRight(unsigned x, unsigned r) const { return (m_ink[r + 1] >> x) & 1; }
-
-  unsigned NextCornerEast(unsigned x, unsigned r) const { return FirstAfter(m_corners[r], x); }
-
   void WalkContour(unsigned x0, unsigned r0);
-  // The walk keeps its place in the outline in a register, `out`; each
-  // step returns the place after the corners it wrote.
+  // Writes the corner and notes where; the walk keeps its place in the
+  // outline in `out`. A corner is passed once, save one where four pixels
+  // meet as a checkerboard, which is passed twice.
   OutlinePoint* Pass(unsigned x, unsigned r, OutlinePoint* out) {
-    if (m_checkerboard[r] & Bit(x)) [[unlikely]]
-      return PassCheckerboard(x, r, out);
+    const LineBits bit = Bit(x);
+    if (m_passed[r] & bit) [[unlikely]]
+      return PassAgain(x, r, out);
+    m_passed[r] |= bit;
+    m_passedAt[r][x] = static_cast<std::uint16_t>(out - m_outline.points);
     *out = PointAt(x, r);
     return out + 1;
   }
-  OutlinePoint PointAt(unsigned x, unsigned r) const {
-    return {static_cast<std::int16_t>(static_cast<int>(x) * m_unitsPerPixel),
-            static_cast<std::int16_t>(m_topY - static_cast<int>(r) * m_unitsPerPixel)};
+  OutlinePoint* PassAgain(unsigned x, unsigned r, OutlinePoint* out);
+  void EndWalk(OutlinePoint* out) {
+    GlyphOutline& outline = m_outline;
+    outline.pointCount = static_cast<unsigned>(out - outline.points);
+    assert(outline.pointCount <= MaxOutlinePoints && outline.contourCount < MaxOutlineContours);
+    outline.endPoints[outline.contourCount++] = static_cast<std::uint16_t>(outline.pointCount - 1);
+    if (m_loopCount) [[unlikely]]
+      AppendLoops();
   }
-  OutlinePoint* PassCheckerboard(unsigned x, unsigned r, OutlinePoint* out);
-  void EndContour() {
-    assert(m_outline.contourCount < MaxOutlineContours);
-    m_outline.endPoints[m_outline.contourCount++] = static_cast<std::uint16_t>(m_outline.pointCount - 1);
-  }
-  OutlinePoint* MoveLoopAside(unsigned x, unsigned r, OutlinePoint* out);
-  void EndWalk(OutlinePoint* out);
+  void AppendLoops();
   void PutContoursInOrder();
 
+  OutlinePoint PointAt(unsigned x, unsigned r) const {
+    const std::uint32_t bits = m_pointX[x] | m_pointY[r];
+    OutlinePoint point;
+    std::memcpy(&point, &bits, sizeof point);
+    return point;
+  }
+  // Two of the four pixels round corner x of line r.
+  bool AboveLeft(unsigned x, unsigned r) const { return (m_ink[r] << 1 >> x) & 1; }
+  bool BelowRight(unsigned x, unsigned r) const { return (m_ink[r + 1] >> x) & 1; }
+
   GlyphOutline& m_outline;
-  const int m_unitsPerPixel;
-  const int m_topY;
   const unsigned m_height;
+  // The bits of a point's x for each corner of a line and of its y for each
+  // line, as an OutlinePoint holds them: a point is the two ORed.
+  std::uint32_t m_pointX[MaxGlyphSide + 1];
+  std::uint32_t m_pointY[MaxGlyphSide + 1];
+  // Where the current walk began in the outline.
+  const OutlinePoint* m_walkBegin = nullptr;
 
   // m_ink[r + 1] is row r; the rows above and below the image are empty.
   LineBits m_ink[MaxGlyphSide + 2];
   // Per line: the corners, the left ends of the horizontal runs not yet
-  // walked, the corners where four pixels meet as a checkerboard, and those
-  // of them on the walk's open path (its corners written since it began,
-  // less the loops moved aside).
+  // walked, and the corners passed so far.
   LineBits m_corners[MaxGlyphSide + 1];
   LineBits m_unwalked[MaxGlyphSide + 1];
-  LineBits m_checkerboard[MaxGlyphSide + 1];
   LineBits m_passed[MaxGlyphSide + 1];
   // Per column of corners, bit r for a corner on line r.
   LineBits m_columns[MaxGlyphSide + 1];
-
-  // The checkerboard corners on the open path, with their places in the
-  // outline.
-  struct PassedCheckerboard {
-    std::uint8_t x;
-    std::uint8_t r;
-    std::uint16_t at;
-  };
-  PassedCheckerboard m_passedCheckerboards[MaxOutlinePoints];
-  unsigned m_passedCheckerboardCount = 0;
-  std::uint16_t m_openAt[MaxGlyphSide + 1][MaxGlyphSide + 1];
+  // Where each corner passed was last written.
+  std::uint16_t m_passedAt[MaxGlyphSide + 1][MaxGlyphSide + 1];
 
   // The loops of the current walk, each starting at its lowest, leftmost
-  // point; once the walk ends, room to put the contours in order.
+  // corner; once the glyph is walked, room to put the contours in order.
   OutlinePoint m_loopPoints[MaxOutlinePoints];
   std::uint16_t m_loopEnds[MaxOutlineContours];
   unsigned m_loopPointCount = 0;
@@ -152,11 +204,20 @@ class CLatticeWalk {
 };
 
 CLatticeWalk::CLatticeWalk(const GlyphPixels& pixels, OutlineScale scale, GlyphOutline& outline)
-    : m_outline(outline),
-      m_unitsPerPixel(static_cast<int>(scale.unitsPerPixel)),
-      m_topY(static_cast<int>(pixels.height - scale.rowsBelowBaseline) * m_unitsPerPixel),
-      m_height(pixels.height) {
+    : m_outline(outline), m_height(pixels.height) {
   const unsigned width = pixels.width, height = pixels.height;
+  static_assert(sizeof(OutlinePoint) == sizeof(std::uint32_t) && offsetof(OutlinePoint, y) == 2);
+  const int unitsPerPixel = static_cast<int>(scale.unitsPerPixel);
+  const int topY = static_cast<int>(height - scale.rowsBelowBaseline) * unitsPerPixel;
+  for (unsigned x = 0; x <= width; ++x)
+    m_pointX[x] = static_cast<std::uint16_t>(static_cast<int>(x) * unitsPerPixel);
+  for (unsigned r = 0; r <= height; ++r) {
+    const auto y = static_cast<std::uint16_t>(topY - static_cast<int>(r) * unitsPerPixel);
+    m_pointY[r] = std::endian::native == std::endian::little ? std::uint32_t{y} << 16 : y;
+  }
+  if constexpr (std::endian::native != std::endian::little) {
+    for (unsigned x = 0; x <= width; ++x) m_pointX[x] <<= 16;
+  }
   const std::uint32_t pixelBits = width == MaxGlyphSide ? ~std::uint32_t{0} : (std::uint32_t{1} << width) - 1;
   m_ink[0] = 0;
   for (unsigned r = 0; r < height; ++r) m_ink[r + 1] = LeftPixelFirst(pixels.rows[r] & pixelBits, width);
@@ -171,21 +232,20 @@ CLatticeWalk::CLatticeWalk(const GlyphPixels& pixels, OutlineScale scale, GlyphO
     const LineBits corners = ((edges << 1) ^ edges) | checkerboard;
     m_corners[r] = corners;
     m_unwalked[r] = corners & edges;
-    m_checkerboard[r] = checkerboard;
     m_passed[r] = 0;
   }
 
-  // The same for the columns, from the rows turned into columns: corners
-  // and checkerboards look the same either way round.
-  std::uint32_t columns[MaxGlyphSide];
-  const bool small = width <= 16 && height <= 16;
-  const unsigned side = small ? 16 : MaxGlyphSide;
-  for (unsigned r = 0; r < side; ++r) columns[r] = r < height ? pixels.rows[r] & pixelBits : 0;
-  if (small) {
-    Transpose<16>(columns);
-  } else {
-    Transpose<MaxGlyphSide>(columns);
+  // The corners of the columns: the corner lines turned round, where they
+  // are at most 16 by 16 (images up to 15 pixels a side), else found afresh
+  // from the pixel columns, as those of the lines.
+  if (width < 16 && height < 16) {
+    std::fill(m_corners + height + 1, m_corners + 16, 0);
+    TransposeSixteen(m_corners, m_columns);
+    return;
   }
+  std::uint32_t columns[MaxGlyphSide];
+  for (unsigned r = 0; r < MaxGlyphSide; ++r) columns[r] = r < height ? pixels.rows[r] & pixelBits : 0;
+  Transpose<MaxGlyphSide>(columns);
   LineBits left = 0;  // pixel column x - 1, bit r for row r
   for (unsigned x = 0; x <= width; ++x) {
     const LineBits right = x < width ? columns[width - 1 - x] : 0;
@@ -203,13 +263,14 @@ CLatticeWalk::CLatticeWalk(const GlyphPixels& pixels, OutlineScale scale, GlyphO
 // pixel it follows, so that ink pixels meeting there stay apart.
 void CLatticeWalk::WalkContour(unsigned x0, unsigned r0) {
   OutlinePoint* out = m_outline.points + m_outline.pointCount;
+  m_walkBegin = out;
   m_unwalked[r0] &= ~Bit(x0);
   out = Pass(x0, r0, out);
   unsigned x = x0, r = r0;
   bool south;
   if (BelowRight(x0, r0)) {
     // Ink under the run: it runs east from the start.
-    x = NextCornerEast(x0, r0);
+    x = FirstAfter(m_corners[r0], x0);
     out = Pass(x, r, out);
     south = !BelowRight(x, r);
   } else {
@@ -220,80 +281,76 @@ void CLatticeWalk::WalkContour(unsigned x0, unsigned r0) {
   // Each way on is worked out both ways and one is taken.
   for (;;) {
     const LineBits column = m_columns[x];
-    r = Choose(south, FirstAfter(column, r), LastBefore(column, r));
+    r = Select(south, FirstAfter(column, r), LastBefore(column, r));
     const LineBits inkAbove = m_ink[r], inkBelow = m_ink[r + 1];
     // Reached going south, the walk turns east if the pixel below left is
     // ink; going north, if the pixel above right is blank.
-    const bool east = (Choose(south, inkBelow << 1, ~inkAbove) >> x) & 1;
+    const bool east = (Select(south, inkBelow << 1, ~inkAbove) >> x) & 1;
     const LineBits line = m_corners[r];
     const unsigned westCorner = LastBefore(line, x);
-    const unsigned next = Choose(east, FirstAfter(line, x), westCorner);
-    const unsigned leftEnd = Choose(east, x, westCorner);
-    if (!(m_unwalked[r] & Bit(leftEnd))) [[unlikely]] {
+    const unsigned next = Select(east, FirstAfter(line, x), westCorner);
+    const LineBits run = Bit(Select(east, x, westCorner));
+    if (!(m_unwalked[r] & run)) [[unlikely]] {
       // Back on the first run: the corners are all written, save that a
       // walk which started with a westward run has its end still to write.
       if (x != x0 || r != r0) out = Pass(x, r, out);
       break;
     }
-    m_unwalked[r] &= ~Bit(leftEnd);
-    out = Pass(x, r, out);
+    m_unwalked[r] ^= run;
+    const LineBits ends = Bit(x) | Bit(next);
+    if (m_passed[r] & ends) [[unlikely]] {
+      out = Pass(x, r, out);
+      out = Pass(next, r, out);
+    } else {
+      m_passed[r] |= ends;
+      const auto at = static_cast<std::uint16_t>(out - m_outline.points);
+      m_passedAt[r][x] = at;
+      m_passedAt[r][next] = static_cast<std::uint16_t>(at + 1);
+      out[0] = PointAt(x, r);
+      out[1] = PointAt(next, r);
+      out += 2;
+    }
     x = next;
-    out = Pass(x, r, out);
     // Reached going east, the walk turns south if the pixel below right is
     // blank; going west, if the pixel above left is ink.
-    south = (Choose(east, ~inkBelow, inkAbove << 1) >> x) & 1;
+    south = (Select(east, ~inkBelow, inkAbove << 1) >> x) & 1;
   }
   EndWalk(out);
 }
 
-// A checkerboard corner is passed by two contours, or twice by one.
-[[gnu::noinline]] OutlinePoint* CLatticeWalk::PassCheckerboard(unsigned x, unsigned r, OutlinePoint* out) {
-  if (m_passed[r] & Bit(x)) return MoveLoopAside(x, r, out);
-  const auto at = static_cast<std::uint16_t>(out - m_outline.points);
-  m_passed[r] |= Bit(x);
-  m_openAt[r][x] = at;
-  m_passedCheckerboards[m_passedCheckerboardCount++] = {static_cast<std::uint8_t>(x),
-                                                        static_cast<std::uint8_t>(r), at};
-  *out = PointAt(x, r);
-  return out + 1;
-}
-
-// The walk is back at a checkerboard corner of its open path: the loop
-// walked since is a contour of its own (background meets itself at the
-// corner), and the walk goes on as if it had never left the corner. The loop
-// keeps its edges' directions, so the pixels it covers stay the same.
-OutlinePoint* CLatticeWalk::MoveLoopAside(unsigned x, unsigned r, OutlinePoint* out) {
-  const unsigned begin = m_openAt[r][x];
-  const OutlinePoint* first = m_outline.points + begin;
-  const OutlinePoint* last = out;
-  const OutlinePoint* lowest = std::min_element(first, last, [](OutlinePoint a, OutlinePoint b) {
-    return LowerThenLefterKey(a) < LowerThenLefterKey(b);
-  });
-  OutlinePoint* to = std::copy(lowest, last, m_loopPoints + m_loopPointCount);
-  to = std::copy(first, lowest, to);
+// A checkerboard corner that the walk has passed before: if it is still on
+// the open path, the loop walked since is a contour of its own (background
+// meets itself at the corner), and the walk goes on as if it had never left
+// the corner. The loop keeps its edges' directions, so the pixels it covers
+// stay the same. A corner that an earlier walk passed, or that lies on a
+// loop moved aside, keeps its bit, but its place is not on the open path:
+// then this is its first pass there.
+[[gnu::noinline]] OutlinePoint* CLatticeWalk::PassAgain(unsigned x, unsigned r, OutlinePoint* out) {
+  const OutlinePoint point = PointAt(x, r);
+  OutlinePoint* const passed = m_outline.points + m_passedAt[r][x];
+  if (passed < m_walkBegin || passed >= out || !(*passed == point)) {
+    m_passedAt[r][x] = static_cast<std::uint16_t>(out - m_outline.points);
+    *out = point;
+    return out + 1;
+  }
+  const OutlinePoint* lowest = std::min_element(
+      passed, out, [](OutlinePoint a, OutlinePoint b) { return CanonicalKey(a) < CanonicalKey(b); });
+  OutlinePoint* to =
+      std::copy(lowest, static_cast<const OutlinePoint*>(out), m_loopPoints + m_loopPointCount);
+  to = std::copy(static_cast<const OutlinePoint*>(passed), lowest, to);
   m_loopPointCount = static_cast<unsigned>(to - m_loopPoints);
   m_loopEnds[m_loopCount++] = static_cast<std::uint16_t>(m_loopPointCount);
-  while (m_passedCheckerboards[m_passedCheckerboardCount - 1].at > begin) {
-    const PassedCheckerboard& corner = m_passedCheckerboards[--m_passedCheckerboardCount];
-    m_passed[corner.r] &= ~Bit(corner.x);
-  }
   m_loopsMovedAside = true;
-  return m_outline.points + begin + 1;
+  return passed + 1;
 }
 
-void CLatticeWalk::EndWalk(OutlinePoint* out) {
-  m_outline.pointCount = static_cast<unsigned>(out - m_outline.points);
-  assert(m_outline.pointCount <= MaxOutlinePoints);
-  EndContour();
-  for (unsigned i = 0; i < m_passedCheckerboardCount; ++i) {
-    const PassedCheckerboard& corner = m_passedCheckerboards[i];
-    m_passed[corner.r] &= ~Bit(corner.x);
-  }
-  m_passedCheckerboardCount = 0;
+// The loops moved aside follow the contour they came from.
+[[gnu::noinline]] void CLatticeWalk::AppendLoops() {
+  GlyphOutline& outline = m_outline;
   for (unsigned loop = 0, begin = 0; loop < m_loopCount; begin = m_loopEnds[loop++]) {
-    std::copy(m_loopPoints + begin, m_loopPoints + m_loopEnds[loop], m_outline.points + m_outline.pointCount);
-    m_outline.pointCount += m_loopEnds[loop] - begin;
-    EndContour();
+    std::copy(m_loopPoints + begin, m_loopPoints + m_loopEnds[loop], outline.points + outline.pointCount);
+    outline.pointCount += m_loopEnds[loop] - begin;
+    outline.endPoints[outline.contourCount++] = static_cast<std::uint16_t>(outline.pointCount - 1);
   }
   m_loopPointCount = 0;
   m_loopCount = 0;
@@ -302,25 +359,24 @@ void CLatticeWalk::EndWalk(OutlinePoint* out) {
 // Every contour starts at its lowest, leftmost corner; the loops moved aside
 // follow the contour they came from, and go to their place by their starts.
 void CLatticeWalk::PutContoursInOrder() {
-  const unsigned count = m_outline.contourCount;
+  GlyphOutline& outline = m_outline;
+  const unsigned count = outline.contourCount;
   std::uint16_t order[MaxOutlineContours];
-  auto key = [&](unsigned contour) {
-    return LowerThenLefterKey(m_outline.points[m_outline.ContourBegin(contour)]);
-  };
+  auto start = [&](unsigned contour) { return CanonicalKey(outline.points[outline.ContourBegin(contour)]); };
   for (unsigned c = 0; c < count; ++c) {
     unsigned at = c;
-    const std::int32_t placing = key(c);
-    for (; at > 0 && key(order[at - 1]) > placing; --at) order[at] = order[at - 1];
+    const std::int32_t placing = start(c);
+    for (; at > 0 && start(order[at - 1]) > placing; --at) order[at] = order[at - 1];
     order[at] = static_cast<std::uint16_t>(c);
   }
   OutlinePoint* to = m_loopPoints;
   for (unsigned c = 0; c < count; ++c) {
-    to = std::copy(m_outline.points + m_outline.ContourBegin(order[c]),
-                   m_outline.points + m_outline.ContourEnd(order[c]), to);
+    to = std::copy(outline.points + outline.ContourBegin(order[c]),
+                   outline.points + outline.ContourEnd(order[c]), to);
     m_loopEnds[c] = static_cast<std::uint16_t>(to - m_loopPoints - 1);
   }
-  std::copy(m_loopPoints, to, m_outline.points);
-  std::copy(m_loopEnds, m_loopEnds + count, m_outline.endPoints);
+  std::copy(m_loopPoints, to, outline.points);
+  std::copy(m_loopEnds, m_loopEnds + count, outline.endPoints);
 }
 
 }  // namespace
@@ -330,11 +386,18 @@ GlyphPixels ReadFormat5Image(const std::uint8_t* image, unsigned width, unsigned
   GlyphPixels pixels;
   pixels.width = width;
   pixels.height = height;
-  // Read eight bits at a time into a 64-bit window, so that a row of up to
-  // 32 bits is always whole in it, however the rows fall on bytes.
+  // The bits go through a 64-bit window, 32 at a time while the image has
+  // four more bytes, then a byte at a time: a row of up to 32 bits is always
+  // whole in it, however the rows fall on bytes.
+  const std::uint8_t* const end = image + (width * height + 7) / 8;
   std::uint64_t window = 0;
   unsigned windowBits = 0;
   for (unsigned r = 0; r < height; ++r) {
+    if (windowBits < width && end - image >= 4) {
+      window = window << 32 | GetBe32(image);
+      image += 4;
+      windowBits += 32;
+    }
     while (windowBits < width) {
       window = window << 8 | *image++;
       windowBits += 8;

@@ -86,7 +86,7 @@ constexpr EmMetrics PixelEm(std::int16_t unitsPerPixel) {
 
 // Font units per pixel of the outline edition. 100 is the pixel-font
 // convention; fewer units make smaller coordinates, and a smaller WOFF2.
-constexpr std::int16_t OutlineUnitsPerPixel = 100;
+constexpr std::int16_t OutlineUnitsPerPixel = 64;
 constexpr EmMetrics OutlineEm = PixelEm(OutlineUnitsPerPixel);
 
 // The default font as a whole: what tests, fuzz targets, benchmarks and the

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 #include <iconv.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -15,6 +14,7 @@
 #include "ConversionFixtures.h"
 #include "app/convert/ConversionDriver.h"
 #include "bdf/GlyphStore.h"
+#include "tests/support/ProgramRun.h"
 #include "ttf/TtfBuilder.h"
 
 namespace {
@@ -101,8 +101,8 @@ TEST(ShinonomeIntegrationTest, FreeTypeDrawsEveryGlyphAsTheBdfFilesHoldIt) {
   files.plane2Bdf = folder / "plane2.bdf";
   files.ttfFile = folder / "shinonome12.ttf";
   for (auto [pcf, bdf] : {std::pair{RomanPcf, files.romanBdf}, std::pair{KanjiPcf, files.plane1Bdf}}) {
-    std::string command = "pcf2bdf -o '" + bdf + "' '" + pcf + "'";
-    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    const child_test::ProgramEnd pcf2bdf = child_test::RunProgram({"pcf2bdf", "-o", bdf, pcf});
+    ASSERT_EQ(pcf2bdf.exitStatus, 0) << "pcf2bdf " << pcf << ": " << pcf2bdf.err;
   }
   WriteText(files.plane2Bdf, BdfText({}));  // Shinonome has no plane 2
 

@@ -3,12 +3,12 @@
 // the font FreeType opens.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "app/split/UnicodeBitmapFont.h"
 #include "framework/File.h"
+#include "tests/support/ProgramRun.h"
 #include "tests/support/ScratchDir.h"
 
 namespace {
@@ -17,16 +17,16 @@ const std::string Fixture = std::string(PELLORIN_TEST_DATA) + "/split/mixed-12";
 const char EfontPcf[] = "/usr/share/fonts/X11/misc/b12.pcf.gz";
 
 // What gzip itself unpacks, as the oracle for FreeType's gzip stream.
-std::string Gunzipped(const ScratchDir& dir, const std::string& fileName) {
-  const std::string out = dir / "gunzipped";
-  EXPECT_EQ(std::system(("gzip -dc '" + fileName + "' > '" + out + "'").c_str()), 0);
-  return ScratchDir::Read(out);
+std::string Gunzipped(const std::string& fileName) {
+  const child_test::ProgramEnd gzip = child_test::RunProgram({"gzip", "-dc", fileName});
+  EXPECT_EQ(gzip.exitStatus, 0) << gzip.err;
+  return gzip.out;
 }
 
 std::string Gzipped(const ScratchDir& dir, const std::string& bytes) {
-  const std::string in = dir.Write("plain", bytes);
-  EXPECT_EQ(std::system(("gzip -n -f '" + in + "'").c_str()), 0);
-  return ScratchDir::Read(in + ".gz");
+  const child_test::ProgramEnd gzip = child_test::RunProgram({"gzip", "-n", "-c", dir.Write("plain", bytes)});
+  EXPECT_EQ(gzip.exitStatus, 0) << gzip.err;
+  return gzip.out;
 }
 
 TEST(SourceFontBytesTest, ReadsTheWholeFileAndStopsPastTheBound) {
@@ -58,7 +58,7 @@ TEST(SourceFontBytesTest, UnpacksGzipThroughFreeType) {
   EXPECT_EQ(UnpackedSourceFont("small.bdf.gz", Gzipped(dir, smallBdf)), smallBdf);
   for (const std::string& packed : {Fixture + ".pcf.gz", std::string(EfontPcf)}) {
     SCOPED_TRACE(packed);
-    const std::string expected = Gunzipped(dir, packed);
+    const std::string expected = Gunzipped(packed);
     ASSERT_GT(expected.size(), 40000u);
     EXPECT_EQ(UnpackedSourceFont(packed, ScratchDir::Read(packed)), expected);
   }
@@ -72,10 +72,11 @@ TEST(SourceFontBytesTest, UnpacksGzipThroughFreeType) {
 TEST(SourceFontBytesTest, AGzipBombStopsAtTheBound) {
   ScratchDir dir;
   // 300 MiB of zeros pack into about 300 KB.
-  const std::string bomb = dir / "zeros.gz";
-  ASSERT_EQ(std::system(("head -c 314572800 /dev/zero | gzip -1 -n > '" + bomb + "'").c_str()), 0);
+  const child_test::ProgramEnd bomb =
+      child_test::RunProgram({"sh", "-c", "head -c 314572800 /dev/zero | gzip -1 -n"});
+  ASSERT_EQ(bomb.exitStatus, 0) << bomb.err;
   try {
-    UnpackedSourceFont("zeros.gz", ScratchDir::Read(bomb));
+    UnpackedSourceFont("zeros.gz", bomb.out);
     ADD_FAILURE() << "the whole bomb was unpacked";
   } catch (const CSourceFontError& e) {
     EXPECT_EQ(std::string(e.what()), "zeros.gz: too large for a font (over 256 MiB)");

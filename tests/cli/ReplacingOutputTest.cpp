@@ -6,7 +6,6 @@
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -29,8 +28,10 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace conversion_test;
+using child_test::StartedProgram;
+using cli_test::CliCommand;
 using cli_test::CliResult;
-using cli_test::ErrorStream;
+using cli_test::ProgramSetting;
 using cli_test::RunCli;
 
 // A small Unicode font for split: one half-width and one full-width glyph.
@@ -77,13 +78,20 @@ ENDCHAR
 ENDFONT
 )";
 
-// Runs pellorin-cli with `setUp` done in its process first; a set-up that
-// fails ends that process with 125 before the program starts.
-CliResult RunCliSetUp(const std::vector<std::string>& arguments, const std::string& workingFolder,
-                      const std::function<bool()>& setUp) {
-  return RunCli(arguments, workingFolder, ErrorStream::Pipe, [setUp] {
-    if (!setUp()) ::_exit(125);
-  });
+// pellorin-cli in `workingFolder` with the preloaded library that fails
+// the call that `plan` names ("rename:2"; "none:0" fails none) and counts
+// every call it watches into the file `counts`.
+ProgramSetting FailingCall(const std::string& workingFolder, const std::string& plan,
+                           const std::string& counts, bool asNobody = false) {
+  // A sanitized program accepts a library loaded before its runtime.
+  const char* options = std::getenv("ASAN_OPTIONS");
+  return ProgramSetting{
+      .folder = workingFolder,
+      .environment = {{"LD_PRELOAD", ProgramNobodyCanRun(PELLORIN_FAIL_NTH_CALL)},
+                      {"PELLORIN_FAIL_CALL", plan},
+                      {"PELLORIN_CALL_COUNTS", counts},
+                      {"ASAN_OPTIONS", std::string(options ? options : "") + ":verify_asan_link_order=0"}},
+      .asNobody = asNobody};
 }
 
 std::set<std::string> Entries(const std::string& folder) {
@@ -419,15 +427,12 @@ TEST_F(ReplacingOutputTest, EveryWriterOnEveryKindOfTarget) {
       }
       c.setUp(folder, writer.fileName);
       const std::string target = folder + "/" + writer.fileName;
-      const bool asNobody = c.asNobody;
-      const std::function<bool()> limit = c.inChild;
-      const auto environment = writer.environment;
-      const CliResult result = RunCliSetUp(writer.arguments(m_inputs, target), m_inputs.folder(),
-                                           [asNobody, limit, environment, target] {
-                                             if (environment) environment(target);
-                                             if (limit && !limit()) return false;
-                                             return !asNobody || child_test::DropToNobody();
-                                           });
+      ProgramSetting setting{.folder = m_inputs.folder(), .asNobody = c.asNobody};
+      setting.inChild = [limit = c.inChild, environment = writer.environment, target] {
+        if (environment) environment(target);
+        return !limit || limit();
+      };
+      const CliResult result = RunCli(writer.arguments(m_inputs, target), setting);
       switch (c.outcome) {
         case Outcome::Written:
           EXPECT_EQ(result.exitStatus, 0) << result.err;
@@ -537,11 +542,12 @@ TEST_F(ReplacingOutputTest, OwnDescriptorsAreWrittenIntoAsTheyAre) {
 
     const std::string log = m_inputs / (std::string("log-") + writer.name);
     WriteText(log, "earlier line\n");
-    const CliResult appended =
-        RunCliSetUp(writer.arguments(m_inputs, "/dev/fd/5"), m_inputs.folder(), [&log] {
-          const int fd = ::open(log.c_str(), O_WRONLY | O_APPEND);
-          return fd >= 0 && ::dup2(fd, 5) == 5;
-        });
+    ProgramSetting intoTheLog{.folder = m_inputs.folder()};
+    intoTheLog.inChild = [&log] {
+      const int fd = ::open(log.c_str(), O_WRONLY | O_APPEND);
+      return fd >= 0 && ::dup2(fd, 5) == 5;
+    };
+    const CliResult appended = RunCli(writer.arguments(m_inputs, "/dev/fd/5"), intoTheLog);
     EXPECT_EQ(appended.exitStatus, 0) << appended.err;
     const std::string bytes = ReadText(log);
     ASSERT_EQ(bytes.rfind("earlier line\n", 0), 0u);
@@ -557,20 +563,6 @@ TEST_F(ReplacingOutputTest, OwnDescriptorsAreWrittenIntoAsTheyAre) {
 TEST_F(ReplacingOutputTest, FailureAtEachPointOfTheCommitLeavesAllOld) {
   ASSERT_TRUE(m_inputs.ready());
   const std::string counts = m_inputs / "call-counts";
-  // A copy that nobody can load, as the program itself.
-  const std::string preload = ProgramNobodyCanRun(PELLORIN_FAIL_NTH_CALL);
-  auto withCalls = [&counts, &preload](const std::string& plan) {
-    return [plan, counts, preload] {
-      ::setenv("LD_PRELOAD", preload.c_str(), 1);
-      ::setenv("PELLORIN_FAIL_CALL", plan.c_str(), 1);
-      ::setenv("PELLORIN_CALL_COUNTS", counts.c_str(), 1);
-      // A sanitized program accepts a library loaded before its runtime.
-      const char* options = std::getenv("ASAN_OPTIONS");
-      const std::string asan = std::string(options ? options : "") + ":verify_asan_link_order=0";
-      ::setenv("ASAN_OPTIONS", asan.c_str(), 1);
-      return true;
-    };
-  };
   auto countOf = [&counts](const std::string& call) {
     const std::string text = ReadText(counts);
     const std::size_t at = text.find(call + " ");
@@ -589,16 +581,17 @@ TEST_F(ReplacingOutputTest, FailureAtEachPointOfTheCommitLeavesAllOld) {
     };
     for (const std::string call : {"rename", "link", "fsync"}) {
       writeOld();
-      ASSERT_EQ(
-          RunCliSetUp(writer.arguments(m_inputs, target), m_inputs.folder(), withCalls("none:0")).exitStatus,
-          0);
+      ASSERT_EQ(RunCli(writer.arguments(m_inputs, target), FailingCall(m_inputs.folder(), "none:0", counts))
+                    .exitStatus,
+                0);
       const unsigned calls = countOf(call);
       EXPECT_GE(calls, names.size()) << writer.name << " " << call;
       for (unsigned n = 1; n <= calls; ++n) {
         SCOPED_TRACE(testing::Message() << writer.name << ", " << call << " " << n << " of " << calls);
         writeOld();
-        const CliResult result = RunCliSetUp(writer.arguments(m_inputs, target), m_inputs.folder(),
-                                             withCalls(call + ":" + std::to_string(n)));
+        const CliResult result =
+            RunCli(writer.arguments(m_inputs, target),
+                   FailingCall(m_inputs.folder(), call + ":" + std::to_string(n), counts));
         EXPECT_EQ(result.exitStatus, writer.failedStatus) << result.err;
         EXPECT_NE(result.err.find(writer.writeFailedText(target)), std::string::npos) << result.err;
         EXPECT_EQ(Entries(folder), names);
@@ -639,23 +632,11 @@ TEST_F(ReplacingOutputTest, InPlaceWriteFailureAtEachPointPutsTheOldBytesBack) {
       ASSERT_EQ(::chown(folder.c_str(), 0, 0), 0);
     }
     const std::string counts = home + "/counts";
-    const std::string preload = ProgramNobodyCanRun(PELLORIN_FAIL_NTH_CALL);
-    auto asNobodyFailing = [&counts, &preload](const std::string& plan) {
-      return [plan, counts, preload] {
-        ::setenv("LD_PRELOAD", preload.c_str(), 1);
-        ::setenv("PELLORIN_FAIL_CALL", plan.c_str(), 1);
-        ::setenv("PELLORIN_CALL_COUNTS", counts.c_str(), 1);
-        const char* options = std::getenv("ASAN_OPTIONS");
-        const std::string asan = std::string(options ? options : "") + ":verify_asan_link_order=0";
-        ::setenv("ASAN_OPTIONS", asan.c_str(), 1);
-        return child_test::DropToNobody();
-      };
-    };
     const std::string target = folder + "/" + writer.fileName;
     struct stat before {};
     ASSERT_EQ(::stat(target.c_str(), &before), 0);
-    const CliResult clean =
-        RunCliSetUp(writer.arguments(m_inputs, target), m_inputs.folder(), asNobodyFailing("none:0"));
+    const CliResult clean = RunCli(writer.arguments(m_inputs, target),
+                                   FailingCall(m_inputs.folder(), "none:0", counts, /*asNobody=*/true));
     ASSERT_EQ(clean.exitStatus, 0) << clean.err;
     for (const std::string& name : names) ASSERT_TRUE(writer.complete(ReadText(folder + "/" + name))) << name;
     struct stat after {};
@@ -667,8 +648,9 @@ TEST_F(ReplacingOutputTest, InPlaceWriteFailureAtEachPointPutsTheOldBytesBack) {
     for (unsigned n = 1; n <= calls; ++n) {
       SCOPED_TRACE(testing::Message() << "pwrite " << n << " of " << calls);
       writeOld();
-      const CliResult result = RunCliSetUp(writer.arguments(m_inputs, target), m_inputs.folder(),
-                                           asNobodyFailing("pwrite:" + std::to_string(n)));
+      const CliResult result =
+          RunCli(writer.arguments(m_inputs, target),
+                 FailingCall(m_inputs.folder(), "pwrite:" + std::to_string(n), counts, /*asNobody=*/true));
       EXPECT_EQ(result.exitStatus, writer.failedStatus) << result.err;
       EXPECT_NE(result.err.find(writer.writeFailedText(target)), std::string::npos) << result.err;
       EXPECT_EQ(Entries(folder), names);
@@ -704,39 +686,10 @@ TEST_F(ReplacingOutputTest, LongAndOddOutputNames) {
   EXPECT_TRUE(fs::is_empty(folder));
 }
 
-// Starts pellorin-cli without waiting for it, its output streams on
-// /dev/null; answers the process id.
-pid_t StartCli(const std::vector<std::string>& arguments, const std::string& workingFolder) {
-  std::vector<std::string> words = {PELLORIN_CLI};
-  words.insert(words.end(), arguments.begin(), arguments.end());
-  std::vector<char*> argv;
-  for (std::string& word : words) argv.push_back(word.data());
-  argv.push_back(nullptr);
-  const pid_t child = ::fork();
-  if (child == 0) {
-    const int nothing = ::open("/dev/null", O_RDWR);
-    if (nothing < 0 || ::chdir(workingFolder.c_str()) != 0) ::_exit(126);
-    ::dup2(nothing, 0);
-    ::dup2(nothing, 1);
-    ::dup2(nothing, 2);
-    ::execv(argv[0], argv.data());
-    ::_exit(127);
-  }
-  return child;
-}
-
-struct Ending {
-  int exitStatus = -1;
-  int signal = 0;
-};
-
-Ending WaitFor(pid_t child) {
-  Ending ending;
-  int status = 0;
-  if (::waitpid(child, &status, 0) != child) return ending;
-  if (WIFEXITED(status)) ending.exitStatus = WEXITSTATUS(status);
-  if (WIFSIGNALED(status)) ending.signal = WTERMSIG(status);
-  return ending;
+// pellorin-cli started without waiting for it, its output streams on
+// /dev/null.
+ProgramSetting Unwatched(const std::string& workingFolder) {
+  return ProgramSetting{.folder = workingFolder, .collectOutput = false};
 }
 
 // Two complete fonts that differ: the one already at the target and the one
@@ -763,7 +716,7 @@ class TwoFonts : public ReplacingOutputTest {
   // How long one clean conversion takes, to aim the signals inside it.
   long CleanRunMicroseconds() {
     const auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(WaitFor(StartCli({"convert", "-q", "-o", m_target}, m_inputs.folder())).exitStatus, 0);
+    EXPECT_EQ(RunCli({"convert", "-q", "-o", m_target}, Unwatched(m_inputs.folder())).exitStatus, 0);
     const auto took = std::chrono::steady_clock::now() - start;
     WriteText(m_target, m_old);
     return std::max<long>(1000, std::chrono::duration_cast<std::chrono::microseconds>(took).count());
@@ -783,10 +736,10 @@ TEST_F(TwoFonts, KilledConversionsLeaveTheOldOrTheNewFont) {
   std::uniform_int_distribution<long> delay(0, span);
   unsigned killed = 0;
   for (int run = 0; run < 200; ++run) {
-    const pid_t child = StartCli({"convert", "-q", "-o", m_target}, m_inputs.folder());
+    StartedProgram conversion(CliCommand({"convert", "-q", "-o", m_target}), Unwatched(m_inputs.folder()));
     std::this_thread::sleep_for(std::chrono::microseconds(delay(random)));
-    ::kill(child, SIGKILL);
-    const Ending ending = WaitFor(child);
+    conversion.Signal(SIGKILL);
+    const CliResult ending = conversion.Finish();
     killed += ending.signal == SIGKILL ? 1 : 0;
     const std::string now = ReadText(m_target);
     ASSERT_TRUE(now == m_old || now == m_new) << "run " << run << ": " << now.size() << " bytes";
@@ -811,25 +764,21 @@ TEST_F(TwoFonts, KilledConversionsLeaveTheOldOrTheNewFont) {
   const std::string config = m_inputs / "fonts.conf";
   WriteText(config, "<?xml version=\"1.0\"?>\n<fontconfig><dir>" + m_inputs / "target" + "</dir><cachedir>" +
                         m_inputs / "fc-cache" + "</cachedir></fontconfig>\n");
-  const std::string command = "FONTCONFIG_FILE='" + config + "' fc-list --format '%{file}\\n'";
-  std::string listed;
-  if (FILE* pipe = ::popen(command.c_str(), "r")) {
-    char buffer[4096];
-    for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) listed.append(buffer, got);
-    ::pclose(pipe);
-  }
-  EXPECT_EQ(listed, m_target + "\n");
+  const child_test::ProgramEnd listed = child_test::RunProgram(
+      {"fc-list", "--format", "%{file}\\n"}, ProgramSetting{.environment = {{"FONTCONFIG_FILE", config}}});
+  EXPECT_EQ(listed.exitStatus, 0) << listed.err;
+  EXPECT_EQ(listed.out, m_target + "\n");
 }
 
 // Two conversions racing on one target, 50 times: both succeed, and the
 // target is one of the two complete fonts, nothing beside it.
 TEST_F(TwoFonts, RacingConversionsLeaveOneCompleteFont) {
   for (int race = 0; race < 50; ++race) {
-    const pid_t first = StartCli({"convert", "-q", "-o", m_target}, m_inputs.folder());
-    const pid_t second =
-        StartCli({"convert", "-q", "--plane1", "/dev/null", "-o", m_target}, m_inputs.folder());
-    EXPECT_EQ(WaitFor(first).exitStatus, 0);
-    EXPECT_EQ(WaitFor(second).exitStatus, 0);
+    StartedProgram first(CliCommand({"convert", "-q", "-o", m_target}), Unwatched(m_inputs.folder()));
+    StartedProgram second(CliCommand({"convert", "-q", "--plane1", "/dev/null", "-o", m_target}),
+                          Unwatched(m_inputs.folder()));
+    EXPECT_EQ(first.Finish().exitStatus, 0);
+    EXPECT_EQ(second.Finish().exitStatus, 0);
     const std::string now = ReadText(m_target);
     ASSERT_TRUE(now == m_old || now == m_new) << "race " << race << ": " << now.size() << " bytes";
     ASSERT_EQ(Entries(m_inputs / "target"), std::set<std::string>{"zelmio12.ttf"});
@@ -847,10 +796,10 @@ TEST_F(TwoFonts, InterruptedConversionsLeaveNoTemporary) {
   for (int signalNumber : {SIGINT, SIGTERM, SIGHUP}) {
     for (int run = 0; run < 40; ++run) {
       WriteText(m_target, m_old);
-      const pid_t child = StartCli({"convert", "-q", "-o", m_target}, m_inputs.folder());
+      StartedProgram conversion(CliCommand({"convert", "-q", "-o", m_target}), Unwatched(m_inputs.folder()));
       std::this_thread::sleep_for(std::chrono::microseconds(delay(random)));
-      ::kill(child, signalNumber);
-      const Ending ending = WaitFor(child);
+      conversion.Signal(signalNumber);
+      const CliResult ending = conversion.Finish();
       ASSERT_TRUE(ending.exitStatus == 0 || ending.signal == signalNumber)
           << ending.exitStatus << " " << ending.signal;
       const std::string now = ReadText(m_target);

@@ -224,18 +224,6 @@ std::vector<std::string> FolderEntries(const std::filesystem::path& folder) {
   return names;
 }
 
-int RunSplitHere(std::vector<std::string> words, std::string* err) {
-  std::vector<char*> argv;
-  for (std::string& word : words) argv.push_back(word.data());
-  argv.push_back(nullptr);
-  testing::internal::CaptureStderr();
-  testing::internal::CaptureStdout();
-  int exitStatus = RunSplit(static_cast<int>(words.size()), argv.data());
-  *err = testing::internal::GetCapturedStderr();
-  testing::internal::GetCapturedStdout();
-  return exitStatus;
-}
-
 class SplitCommandTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -556,7 +544,8 @@ TEST_F(SplitCommandTest, AFailedWriteLeavesTheEarlierFiles) {
     CFileFaults::Reset();
     CFileFaults::FailNth(FileOp::Write, nthWrite, ENOSPC);
     std::string err;
-    EXPECT_EQ(RunSplitHere({"split", m_source, "--dir", m_dir / "out"}, &err), ExitInputFailed);
+    EXPECT_EQ(cli_test::RunCommandHere(RunSplit, {"split", m_source, "--dir", m_dir / "out"}, &err),
+              ExitInputFailed);
     // The file named is the one the user looks for, not the new one beside it.
     EXPECT_NE(err.find("pellorin-cli: " + (m_dir / ("out/" + names[nthWrite - 1])) +
                        ": the BDF file cannot be written (No space left on device)\n"),
@@ -580,7 +569,8 @@ TEST_F(SplitCommandTest, AFailedReadLeavesTheEarlierFiles) {
     CFileFaults::Reset();
     CFileFaults::FailNth(FileOp::Read, nthRead, EIO);
     std::string err;
-    EXPECT_EQ(RunSplitHere({"split", source, "--dir", m_dir / "out"}, &err), ExitInputFailed);
+    EXPECT_EQ(cli_test::RunCommandHere(RunSplit, {"split", source, "--dir", m_dir / "out"}, &err),
+              ExitInputFailed);
     EXPECT_EQ(err, "pellorin-cli: " + source + ": the font cannot be read (Input/output error)\n");
     EXPECT_EQ(FolderEntries(m_dir / "out"), names);
     for (const std::string& name : names)

@@ -50,19 +50,6 @@ std::set<std::string> Entries(const std::string& folder) {
   return names;
 }
 
-// Runs a subcommand in this process, so that the fault seam reaches it.
-int RunHere(int (*command)(int, char**), std::vector<std::string> words, std::string* err) {
-  std::vector<char*> argv;
-  for (std::string& word : words) argv.push_back(word.data());
-  argv.push_back(nullptr);
-  testing::internal::CaptureStderr();
-  testing::internal::CaptureStdout();
-  const int exitStatus = command(static_cast<int>(words.size()), argv.data());
-  *err = testing::internal::GetCapturedStderr();
-  testing::internal::GetCapturedStdout();
-  return exitStatus;
-}
-
 struct FaultWriter {
   const char* name;
   int (*command)(int, char**);
@@ -101,10 +88,11 @@ TEST(WriterFaultTest, EveryCallOfEveryWriterFailingKeepsTheOldOutputs) {
   WriteText(inputs + "/k12-1.bdf", BdfText({PatternGlyph(0x3021, 4, 3)}));
   WriteText(inputs + "/source.bdf", SourceBdf);
   std::string err;
-  ASSERT_EQ(RunHere(RunConvert,
-                    {"convert", "-q", "--roman", inputs + "/6x12rk.bdf", "--katakana", inputs + "/6x12rk.bdf",
-                     "--plane1", inputs + "/k12-1.bdf", "--plane2", "/dev/null", "-o", inputs + "/font.ttf"},
-                    &err),
+  ASSERT_EQ(cli_test::RunCommandHere(
+                RunConvert,
+                {"convert", "-q", "--roman", inputs + "/6x12rk.bdf", "--katakana", inputs + "/6x12rk.bdf",
+                 "--plane1", inputs + "/k12-1.bdf", "--plane2", "/dev/null", "-o", inputs + "/font.ttf"},
+                &err),
             0)
       << err;
 
@@ -151,7 +139,8 @@ TEST(WriterFaultTest, EveryCallOfEveryWriterFailingKeepsTheOldOutputs) {
     for (FileOp op : {FileOp::Write, FileOp::Flush, FileOp::Sync, FileOp::Rename, FileOp::Link}) {
       writeOld();
       CFileFaults::Reset();
-      ASSERT_EQ(RunHere(writer.command, writer.words(inputs, out), &err), 0) << writer.name << ": " << err;
+      ASSERT_EQ(cli_test::RunCommandHere(writer.command, writer.words(inputs, out), &err), 0)
+          << writer.name << ": " << err;
       const unsigned calls = CFileFaults::CallCount(op);
       if (std::find(writer.uncalled.begin(), writer.uncalled.end(), op) != writer.uncalled.end()) {
         EXPECT_EQ(calls, 0u) << writer.name << " calls " << OpName(op);
@@ -164,7 +153,7 @@ TEST(WriterFaultTest, EveryCallOfEveryWriterFailingKeepsTheOldOutputs) {
         writeOld();
         CFileFaults::Reset();
         CFileFaults::FailNth(op, n, EIO);
-        const int exitStatus = RunHere(writer.command, writer.words(inputs, out), &err);
+        const int exitStatus = cli_test::RunCommandHere(writer.command, writer.words(inputs, out), &err);
         CFileFaults::Reset();
         EXPECT_EQ(exitStatus, writer.failedStatus) << err;
         EXPECT_NE(err.find(writer.message(out)), std::string::npos) << err;

@@ -247,10 +247,13 @@ TEST_F(MessageFormsTest, EachFailureNamesTheFileAndTheReasonInBothFrontEnds) {
     SCOPED_TRACE(c.name);
     std::filesystem::remove("zelmio12.ttf");
 
-    cli_test::CliResult cli = cli_test::RunCli({"convert", "-q", "--roman", c.roman, "--katakana", c.katakana,
-                                                "--plane1", c.plane1, "--plane2", c.plane2, "-o", c.ttf},
-                                               m_dir.Path().string(), cli_test::ErrorStream::Pipe,
-                                               [&c] { Enter(c.circumstance, true); });
+    cli_test::CliResult cli =
+        cli_test::RunCli({"convert", "-q", "--roman", c.roman, "--katakana", c.katakana, "--plane1", c.plane1,
+                          "--plane2", c.plane2, "-o", c.ttf},
+                         cli_test::ProgramSetting{.folder = m_dir.Path().string(), .inChild = [&c] {
+                                                    Enter(c.circumstance, true);
+                                                    return true;
+                                                  }});
     EXPECT_EQ(cli.exitStatus, c.exitStatus) << cli.err;
     EXPECT_EQ(cli.err, c.cliLine);
 

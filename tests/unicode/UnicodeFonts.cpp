@@ -11,6 +11,7 @@
 #include "app/convert/ConversionDriver.h"
 #include "bdf/GlyphStore.h"
 #include "bdf/JisToSjis.h"
+#include "tests/support/ProgramRun.h"
 #include "ttf/TtfBuilder.h"
 
 namespace unicode_test {
@@ -157,10 +158,10 @@ UnicodeFonts PrepareUnicodeFonts(const ScratchDir& dir) {
   const std::string folder = "/usr/share/fonts/X11/misc/";
   for (auto [pcf, bdf] : {std::pair{folder + "shnm6x12r.pcf.gz", shinonome.romanBdf},
                           std::pair{folder + "shnmk12.pcf.gz", shinonome.plane1Bdf}}) {
-    const std::string command = "pcf2bdf -o '" + bdf + "' '" + pcf + "'";
-    EXPECT_EQ(std::system(command.c_str()), 0) << command
-                                               << " (xfonts-shinonome and pcf2bdf are installed by "
-                                                  "scripts/install-deps)";
+    const child_test::ProgramEnd pcf2bdf = child_test::RunProgram({"pcf2bdf", "-o", bdf, pcf});
+    EXPECT_EQ(pcf2bdf.exitStatus, 0)
+        << "pcf2bdf " << pcf << ": " << pcf2bdf.err
+        << " (xfonts-shinonome and pcf2bdf are installed by scripts/install-deps)";
   }
   WriteBdf(shinonome.plane2Bdf, {});
   fonts.shinonomeFont = shinonome.ttfFile;

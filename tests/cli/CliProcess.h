@@ -24,7 +24,7 @@ using child_test::ProgramSetting;
 // The command line with the program in front: a copy that nobody can start
 // too, for the cases that drop to nobody.
 inline std::vector<std::string> CliCommand(const std::vector<std::string>& arguments) {
-  std::vector<std::string> command = {ProgramNobodyCanRun(PELLORIN_CLI)};
+  std::vector<std::string> command = {child_test::ProgramNobodyCanRun(PELLORIN_CLI)};
   command.insert(command.end(), arguments.begin(), arguments.end());
   return command;
 }

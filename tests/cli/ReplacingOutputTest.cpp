@@ -21,7 +21,7 @@
 #include "../app/ConversionFixtures.h"
 #include "CliProcess.h"
 #include "framework/AfxCore.h"
-#include "tests/support/ChildProcess.h"
+#include "tests/support/AsNobody.h"
 #include "ttf/FontMetrics.h"
 
 namespace {
@@ -87,7 +87,7 @@ ProgramSetting FailingCall(const std::string& workingFolder, const std::string& 
   const char* options = std::getenv("ASAN_OPTIONS");
   return ProgramSetting{
       .folder = workingFolder,
-      .environment = {{"LD_PRELOAD", ProgramNobodyCanRun(PELLORIN_FAIL_NTH_CALL)},
+      .environment = {{"LD_PRELOAD", child_test::ProgramNobodyCanRun(PELLORIN_FAIL_NTH_CALL)},
                       {"PELLORIN_FAIL_CALL", plan},
                       {"PELLORIN_CALL_COUNTS", counts},
                       {"ASAN_OPTIONS", std::string(options ? options : "") + ":verify_asan_link_order=0"}},

@@ -10,7 +10,7 @@
 
 #include <cerrno>
 
-#include "ChildProcess.h"
+#include "AsNobody.h"
 
 namespace child_test {
 

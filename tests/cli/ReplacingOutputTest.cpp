@@ -34,50 +34,6 @@ using cli_test::CliResult;
 using cli_test::ProgramSetting;
 using cli_test::RunCli;
 
-// A small Unicode font for split: one half-width and one full-width glyph.
-const char UnicodeSourceBdf[] = R"(STARTFONT 2.1
-FONT -Test-Small-Medium-R-Normal--12-120-75-75-C-60-ISO10646-1
-SIZE 12 75 75
-FONTBOUNDINGBOX 12 12 0 -2
-STARTPROPERTIES 3
-FONT_ASCENT 10
-FONT_DESCENT 2
-CHARSET_REGISTRY "ISO10646"
-ENDPROPERTIES
-CHARS 2
-STARTCHAR A
-ENCODING 65
-DWIDTH 6 0
-BBX 5 7 0 0
-BITMAP
-20
-50
-88
-88
-F8
-88
-88
-ENDCHAR
-STARTCHAR hiragana_a
-ENCODING 12354
-DWIDTH 12 0
-BBX 11 11 1 -1
-BITMAP
-FFE0
-8020
-8420
-8420
-BFA0
-8420
-8A20
-9120
-A0A0
-8020
-FFE0
-ENDCHAR
-ENDFONT
-)";
-
 // pellorin-cli in `workingFolder` with the preloaded library that fails
 // the call that `plan` names ("rename:2"; "none:0" fails none) and counts
 // every call it watches into the file `counts`.
@@ -130,10 +86,11 @@ class Inputs {
  public:
   Inputs() {
     ::chmod(m_folder.Path().string().c_str(), 0755);
-    WriteText(m_folder / "6x12rk.bdf", BdfText({PatternGlyph(0x41, 2, 1), PatternGlyph(0xB1, 2, 2)}));
-    WriteText(m_folder / "k12-1.bdf", BdfText({PatternGlyph(0x3021, 4, 3)}));
-    WriteText(m_folder / "k12-2.bdf", BdfText({PatternGlyph(0x2121, 4, 4)}));
-    WriteText(m_folder / "source.bdf", UnicodeSourceBdf);
+    WriteText(m_folder / "6x12rk.bdf",
+              InputText(InputRole::Roman, {PatternGlyph(0x41, 6, 1), PatternGlyph(0xB1, 6, 2)}));
+    WriteText(m_folder / "k12-1.bdf", InputText(InputRole::Plane1, {PatternGlyph(0x3021, 12, 3)}));
+    WriteText(m_folder / "k12-2.bdf", InputText(InputRole::Plane2, {PatternGlyph(0x2121, 12, 4)}));
+    WriteText(m_folder / "source.bdf", bdf_fixture::SmallUnicodeSourceText());
     m_ready = RunCli({"convert", "-q", "-o", "font.ttf"}, m_folder.Path().string()).exitStatus == 0;
   }
   bool ready() const { return m_ready; }

@@ -22,28 +22,6 @@ namespace {
 namespace fs = std::filesystem;
 using namespace conversion_test;
 
-const char SourceBdf[] = R"(STARTFONT 2.1
-FONT -Test-Small-Medium-R-Normal--12-120-75-75-C-60-ISO10646-1
-SIZE 12 75 75
-FONTBOUNDINGBOX 12 12 0 -2
-STARTPROPERTIES 3
-FONT_ASCENT 10
-FONT_DESCENT 2
-CHARSET_REGISTRY "ISO10646"
-ENDPROPERTIES
-CHARS 1
-STARTCHAR A
-ENCODING 65
-DWIDTH 6 0
-BBX 5 3 0 0
-BITMAP
-20
-50
-88
-ENDCHAR
-ENDFONT
-)";
-
 std::set<std::string> Entries(const std::string& folder) {
   std::set<std::string> names;
   for (const auto& entry : fs::directory_iterator(folder)) names.insert(entry.path().filename().string());
@@ -84,9 +62,9 @@ TEST(WriterFaultTest, EveryCallOfEveryWriterFailingKeepsTheOldOutputs) {
   ScratchFolder folder;
   const std::string inputs = folder / "in";
   fs::create_directory(inputs);
-  WriteText(inputs + "/6x12rk.bdf", BdfText({PatternGlyph(0x41, 2, 1)}));
-  WriteText(inputs + "/k12-1.bdf", BdfText({PatternGlyph(0x3021, 4, 3)}));
-  WriteText(inputs + "/source.bdf", SourceBdf);
+  WriteText(inputs + "/6x12rk.bdf", InputText(InputRole::Roman, {PatternGlyph(0x41, 6, 1)}));
+  WriteText(inputs + "/k12-1.bdf", InputText(InputRole::Plane1, {PatternGlyph(0x3021, 12, 3)}));
+  WriteText(inputs + "/source.bdf", bdf_fixture::SmallUnicodeSourceText());
   std::string err;
   ASSERT_EQ(cli_test::RunCommandHere(
                 RunConvert,

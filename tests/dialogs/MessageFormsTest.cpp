@@ -30,7 +30,7 @@
 
 namespace {
 
-using dialog_test::PatternGlyph;
+using bdf_fixture::PatternGlyph;
 using dialog_test::WriteBdf;
 
 // Large enough for the inputs, far too small for the 299124-byte font.
@@ -172,10 +172,10 @@ class MessageFormsTest : public ::testing::Test {
     // Nobody must reach the inputs, but may neither read secret.bdf nor
     // write into locked/; out/ is open to everyone.
     chmod(m_dir.Path().c_str(), 0755);
-    WriteBdf("6x12rk.bdf", {PatternGlyph(0x41, 6), PatternGlyph(0xB1, 6)});
-    WriteBdf("k12-1.bdf", {PatternGlyph(0x2121, 12)});
-    WriteBdf("k12-2.bdf", {PatternGlyph(0x2121, 12)});
-    WriteBdf("secret.bdf", {PatternGlyph(0x2121, 12)});
+    WriteBdf("6x12rk.bdf", InputRole::Roman, {PatternGlyph(0x41, 6), PatternGlyph(0xB1, 6)});
+    WriteBdf("k12-1.bdf", InputRole::Plane1, {PatternGlyph(0x2121, 12)});
+    WriteBdf("k12-2.bdf", InputRole::Plane2, {PatternGlyph(0x2121, 12)});
+    WriteBdf("secret.bdf", InputRole::Plane2, {PatternGlyph(0x2121, 12)});
     chmod("secret.bdf", 0000);
     std::filesystem::create_directory("fonts");
     std::filesystem::create_directory("locked");

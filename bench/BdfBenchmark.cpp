@@ -5,7 +5,6 @@
 // of LoadBdf to the plain read is the reader's own cost.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
-#include <stdlib.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -19,6 +18,7 @@
 #include "bdf/GlyphStore.h"
 #include "framework/File.h"
 #include "tests/support/BdfFixtures.h"
+#include "tests/support/ScratchDir.h"
 #include "tests/support/SeekBackBdfReader.h"
 
 namespace {
@@ -49,23 +49,13 @@ std::string MakeBdfText() {
 
 class BenchFile {
  public:
-  BenchFile() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "pellorin-bench-XXXXXX.bdf").string();
-    int fd = ::mkstemps(pattern.data(), 4);
-    if (fd < 0) std::abort();
-    ::close(fd);
-    m_name = pattern;
-    std::string text = MakeBdfText();
-    std::ofstream(m_name, std::ios::binary).write(text.data(), static_cast<std::streamsize>(text.size()));
-    m_size = text.size();
-  }
-  ~BenchFile() { std::filesystem::remove(m_name); }
   const std::string& Name() const { return m_name; }
   std::size_t Size() const { return m_size; }
 
  private:
-  std::string m_name;
-  std::size_t m_size = 0;
+  ScratchDir m_folder;
+  std::string m_name = m_folder.Write("bench.bdf", MakeBdfText());
+  std::size_t m_size = std::filesystem::file_size(m_name);
 };
 
 const BenchFile& File() {

@@ -45,7 +45,7 @@ unsigned WritePieces(std::string_view input) {
     input.remove_prefix(cut + PieceSeparator.size());
   }
   for (unsigned missing = count; missing < PieceFileNames.size(); ++missing) {
-    Scratch().Remove(PieceFileNames[missing]);
+    std::filesystem::remove(Scratch().Path() / PieceFileNames[missing]);
   }
   return count;
 }

@@ -14,7 +14,7 @@ namespace {
 using namespace conversion_test;
 
 TEST(ReadBdfHeader, TakesTheValuesBeforeTheFirstGlyph) {
-  ScratchFolder folder;
+  ScratchDir folder;
   const struct {
     const char* name;
     std::string text;

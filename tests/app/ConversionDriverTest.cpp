@@ -97,7 +97,7 @@ class ConversionDriverTest : public ::testing::Test {
     return codes;
   }
 
-  ScratchFolder m_folder;
+  ScratchDir m_folder;
   MessageBoxRecorder m_messageBoxes;
   ConversionFiles m_files;
   CGlyphStore m_store;

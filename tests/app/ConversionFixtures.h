@@ -25,9 +25,6 @@
 
 namespace conversion_test {
 
-// A folder of its own for one test: the one scratch folder of every suite.
-using ScratchFolder = ScratchDir;
-
 inline void WriteText(const std::string& path, const std::string& text) {
   std::ofstream(path, std::ios::binary) << text;
 }

@@ -102,7 +102,7 @@ TEST(ShinonomeIntegrationTest, FreeTypeDrawsEveryGlyphAsTheBdfFilesHoldIt) {
   // the set-up, not a reason to pass quietly.
   ASSERT_TRUE(std::filesystem::exists(RomanPcf) && std::filesystem::exists(KanjiPcf))
       << "xfonts-shinonome is not installed";
-  ScratchFolder folder;
+  ScratchDir folder;
   ConversionFiles files;
   files.romanBdf = files.katakanaBdf = folder / "shnm6x12r.bdf";
   files.plane1Bdf = folder / "shnmk12.bdf";

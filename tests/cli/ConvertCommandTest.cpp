@@ -68,7 +68,7 @@ class ConvertCommandTest : public ::testing::Test {
               Picture(plane2Present ? ExpectedCell(m_plane2, 12) : BlankCell(12)));
   }
 
-  ScratchFolder m_folder;
+  ScratchDir m_folder;
   bdf_fixture::Glyph m_roman = PatternGlyph(0x41, 6, 1);
   bdf_fixture::Glyph m_katakana = PatternGlyph(0xB1, 6, 2);
   bdf_fixture::Glyph m_plane1 = PatternGlyph(0x3021, 12, 3);

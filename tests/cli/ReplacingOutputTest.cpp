@@ -98,7 +98,7 @@ class Inputs {
   std::string operator/(const std::string& name) const { return m_folder / name; }
 
  private:
-  ScratchFolder m_folder;
+  ScratchDir m_folder;
   bool m_ready = false;
 };
 

@@ -35,7 +35,7 @@ class UnicodeConvertCommandTest : public ::testing::Test {
 
   FontTables Font(const std::string& name) { return FontTables::FromFile(m_folder / name); }
 
-  ScratchFolder m_folder;
+  ScratchDir m_folder;
 };
 
 // A cmap subtable, found through its encoding record; its own 16-bit length

@@ -59,7 +59,7 @@ const char* OpName(FileOp op) {
 }
 
 TEST(WriterFaultTest, EveryCallOfEveryWriterFailingKeepsTheOldOutputs) {
-  ScratchFolder folder;
+  ScratchDir folder;
   const std::string inputs = folder / "in";
   fs::create_directory(inputs);
   WriteText(inputs + "/6x12rk.bdf", InputText(InputRole::Roman, {PatternGlyph(0x41, 6, 1)}));

@@ -2,11 +2,12 @@
 
 #include <grp.h>
 #include <pwd.h>
-#include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <map>
+
+#include "ScratchDir.h"
 
 namespace child_test {
 
@@ -76,27 +77,16 @@ bool EveryoneCanRun(const std::string& program) {
 
 std::string ProgramNobodyCanRun(const std::string& program) {
   if (!RunningAsRoot() || EveryoneCanRun(program)) return program;
-  struct Copies {
-    std::string folder;
-    std::map<std::string, std::string> byProgram;
-    ~Copies() {
-      std::error_code ignored;
-      if (!folder.empty()) std::filesystem::remove_all(folder, ignored);
-    }
-  };
-  static Copies copies;
-  if (auto found = copies.byProgram.find(program); found != copies.byProgram.end()) return found->second;
-  if (copies.folder.empty()) {
-    std::string pattern = (std::filesystem::temp_directory_path() / "pellorin-programs-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) return program;
-    ::chmod(pattern.c_str(), 0755);
-    copies.folder = pattern;
-  }
-  const std::string copy = copies.folder + "/" + std::filesystem::path(program).filename().string();
+  // Made on the first copy, and gone with its copies when the program ends.
+  static const ScratchDir folder;
+  static std::map<std::string, std::string> copies;
+  if (auto found = copies.find(program); found != copies.end()) return found->second;
+  ::chmod(folder.Path().c_str(), 0755);
+  const std::string copy = folder / std::filesystem::path(program).filename().string();
   std::error_code error;
   std::filesystem::copy_file(program, copy, std::filesystem::copy_options::overwrite_existing, error);
   if (error || ::chmod(copy.c_str(), 0755) != 0) return program;
-  copies.byProgram[program] = copy;
+  copies[program] = copy;
   return copy;
 }
 

@@ -1,6 +1,6 @@
-// A fresh directory under the system's temporary folder for one test, removed
-// with everything in it when the test ends; and the count of open
-// descriptors, to show that a failure path closed its file.
+// A fresh folder for one test, fuzzing process or benchmark, removed with
+// everything in it when it ends: the one scratch folder of them all; and the
+// count of open descriptors, to show that a failure path closed its file.
 #pragma once
 
 #include <unistd.h>
@@ -19,15 +19,12 @@
 
 class ScratchDir {
  public:
-  ScratchDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "pellorin-test-XXXXXX").string();
-    if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-    m_path = pattern;
-  }
-  ~ScratchDir() {
-    std::error_code ignored;
-    std::filesystem::remove_all(m_path, ignored);
-  }
+  // Under the system's temporary folder ($TMPDIR), or under `parent`: a
+  // benchmark that syncs what it writes wants a real disk, which the
+  // temporary folder need not be.
+  ScratchDir();
+  explicit ScratchDir(const std::filesystem::path& parent);
+  ~ScratchDir();
   ScratchDir(const ScratchDir&) = delete;
   ScratchDir& operator=(const ScratchDir&) = delete;
 
@@ -36,22 +33,10 @@ class ScratchDir {
   std::string File(std::string_view name) const { return *this / name; }
 
   // The names of everything in the directory, hidden files included.
-  std::set<std::string> Entries() const {
-    std::set<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(m_path)) {
-      names.insert(entry.path().filename().string());
-    }
-    return names;
-  }
+  std::set<std::string> Entries() const;
 
   // Writes `bytes` unchanged (no line-end translation) and returns the name.
-  std::string Write(std::string_view name, std::string_view bytes) const {
-    std::string fileName = *this / name;
-    std::ofstream out(fileName, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    if (!out) throw std::runtime_error("cannot write " + fileName);
-    return fileName;
-  }
+  std::string Write(std::string_view name, std::string_view bytes) const;
 
   static std::string Read(const std::string& fileName) {
     std::ifstream in(fileName, std::ios::binary | std::ios::ate);

@@ -1,0 +1,39 @@
+#include "ScratchDir.h"
+
+#include <stdlib.h>
+
+namespace {
+
+std::filesystem::path MadeFolder(const std::filesystem::path& parent) {
+  std::string pattern = (parent / "pellorin-scratch-XXXXXX").string();
+  if (!::mkdtemp(pattern.data()))
+    throw std::runtime_error("cannot make a scratch folder in " + parent.string());
+  return pattern;
+}
+
+}  // namespace
+
+ScratchDir::ScratchDir() : ScratchDir(std::filesystem::temp_directory_path()) {}
+
+ScratchDir::ScratchDir(const std::filesystem::path& parent) : m_path(MadeFolder(parent)) {}
+
+ScratchDir::~ScratchDir() {
+  std::error_code ignored;
+  std::filesystem::remove_all(m_path, ignored);
+}
+
+std::set<std::string> ScratchDir::Entries() const {
+  std::set<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(m_path)) {
+    names.insert(entry.path().filename().string());
+  }
+  return names;
+}
+
+std::string ScratchDir::Write(std::string_view name, std::string_view bytes) const {
+  std::string fileName = *this / name;
+  std::ofstream out(fileName, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  if (!out) throw std::runtime_error("cannot write " + fileName);
+  return fileName;
+}

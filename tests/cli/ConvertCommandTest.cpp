@@ -3,12 +3,14 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "../app/ConversionFixtures.h"
 #include "CliProcess.h"
 #include "app/convert/ConversionDriver.h"
+#include "tests/support/Files.h"
 
 namespace {
 
@@ -304,14 +306,6 @@ std::string Replaced(std::string text, const std::string& piece, const std::stri
   return at == std::string::npos ? text : text.replace(at, piece.size(), replacement);
 }
 
-std::vector<std::string> FolderEntries(const std::string& folder) {
-  std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(folder))
-    names.push_back(entry.path().filename());
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
 struct WarningCase {
   const char* name;
   const char* option;  // the input the file is given as
@@ -391,7 +385,7 @@ TEST_F(ConvertInputCheckTest, StrictLeavesAnExistingFontUntouched) {
     WriteText(m_folder / "zelmio12.ttf", "the font the user already has");
     std::filesystem::remove(m_folder / "input.bdf");
     if (!c.fileText.empty() || !c.problem.empty()) WriteText(m_folder / "input.bdf", c.fileText);
-    const std::vector<std::string> before = FolderEntries(m_folder.Path().string());
+    const std::set<std::string> before = FolderEntries(m_folder.Path());
 
     CliResult result = Convert({"convert", "--strict", c.option, "input.bdf"});
     EXPECT_EQ(result.exitStatus, 1);
@@ -403,7 +397,7 @@ TEST_F(ConvertInputCheckTest, StrictLeavesAnExistingFontUntouched) {
     EXPECT_EQ(result.err.find("変換終了"), std::string::npos) << "no font is announced";
     EXPECT_TRUE(result.out.ends_with("font: zelmio12.ttf: not written (--strict)\n")) << result.out;
     EXPECT_EQ(ReadText(m_folder / "zelmio12.ttf"), "the font the user already has");
-    EXPECT_EQ(FolderEntries(m_folder.Path().string()), before);
+    EXPECT_EQ(FolderEntries(m_folder.Path()), before);
   }
 }
 

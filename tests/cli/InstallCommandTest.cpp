@@ -7,10 +7,12 @@
 #include <filesystem>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "CliProcess.h"
+#include "tests/support/Files.h"
 #include "tests/support/ScratchDir.h"
 #include "ttf/TtfBuilder.h"
 
@@ -166,7 +168,7 @@ TEST_F(InstallCommandTest, EmptyOrRelativeXdgFoldersAreRefused) {
     EXPECT_EQ(install.err, std::string("pellorin-cli: ") + c.variable + " is '" + c.value +
                                "', not an absolute folder: set it to one, or unset it\n");
     EXPECT_TRUE(fs::is_empty(m_home));
-    EXPECT_EQ(std::distance(fs::directory_iterator(m_work), fs::directory_iterator()), 1);
+    EXPECT_EQ(FolderEntries(m_work), std::set<std::string>{"zelmio12.ttf"});
   }
 }
 
@@ -184,9 +186,7 @@ TEST_F(InstallCommandTest, AnExistingFileIsReplacedByRenameNeverWrittenInto) {
   EXPECT_TRUE(SameFile(InstalledFont(), m_font));
   EXPECT_EQ(fs::hard_link_count(other), 1u);
   // Nothing else is left in the folder (no temporary file).
-  std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(fonts)) names.push_back(entry.path().filename());
-  EXPECT_EQ(names, std::vector<std::string>{"zelmio12.ttf"});
+  EXPECT_EQ(FolderEntries(fonts), std::set<std::string>{"zelmio12.ttf"});
 
   // Installing the installed file over itself keeps it whole.
   ProgramEnd again = Cli({"install", InstalledFont()});

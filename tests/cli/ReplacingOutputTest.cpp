@@ -22,6 +22,7 @@
 #include "CliProcess.h"
 #include "framework/AfxCore.h"
 #include "tests/support/AsNobody.h"
+#include "tests/support/Files.h"
 #include "ttf/FontMetrics.h"
 
 namespace {
@@ -48,12 +49,6 @@ ProgramSetting FailingCall(const std::string& workingFolder, const std::string& 
                       {"PELLORIN_CALL_COUNTS", counts},
                       {"ASAN_OPTIONS", std::string(options ? options : "") + ":verify_asan_link_order=0"}},
       .asNobody = asNobody};
-}
-
-std::set<std::string> Entries(const std::string& folder) {
-  std::set<std::string> names;
-  for (const auto& entry : fs::directory_iterator(folder)) names.insert(entry.path().filename().string());
-  return names;
 }
 
 std::string Problem(bool condition, const std::string& problem) {
@@ -208,7 +203,7 @@ std::string TargetBytes(const Writer& writer, const std::string& folder) {
 
 // Exactly these names in the folder: nothing left beside them.
 std::string OnlyEntries(const std::string& folder, std::set<std::string> names) {
-  const std::set<std::string> found = Entries(folder);
+  const std::set<std::string> found = FolderEntries(folder);
   std::string list;
   for (const std::string& name : found) list += "'" + name + "' ";
   return Problem(found == names, "the folder holds " + list);
@@ -464,7 +459,7 @@ TEST_F(ReplacingOutputTest, OutputThatIsAnInputIsRefused) {
   };
   for (const SameFileCase& c : cases) {
     SCOPED_TRACE(c.arguments[0] + " -o " + c.output);
-    const std::set<std::string> before = Entries(m_inputs.folder());
+    const std::set<std::string> before = FolderEntries(m_inputs.folder());
     std::vector<std::string> contents;
     for (const std::string& name : before) contents.push_back(ReadText(m_inputs / name));
     const CliResult result = RunCli(c.arguments, m_inputs.folder());
@@ -472,7 +467,7 @@ TEST_F(ReplacingOutputTest, OutputThatIsAnInputIsRefused) {
     EXPECT_NE(result.err.find(c.output), std::string::npos) << result.err;
     EXPECT_NE(result.err.find(c.input), std::string::npos) << result.err;
     EXPECT_EQ(result.err.find("を読み込み中"), std::string::npos) << "an input was read: " << result.err;
-    EXPECT_EQ(Entries(m_inputs.folder()), before);
+    EXPECT_EQ(FolderEntries(m_inputs.folder()), before);
     std::size_t i = 0;
     for (const std::string& name : before) EXPECT_EQ(ReadText(m_inputs / name), contents[i++]) << name;
   }
@@ -551,12 +546,12 @@ TEST_F(ReplacingOutputTest, FailureAtEachPointOfTheCommitLeavesAllOld) {
                    FailingCall(m_inputs.folder(), call + ":" + std::to_string(n), counts));
         EXPECT_EQ(result.exitStatus, writer.failedStatus) << result.err;
         EXPECT_NE(result.err.find(writer.writeFailedText(target)), std::string::npos) << result.err;
-        EXPECT_EQ(Entries(folder), names);
+        EXPECT_EQ(FolderEntries(folder), names);
         for (const std::string& name : names) EXPECT_EQ(ReadText(folder + "/" + name), "old " + name);
       }
     }
     EXPECT_EQ(RunCli(writer.arguments(m_inputs, target), m_inputs.folder()).exitStatus, 0);
-    EXPECT_EQ(Entries(folder), names);
+    EXPECT_EQ(FolderEntries(folder), names);
     for (const std::string& name : names) EXPECT_NE(ReadText(folder + "/" + name), "old " + name);
   }
 }
@@ -610,7 +605,7 @@ TEST_F(ReplacingOutputTest, InPlaceWriteFailureAtEachPointPutsTheOldBytesBack) {
                  FailingCall(m_inputs.folder(), "pwrite:" + std::to_string(n), counts, /*asNobody=*/true));
       EXPECT_EQ(result.exitStatus, writer.failedStatus) << result.err;
       EXPECT_NE(result.err.find(writer.writeFailedText(target)), std::string::npos) << result.err;
-      EXPECT_EQ(Entries(folder), names);
+      EXPECT_EQ(FolderEntries(folder), names);
       for (const std::string& name : names) EXPECT_TRUE(ReadText(folder + "/" + name) == oldBytes) << name;
     }
     ::chmod(folder.c_str(), 0755);
@@ -700,21 +695,21 @@ TEST_F(TwoFonts, KilledConversionsLeaveTheOldOrTheNewFont) {
     killed += ending.signal == SIGKILL ? 1 : 0;
     const std::string now = ReadText(m_target);
     ASSERT_TRUE(now == m_old || now == m_new) << "run " << run << ": " << now.size() << " bytes";
-    for (const std::string& name : Entries(m_inputs / "target")) {
+    for (const std::string& name : FolderEntries(m_inputs / "target")) {
       ASSERT_TRUE(name == "zelmio12.ttf" || name.rfind(".zelmio12.ttf.", 0) == 0) << name;
     }
   }
   EXPECT_GT(killed, 0u);
   RecordProperty("killed", static_cast<int>(killed));
-  RecordProperty("leftovers", static_cast<int>(Entries(m_inputs / "target").size() - 1));
+  RecordProperty("leftovers", static_cast<int>(FolderEntries(m_inputs / "target").size() - 1));
   // Leftovers are passed over: a clean run writes the new font and leaves
   // them as they were.
-  std::set<std::string> leftovers = Entries(m_inputs / "target");
+  std::set<std::string> leftovers = FolderEntries(m_inputs / "target");
   leftovers.erase("zelmio12.ttf");
   ASSERT_EQ(RunCli({"convert", "-q", "-o", m_target}, m_inputs.folder()).exitStatus, 0);
   EXPECT_EQ(ReadText(m_target), m_new);
   leftovers.insert("zelmio12.ttf");
-  EXPECT_EQ(Entries(m_inputs / "target"), leftovers);
+  EXPECT_EQ(FolderEntries(m_inputs / "target"), leftovers);
 
   // fontconfig, scanning the folder as a font folder, finds the one font
   // and none of the leftovers.
@@ -738,7 +733,7 @@ TEST_F(TwoFonts, RacingConversionsLeaveOneCompleteFont) {
     EXPECT_EQ(second.Finish().exitStatus, 0);
     const std::string now = ReadText(m_target);
     ASSERT_TRUE(now == m_old || now == m_new) << "race " << race << ": " << now.size() << " bytes";
-    ASSERT_EQ(Entries(m_inputs / "target"), std::set<std::string>{"zelmio12.ttf"});
+    ASSERT_EQ(FolderEntries(m_inputs / "target"), std::set<std::string>{"zelmio12.ttf"});
   }
   EXPECT_TRUE(IsCompleteFont(m_target));
 }
@@ -761,7 +756,7 @@ TEST_F(TwoFonts, InterruptedConversionsLeaveNoTemporary) {
           << ending.exitStatus << " " << ending.signal;
       const std::string now = ReadText(m_target);
       ASSERT_TRUE(now == m_old || now == m_new) << "run " << run << ": " << now.size() << " bytes";
-      ASSERT_EQ(Entries(m_inputs / "target"), std::set<std::string>{"zelmio12.ttf"})
+      ASSERT_EQ(FolderEntries(m_inputs / "target"), std::set<std::string>{"zelmio12.ttf"})
           << "signal " << signalNumber;
     }
   }

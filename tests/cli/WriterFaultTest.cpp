@@ -16,17 +16,12 @@
 #include "CliProcess.h"
 #include "cli/Commands.h"
 #include "framework/File.h"
+#include "tests/support/Files.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using namespace conversion_test;
-
-std::set<std::string> Entries(const std::string& folder) {
-  std::set<std::string> names;
-  for (const auto& entry : fs::directory_iterator(folder)) names.insert(entry.path().filename().string());
-  return names;
-}
 
 struct FaultWriter {
   const char* name;
@@ -136,7 +131,7 @@ TEST(WriterFaultTest, EveryCallOfEveryWriterFailingKeepsTheOldOutputs) {
         EXPECT_EQ(exitStatus, writer.failedStatus) << err;
         EXPECT_NE(err.find(writer.message(out)), std::string::npos) << err;
         EXPECT_EQ(err.find(out + "/."), std::string::npos) << "a temporary is named: " << err;
-        EXPECT_EQ(Entries(out), std::set<std::string>(writer.outputs.begin(), writer.outputs.end()));
+        EXPECT_EQ(FolderEntries(out), std::set<std::string>(writer.outputs.begin(), writer.outputs.end()));
         for (const std::string& name : writer.outputs) EXPECT_EQ(ReadText(out + "/" + name), "old " + name);
       }
     }

@@ -22,6 +22,7 @@
 #include "framework/InterruptCleanup.h"
 #include "framework/ReplacingFile.h"
 #include "tests/support/ChildProcess.h"
+#include "tests/support/Files.h"
 #include "tests/support/ScratchDir.h"
 
 namespace {
@@ -32,13 +33,6 @@ using child_test::RunInChild;
 
 const std::string NewBytes = "new bytes, longer than the old ones were";
 const std::string OldBytes = "old bytes";
-
-// Every name in `folder`, hidden files included.
-std::set<std::string> Entries(const std::string& folder) {
-  std::set<std::string> names;
-  for (const auto& entry : fs::directory_iterator(folder)) names.insert(entry.path().filename().string());
-  return names;
-}
 
 std::string ReadAll(const std::string& name) {
   return ScratchDir::Read(name);
@@ -110,7 +104,7 @@ const std::vector<TargetCase>& TargetCases() {
          const mode_t mask = ::umask(0);
          ::umask(mask);
          EXPECT_EQ(StatusOf(At(t, "f")).st_mode & 07777, 0666 & ~mask);
-         EXPECT_EQ(Entries(t.Path().string()), std::set<std::string>{"f"});
+         EXPECT_EQ(FolderEntries(t.Path().string()), std::set<std::string>{"f"});
        }},
       {"existing file, mode 0640 kept",
        [](const ScratchDir& t) {
@@ -122,7 +116,7 @@ const std::vector<TargetCase>& TargetCases() {
        [](const ScratchDir& t) {
          EXPECT_EQ(ReadAll(At(t, "f")), NewBytes);
          EXPECT_EQ(StatusOf(At(t, "f")).st_mode & 07777, 0640u);
-         EXPECT_EQ(Entries(t.Path().string()), std::set<std::string>{"f"});
+         EXPECT_EQ(FolderEntries(t.Path().string()), std::set<std::string>{"f"});
        }},
       {"folder",
        [](const ScratchDir& t) {
@@ -133,7 +127,7 @@ const std::vector<TargetCase>& TargetCases() {
        [](const ScratchDir& t) {
          EXPECT_TRUE(fs::is_directory(At(t, "d")));
          EXPECT_TRUE(fs::is_empty(At(t, "d")));
-         EXPECT_EQ(Entries(t.Path().string()), std::set<std::string>{"d"});
+         EXPECT_EQ(FolderEntries(t.Path().string()), std::set<std::string>{"d"});
        }},
       {"link to a folder",
        [](const ScratchDir& t) {
@@ -144,11 +138,11 @@ const std::vector<TargetCase>& TargetCases() {
        OpenFailure(EISDIR), Method::Replace,
        [](const ScratchDir& t) {
          EXPECT_TRUE(fs::is_empty(At(t, "d")));
-         EXPECT_EQ(Entries(t.Path().string()), (std::set<std::string>{"d", "l"}));
+         EXPECT_EQ(FolderEntries(t.Path().string()), (std::set<std::string>{"d", "l"}));
        }},
       {"folder that does not exist", [](const ScratchDir& t) { return At(t, "missing/f"); },
        OpenFailure(ENOENT), Method::Replace,
-       [](const ScratchDir& t) { EXPECT_TRUE(Entries(t.Path().string()).empty()); }},
+       [](const ScratchDir& t) { EXPECT_TRUE(FolderEntries(t.Path().string()).empty()); }},
       {"link to a file in another folder",
        [](const ScratchDir& t) {
          fs::create_directory(At(t, "data"));
@@ -161,8 +155,8 @@ const std::vector<TargetCase>& TargetCases() {
          EXPECT_TRUE(fs::is_symlink(At(t, "l")));
          EXPECT_EQ(fs::read_symlink(At(t, "l")), "data/font");
          EXPECT_EQ(ReadAll(At(t, "data/font")), NewBytes);
-         EXPECT_EQ(Entries(t.Path().string()), (std::set<std::string>{"data", "l"}));
-         EXPECT_EQ(Entries(At(t, "data")), std::set<std::string>{"font"});
+         EXPECT_EQ(FolderEntries(t.Path().string()), (std::set<std::string>{"data", "l"}));
+         EXPECT_EQ(FolderEntries(At(t, "data")), std::set<std::string>{"font"});
        }},
       {"chain of links, relative to each link's folder",
        [](const ScratchDir& t) {
@@ -177,7 +171,7 @@ const std::vector<TargetCase>& TargetCases() {
          EXPECT_TRUE(fs::is_symlink(At(t, "first")));
          EXPECT_TRUE(fs::is_symlink(At(t, "a/b/second")));
          EXPECT_EQ(ReadAll(At(t, "a/real")), NewBytes);
-         EXPECT_EQ(Entries(At(t, "a")), (std::set<std::string>{"b", "real"}));
+         EXPECT_EQ(FolderEntries(At(t, "a")), (std::set<std::string>{"b", "real"}));
        }},
       {"dangling link creates the file it names",
        [](const ScratchDir& t) {
@@ -189,7 +183,7 @@ const std::vector<TargetCase>& TargetCases() {
        [](const ScratchDir& t) {
          EXPECT_TRUE(fs::is_symlink(At(t, "l")));
          EXPECT_EQ(ReadAll(At(t, "data/made")), NewBytes);
-         EXPECT_EQ(Entries(At(t, "data")), std::set<std::string>{"made"});
+         EXPECT_EQ(FolderEntries(At(t, "data")), std::set<std::string>{"made"});
        }},
       {"links in a loop",
        [](const ScratchDir& t) {
@@ -199,7 +193,7 @@ const std::vector<TargetCase>& TargetCases() {
        },
        OpenFailure(ELOOP), Method::Replace,
        [](const ScratchDir& t) {
-         EXPECT_EQ(Entries(t.Path().string()), (std::set<std::string>{"one", "two"}));
+         EXPECT_EQ(FolderEntries(t.Path().string()), (std::set<std::string>{"one", "two"}));
        }},
       {"character device", [](const ScratchDir&) { return std::string("/dev/null"); }, "", Method::Direct,
        [](const ScratchDir&) { EXPECT_TRUE(S_ISCHR(StatusOf("/dev/null", false).st_mode)); }},
@@ -212,7 +206,7 @@ const std::vector<TargetCase>& TargetCases() {
        [](const ScratchDir& t) {
          EXPECT_EQ(fs::read_symlink(At(t, "l")), "/dev/null");
          EXPECT_TRUE(S_ISCHR(StatusOf("/dev/null", false).st_mode));
-         EXPECT_EQ(Entries(t.Path().string()), std::set<std::string>{"l"});
+         EXPECT_EQ(FolderEntries(t.Path().string()), std::set<std::string>{"l"});
        }},
       {"full device: the write fails, the device stays",
        [](const ScratchDir&) { return std::string("/dev/full"); },
@@ -220,18 +214,18 @@ const std::vector<TargetCase>& TargetCases() {
        [](const ScratchDir&) { EXPECT_TRUE(S_ISCHR(StatusOf("/dev/full", false).st_mode)); }},
       {"descriptor that is not open", [](const ScratchDir&) { return std::string("/dev/fd/987"); },
        OpenFailure(EBADF), CReplacingFile::Method::Direct,
-       [](const ScratchDir& t) { EXPECT_TRUE(Entries(t.Path().string()).empty()); }},
+       [](const ScratchDir& t) { EXPECT_TRUE(FolderEntries(t.Path().string()).empty()); }},
       {"name too long", [](const ScratchDir& t) { return At(t, std::string(5000, 'n')); },
        OpenFailure(ENAMETOOLONG), Method::Replace,
-       [](const ScratchDir& t) { EXPECT_TRUE(Entries(t.Path().string()).empty()); }},
+       [](const ScratchDir& t) { EXPECT_TRUE(FolderEntries(t.Path().string()).empty()); }},
       {"last name of 255 bytes", [](const ScratchDir& t) { return At(t, std::string(255, 'n')); }, "",
        Method::Replace,
        [](const ScratchDir& t) {
-         EXPECT_EQ(Entries(t.Path().string()), std::set<std::string>{std::string(255, 'n')});
+         EXPECT_EQ(FolderEntries(t.Path().string()), std::set<std::string>{std::string(255, 'n')});
        }},
       {"newline in the name", [](const ScratchDir& t) { return At(t, "a\nb"); }, "", Method::Replace,
        [](const ScratchDir& t) {
-         EXPECT_EQ(Entries(t.Path().string()), std::set<std::string>{"a\nb"});
+         EXPECT_EQ(FolderEntries(t.Path().string()), std::set<std::string>{"a\nb"});
          EXPECT_EQ(ReadAll(At(t, "a\nb")), NewBytes);
        }},
       {"leftover of a killed run is left alone",
@@ -244,7 +238,7 @@ const std::vector<TargetCase>& TargetCases() {
        [](const ScratchDir& t) {
          EXPECT_EQ(ReadAll(At(t, "f")), NewBytes);
          EXPECT_EQ(ReadAll(At(t, ".f.AAAAAAAAAAAA")), "leftover");
-         EXPECT_EQ(Entries(t.Path().string()), (std::set<std::string>{".f.AAAAAAAAAAAA", "f"}));
+         EXPECT_EQ(FolderEntries(t.Path().string()), (std::set<std::string>{".f.AAAAAAAAAAAA", "f"}));
        }},
   };
   return cases;
@@ -282,7 +276,7 @@ TEST_F(ReplacingFileTest, FifoIsWrittenIntoNotReplaced) {
   EXPECT_EQ(method, CReplacingFile::Method::Direct);
   EXPECT_EQ(received, NewBytes);
   EXPECT_TRUE(S_ISFIFO(StatusOf(fifo, false).st_mode));
-  EXPECT_EQ(Entries(Folder()), std::set<std::string>{"pipe"});
+  EXPECT_EQ(FolderEntries(Folder()), std::set<std::string>{"pipe"});
 }
 
 TEST_F(ReplacingFileTest, EveryTemporaryNameIsNewAndHidden) {
@@ -291,7 +285,7 @@ TEST_F(ReplacingFileTest, EveryTemporaryNameIsNewAndHidden) {
   CReplacingFile second(At("f"));
   ASSERT_TRUE(first.Open());
   ASSERT_TRUE(second.Open());
-  std::set<std::string> names = Entries(Folder());
+  std::set<std::string> names = FolderEntries(Folder());
   names.erase("f");
   ASSERT_EQ(names.size(), 2u);
   for (const std::string& name : names) {
@@ -301,7 +295,7 @@ TEST_F(ReplacingFileTest, EveryTemporaryNameIsNewAndHidden) {
   EXPECT_EQ(CInterruptCleanup::RegisteredCount(), 2);
   first.Discard();
   second.Discard();
-  EXPECT_EQ(Entries(Folder()), std::set<std::string>{"f"});
+  EXPECT_EQ(FolderEntries(Folder()), std::set<std::string>{"f"});
   EXPECT_EQ(CInterruptCleanup::RegisteredCount(), 0);
 }
 
@@ -346,7 +340,7 @@ const std::vector<PermissionCase>& PermissionCases() {
        OpenFailure(EACCES), Method::Replace,
        [](const std::string& folder, const std::string& target) {
          return Expect(ReadAll(target) == OldBytes, "the protected file changed") +
-                Expect(Entries(folder) == std::set<std::string>{"f"}, "something was left beside it");
+                Expect(FolderEntries(folder) == std::set<std::string>{"f"}, "something was left beside it");
        }},
       {"writable file in a read-only folder is written in place",
        [](const std::string& folder) {
@@ -359,7 +353,8 @@ const std::vector<PermissionCase>& PermissionCases() {
        "", Method::InPlace,
        [](const std::string& folder, const std::string& target) {
          return Expect(ReadAll(target) == NewBytes, "not written: " + ReadAll(target)) +
-                Expect(Entries(folder + "/ro") == std::set<std::string>{"f"}, "something was left beside it");
+                Expect(FolderEntries(folder + "/ro") == std::set<std::string>{"f"},
+                       "something was left beside it");
        }},
       {"new file in a read-only folder",
        [](const std::string& folder) {
@@ -450,7 +445,8 @@ TEST_F(ReplacingFileTest, InPlaceWriteThatFailsPutsTheOldBytesBack) {
         CFileFaults::Reset();
         problems += Expect(failure == target + ": " + std::strerror(ENOSPC), where + ": failure " + failure);
         problems += Expect(ReadAll(target) == oldBytes, where + ": old bytes not back");
-        problems += Expect(Entries(folder + "/ro") == std::set<std::string>{"f"}, where + ": folder changed");
+        problems +=
+            Expect(FolderEntries(folder + "/ro") == std::set<std::string>{"f"}, where + ": folder changed");
       }
     }
     problems += Expect(Replace(target, newBytes).empty() && ReadAll(target) == newBytes, "no clean write");
@@ -523,7 +519,7 @@ TEST_F(ReplacingFileTest, SeveralFilesAllOrNone) {
         if (!middleExists) fs::remove(set.targets[1]);
       };
       writeOld();
-      const std::set<std::string> before = Entries(Folder());
+      const std::set<std::string> before = FolderEntries(Folder());
       CFileFaults::Reset();
       ASSERT_EQ(set.Write(fresh), "");
       const unsigned calls = CFileFaults::CallCount(op);
@@ -544,13 +540,13 @@ TEST_F(ReplacingFileTest, SeveralFilesAllOrNone) {
             EXPECT_EQ(ReadAll(set.targets[i]), "old " + set.targets[i] + "\n");
           }
         }
-        EXPECT_EQ(Entries(Folder()), before);
+        EXPECT_EQ(FolderEntries(Folder()), before);
       }
     }
     ASSERT_EQ(set.Write(fresh), "");
     for (std::size_t i = 0; i < set.targets.size(); ++i) EXPECT_EQ(ReadAll(set.targets[i]), fresh[i] + "\n");
   }
-  EXPECT_EQ(Entries(Folder()), (std::set<std::string>{"a.bdf", "b.bdf", "c.bdf"}));
+  EXPECT_EQ(FolderEntries(Folder()), (std::set<std::string>{"a.bdf", "b.bdf", "c.bdf"}));
 }
 
 // Where the folder cannot hold a second name for the old file, it is moved
@@ -564,7 +560,7 @@ TEST_F(ReplacingFileTest, WithoutHardLinksTheOldFilesMoveAside) {
   CFileFaults::Reset();
   EXPECT_EQ(ReadAll(At("a")), "1\n");
   EXPECT_EQ(ReadAll(At("c")), "3\n");
-  EXPECT_EQ(Entries(Folder()), (std::set<std::string>{"a", "b", "c"}));
+  EXPECT_EQ(FolderEntries(Folder()), (std::set<std::string>{"a", "b", "c"}));
 }
 
 int g_signalToRaise = 0;
@@ -589,7 +585,7 @@ TEST_F(ReplacingFileTest, InterruptedWriteRemovesTheTemporaries) {
           },
           false);
       EXPECT_EQ(end.signal, signalNumber) << end.report;
-      EXPECT_EQ(Entries(Folder()), (std::set<std::string>{"a.bdf", "b.bdf", "c.bdf"}));
+      EXPECT_EQ(FolderEntries(Folder()), (std::set<std::string>{"a.bdf", "b.bdf", "c.bdf"}));
       for (const std::string& target : set.targets) EXPECT_EQ(ReadAll(target), "old\n");
     }
   }
@@ -613,7 +609,7 @@ TEST_F(ReplacingFileTest, InterruptDuringTheCommitWaitsForItsEnd) {
           },
           false);
       EXPECT_EQ(end.signal, SIGINT) << end.report;
-      EXPECT_EQ(Entries(Folder()), (std::set<std::string>{"a.bdf", "b.bdf", "c.bdf"}));
+      EXPECT_EQ(FolderEntries(Folder()), (std::set<std::string>{"a.bdf", "b.bdf", "c.bdf"}));
       EXPECT_EQ(ReadAll(At("a.bdf")) + ReadAll(At("b.bdf")) + ReadAll(At("c.bdf")), "1\n2\n3\n");
     }
   }
@@ -644,7 +640,7 @@ TEST_F(ReplacingFileTest, InterruptInAnotherThreadWaitsForTheCommit) {
       },
       false);
   EXPECT_EQ(end.signal, SIGINT) << end.report;
-  EXPECT_EQ(Entries(Folder()), (std::set<std::string>{"a.bdf", "b.bdf", "c.bdf"}));
+  EXPECT_EQ(FolderEntries(Folder()), (std::set<std::string>{"a.bdf", "b.bdf", "c.bdf"}));
   EXPECT_EQ(ReadAll(At("a.bdf")) + ReadAll(At("b.bdf")) + ReadAll(At("c.bdf")), "1\n2\n3\n");
 }
 
@@ -666,7 +662,7 @@ TEST_F(ReplacingFileTest, FileSizeLimitIsAWriteFailure) {
   for (const LimitCase& c : {LimitCase{"replaced", folder + "/f"}, LimitCase{"in place", folder + "/ro/f"},
                              LimitCase{"new", folder + "/g"}}) {
     SCOPED_TRACE(c.name);
-    const std::set<std::string> before = Entries(folder);
+    const std::set<std::string> before = FolderEntries(folder);
     const std::string report = RunAsNobody([&] {
       const rlimit limit{8192, 8192};
       if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) return std::string("no limit");
@@ -674,7 +670,7 @@ TEST_F(ReplacingFileTest, FileSizeLimitIsAWriteFailure) {
       return Expect(failure == c.target + ": " + std::strerror(EFBIG), "failure '" + failure + "'");
     });
     EXPECT_EQ(report, "");
-    EXPECT_EQ(Entries(folder), before);
+    EXPECT_EQ(FolderEntries(folder), before);
     if (fs::exists(c.target)) {
       EXPECT_EQ(ReadAll(c.target), OldBytes);
     }

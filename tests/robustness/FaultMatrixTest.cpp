@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <ostream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,7 @@
 #include "framework/AfxCore.h"
 #include "framework/File.h"
 #include "res/Resource.h"
+#include "tests/support/Files.h"
 #include "tests/support/MessageBoxRecorder.h"
 #include "tests/support/ScratchDir.h"
 #include "ttf/TtfBuilder.h"
@@ -128,15 +130,6 @@ class FaultMatrixTest : public ::testing::TestWithParam<FaultColumn> {
     return result;
   }
 
-  std::vector<std::string> OutputFolderEntries() const {
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(m_dir.Path() / "out")) {
-      names.push_back(entry.path().filename().string());
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-  }
-
   ScratchDir m_dir;
   ConversionFiles m_files;
   std::string m_earlierFont;
@@ -211,7 +204,7 @@ TEST_P(FaultMatrixTest, EveryCallFailsInTurn) {
       EXPECT_EQ(m_builder.LastWriteFailure(), unsigned{IDS_TTF_WRITE_FAILED});
     }
     EXPECT_TRUE(ScratchDir::Read(m_files.ttfFile) == m_earlierFont) << "the earlier font changed";
-    EXPECT_EQ(OutputFolderEntries(), std::vector<std::string>{"font.ttf"});
+    EXPECT_EQ(FolderEntries(m_dir.Path() / "out"), std::set<std::string>{"font.ttf"});
 
     CFileFaults::Reset();
     const RunResult next = Run(m_files);

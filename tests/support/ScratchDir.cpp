@@ -22,14 +22,6 @@ ScratchDir::~ScratchDir() {
   std::filesystem::remove_all(m_path, ignored);
 }
 
-std::set<std::string> ScratchDir::Entries() const {
-  std::set<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(m_path)) {
-    names.insert(entry.path().filename().string());
-  }
-  return names;
-}
-
 std::string ScratchDir::Write(std::string_view name, std::string_view bytes) const {
   std::string fileName = *this / name;
   std::ofstream out(fileName, std::ios::binary | std::ios::trunc);

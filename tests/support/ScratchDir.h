@@ -17,6 +17,8 @@
 #include <string_view>
 #include <vector>
 
+#include "Files.h"
+
 class ScratchDir {
  public:
   // Under the system's temporary folder ($TMPDIR), or under `parent`: a
@@ -33,7 +35,7 @@ class ScratchDir {
   std::string File(std::string_view name) const { return *this / name; }
 
   // The names of everything in the directory, hidden files included.
-  std::set<std::string> Entries() const;
+  std::set<std::string> Entries() const { return FolderEntries(m_path); }
 
   // Writes `bytes` unchanged (no line-end translation) and returns the name.
   std::string Write(std::string_view name, std::string_view bytes) const;

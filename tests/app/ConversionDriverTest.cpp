@@ -65,7 +65,7 @@ class ConversionDriverTest : public ::testing::Test {
   void WritePassFiles(const std::map<Pass, std::vector<bdf_fixture::Glyph>>& glyphs) {
     for (int pass = 0; pass < PassCount; ++pass) {
       auto found = glyphs.find(static_cast<Pass>(pass));
-      WriteText(FileOf(static_cast<Pass>(pass)),
+      WriteWholeFile(FileOf(static_cast<Pass>(pass)),
                 InputText(static_cast<InputRole>(pass),
                           found == glyphs.end() ? std::vector<bdf_fixture::Glyph>{} : found->second));
     }
@@ -284,11 +284,11 @@ TEST_F(ConversionDriverTest, FailureInsideAFileEndsTheRunWithoutAFont) {
   // The reader takes a file in large pieces: a long comment block makes the
   // Katakana and plane-1 files several reads long, the glyphs behind it.
   for (Pass pass : {Katakana, Plane1}) {
-    std::string text = ReadText(FileOf(pass));
+    std::string text = ReadFileText(FileOf(pass));
     std::string comments;
     while (comments.size() < 300000) comments += "COMMENT " + std::string(60, '-') + "\n";
     text.insert(text.find('\n') + 1, comments);
-    WriteText(FileOf(pass), text);
+    WriteWholeFile(FileOf(pass), text);
   }
   const std::string earlierFont = "an earlier font";
 
@@ -314,7 +314,7 @@ TEST_F(ConversionDriverTest, FailureInsideAFileEndsTheRunWithoutAFont) {
     ASSERT_LT(callsBefore, nth);
     ASSERT_LE(nth, callsAfter);
 
-    WriteText(m_files.ttfFile, earlierFont);
+    WriteWholeFile(m_files.ttfFile, earlierFont);
     MessageBoxRecorder messageBoxes;
     CFileFaults::Reset();
     CFileFaults::FailNth(c.op, nth, EIO);
@@ -326,7 +326,7 @@ TEST_F(ConversionDriverTest, FailureInsideAFileEndsTheRunWithoutAFont) {
       EXPECT_EQ(error.m_lOsError, EIO);
       EXPECT_EQ(error.m_strFileName, FileOf(c.pass));
     }
-    EXPECT_EQ(ReadText(m_files.ttfFile), earlierFont);
+    EXPECT_EQ(ReadFileText(m_files.ttfFile), earlierFont);
     EXPECT_TRUE(messageBoxes.Texts().empty());
     // The statuses stop right after the text naming the failing file.
     ASSERT_FALSE(m_statuses.empty());
@@ -341,12 +341,12 @@ TEST_F(ConversionDriverTest, FailureInsideAFileEndsTheRunWithoutAFont) {
 // glyph handed over (also one the font has no place for), and the end.
 void WriteSmallConversion(ConversionFiles& files) {
   files.katakanaBdf = files.romanBdf;  // one file with both halves, as the defaults have it
-  WriteText(files.romanBdf, InputText(InputRole::Roman, {PatternGlyph(0x1F, 6, 1), PatternGlyph(0x41, 6, 2),
+  WriteWholeFile(files.romanBdf, InputText(InputRole::Roman, {PatternGlyph(0x1F, 6, 1), PatternGlyph(0x41, 6, 2),
                                                          PatternGlyph(0xA0, 6, 3)}));
-  WriteText(files.plane1Bdf,
+  WriteWholeFile(files.plane1Bdf,
             InputText(InputRole::Plane1, {PatternGlyph(0x2020, 12, 4), PatternGlyph(0x2121, 12, 5),
                                           PatternGlyph(0x3021, 12, 6)}));
-  WriteText(files.plane2Bdf, InputText(InputRole::Plane2, {PatternGlyph(0x2121, 12, 7)}));
+  WriteWholeFile(files.plane2Bdf, InputText(InputRole::Plane2, {PatternGlyph(0x2121, 12, 7)}));
 }
 
 TEST_F(ConversionDriverTest, ShowsEveryStatusInOrder) {
@@ -449,7 +449,7 @@ TEST_F(ConversionDriverTest, PassResultsAndTheLastWordBeforeWriting) {
   };
   for (bool write : {false, true}) {
     SCOPED_TRACE(write ? "the write allowed" : "the write refused");
-    WriteText(m_files.ttfFile, "the font that was there");
+    WriteWholeFile(m_files.ttfFile, "the font that was there");
     std::vector<PassResult> seen;
     unsigned asked = 0;
     ConversionHooks hooks{
@@ -486,7 +486,7 @@ TEST_F(ConversionDriverTest, PassResultsAndTheLastWordBeforeWriting) {
     if (write) {
       EXPECT_EQ(std::filesystem::file_size(m_files.ttfFile), 299124u);
     } else {
-      EXPECT_EQ(ReadText(m_files.ttfFile), "the font that was there");
+      EXPECT_EQ(ReadFileText(m_files.ttfFile), "the font that was there");
     }
   }
 }
@@ -508,7 +508,7 @@ TEST_F(ConversionDriverTest, OutputThatIsAnInputEndsTheRunBeforeReading) {
        {SameCase{m_files.romanBdf, m_files.romanBdf}, SameCase{m_folder / "link.bdf", m_files.plane1Bdf},
         SameCase{m_folder / "second-name.bdf", m_files.plane2Bdf}}) {
     SCOPED_TRACE(c.output);
-    const std::string before = ReadText(c.input);
+    const std::string before = ReadFileText(c.input);
     m_files.ttfFile = c.output;
     m_builder.Prepare();
     m_store.LoadBdf(m_files.plane1Bdf);  // something that a read would replace
@@ -527,10 +527,10 @@ TEST_F(ConversionDriverTest, OutputThatIsAnInputEndsTheRunBeforeReading) {
     EXPECT_EQ(m_statuses.back().id, static_cast<unsigned>(IDS_OUTPUT_IS_INPUT));
     EXPECT_EQ(CFileFaults::CallCount(FileOp::Open), 0u) << "a file was opened";
     EXPECT_EQ(m_store.size(), storedBefore);
-    EXPECT_EQ(ReadText(c.input), before);
+    EXPECT_EQ(ReadFileText(c.input), before);
   }
   // Distinct files with the same contents are not the same file.
-  WriteText(m_folder / "copy.bdf", ReadText(m_files.romanBdf));
+  WriteWholeFile(m_folder / "copy.bdf", ReadFileText(m_files.romanBdf));
   m_files.ttfFile = m_folder / "copy.bdf";
   EXPECT_FALSE(Run().outputIsAnInput);
 }

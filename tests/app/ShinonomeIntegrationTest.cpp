@@ -112,7 +112,7 @@ TEST(ShinonomeIntegrationTest, FreeTypeDrawsEveryGlyphAsTheBdfFilesHoldIt) {
     const child_test::ProgramEnd pcf2bdf = child_test::RunProgram({"pcf2bdf", "-o", bdf, pcf});
     ASSERT_EQ(pcf2bdf.exitStatus, 0) << "pcf2bdf " << pcf << ": " << pcf2bdf.err;
   }
-  WriteText(files.plane2Bdf, InputText(InputRole::Plane2, {}));  // Shinonome has no plane 2
+  WriteWholeFile(files.plane2Bdf, InputText(InputRole::Plane2, {}));  // Shinonome has no plane 2
 
   MessageBoxRecorder messageBoxes;
   CGlyphStore store;

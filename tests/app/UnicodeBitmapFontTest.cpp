@@ -31,7 +31,7 @@ std::string Gzipped(const ScratchDir& dir, const std::string& bytes) {
 
 TEST(SourceFontBytesTest, ReadsTheWholeFileAndStopsPastTheBound) {
   ScratchDir dir;
-  const std::string bytes = ScratchDir::Read(Fixture + ".pcf");
+  const std::string bytes = ReadFileText(Fixture + ".pcf");
   ASSERT_GT(bytes.size(), 65536u) << "more than one read of the file layer";
   EXPECT_EQ(ReadSourceFontFile(Fixture + ".pcf"), bytes);
   EXPECT_EQ(ReadSourceFontFile(dir.Write("empty", "")), "");
@@ -53,14 +53,14 @@ TEST(SourceFontBytesTest, UnpacksGzipThroughFreeType) {
   ScratchDir dir;
   // FreeType unpacks a small file whole into memory and streams a larger
   // one; both ways must give gzip's bytes.
-  const std::string smallBdf = ScratchDir::Read(Fixture + ".bdf");
+  const std::string smallBdf = ReadFileText(Fixture + ".bdf");
   ASSERT_LT(smallBdf.size(), 40000u);
   EXPECT_EQ(UnpackedSourceFont("small.bdf.gz", Gzipped(dir, smallBdf)), smallBdf);
   for (const std::string& packed : {Fixture + ".pcf.gz", std::string(EfontPcf)}) {
     SCOPED_TRACE(packed);
     const std::string expected = Gunzipped(packed);
     ASSERT_GT(expected.size(), 40000u);
-    EXPECT_EQ(UnpackedSourceFont(packed, ScratchDir::Read(packed)), expected);
+    EXPECT_EQ(UnpackedSourceFont(packed, ReadFileText(packed)), expected);
   }
   // Bytes that are not gzip pass unchanged, whatever they are.
   for (const std::string& plain :
@@ -114,7 +114,7 @@ TEST(UnicodeBitmapFontTest, TakesNamesAscentAndGlyphsFromEveryForm) {
 }
 
 TEST(UnicodeBitmapFontTest, RefusesWhatSplitCannotUse) {
-  const std::string bdf = ScratchDir::Read(Fixture + ".bdf");
+  const std::string bdf = ReadFileText(Fixture + ".bdf");
   auto replaced = [&](const std::string& from, const std::string& to) {
     std::string text = bdf;
     text.replace(text.find(from), from.size(), to);
@@ -147,7 +147,7 @@ TEST(UnicodeBitmapFontTest, RefusesWhatSplitCannotUse) {
 // A BDF of 2 bits per pixel (SIZE's fourth field) opens, but its glyphs are
 // not ink and paper: loading one is refused with the character named.
 TEST(UnicodeBitmapFontTest, RefusesGlyphsOfMoreThanOneBit) {
-  std::string bdf = ScratchDir::Read(Fixture + ".bdf");
+  std::string bdf = ReadFileText(Fixture + ".bdf");
   bdf.replace(bdf.find("SIZE 12 75 75\n"), 14, "SIZE 12 75 75 2\n");
   bdf.replace(0, 14, "STARTFONT 2.2\n");
   CUnicodeBitmapFont font("gray.bdf", bdf);

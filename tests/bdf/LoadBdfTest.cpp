@@ -436,7 +436,7 @@ TEST_F(LoadBdfTest, ShinonomeFontInLfAndCrLf) {
   const child_test::ProgramEnd pcf2bdf = child_test::RunProgram({"pcf2bdf", "-o", bdfName, font});
   ASSERT_EQ(pcf2bdf.exitStatus, 0) << "pcf2bdf " << font << ": " << pcf2bdf.err
                                    << " (scripts/install-deps installs both)";
-  std::string text = ScratchDir::Read(bdfName);
+  std::string text = ReadFileText(bdfName);
   ASSERT_GT(text.size(), 500000u);
 
   std::map<std::uint16_t, Rows> expected = ReadWellFormedBdf(text);
@@ -651,7 +651,7 @@ TEST_F(LoadBdfTest, RealFontsMatchTheSeekBackReader) {
     const child_test::ProgramEnd pcf2bdf = child_test::RunProgram({"pcf2bdf", "-o", bdfName, font.pcf});
     ASSERT_EQ(pcf2bdf.exitStatus, 0) << "pcf2bdf " << font.pcf << ": " << pcf2bdf.err
                                      << " (scripts/install-deps installs both)";
-    const std::string text = ScratchDir::Read(bdfName);
+    const std::string text = ReadFileText(bdfName);
     for (const auto& respelling : respellings) {
       SCOPED_TRACE(std::string(font.name) + ", first rows " + respelling.name);
       std::string changed;

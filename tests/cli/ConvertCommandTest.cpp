@@ -50,9 +50,9 @@ const std::string ConvertUsageStart = "usage: pellorin-cli convert [--roman F]";
 class ConvertCommandTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    WriteText(m_folder / "6x12rk.bdf", InputText(InputRole::Roman, {m_roman, m_katakana}));
-    WriteText(m_folder / "k12-1.bdf", InputText(InputRole::Plane1, {m_plane1}));
-    WriteText(m_folder / "k12-2.bdf", InputText(InputRole::Plane2, {m_plane2}));
+    WriteWholeFile(m_folder / "6x12rk.bdf", InputText(InputRole::Roman, {m_roman, m_katakana}));
+    WriteWholeFile(m_folder / "k12-1.bdf", InputText(InputRole::Plane1, {m_plane1}));
+    WriteWholeFile(m_folder / "k12-2.bdf", InputText(InputRole::Plane2, {m_plane2}));
   }
 
   CliResult Convert(const std::vector<std::string>& arguments, ErrorStream errorStream = ErrorStream::Pipe) {
@@ -267,7 +267,7 @@ TEST_F(ConvertCommandTest, ProgressOnATerminalIsOneLineRedrawnInPlace) {
     for (unsigned cell = 0x21; cell <= 0x7E; ++cell)
       plane1.push_back(PatternGlyph(row << 8 | cell, 12, row * cell));
   }
-  WriteText(m_folder / "k12-1.bdf", InputText(InputRole::Plane1, plane1));
+  WriteWholeFile(m_folder / "k12-1.bdf", InputText(InputRole::Plane1, plane1));
   const std::size_t glyphsHandedOver = 2 + plane1.size() + 1;
 
   CliResult result = Convert({"convert"}, ErrorStream::Terminal);
@@ -342,7 +342,7 @@ class ConvertInputCheckTest : public ConvertCommandTest {
 TEST_F(ConvertInputCheckTest, EachWarningIsOneLineAndChangesNothing) {
   for (const WarningCase& c : Cases()) {
     SCOPED_TRACE(c.name);
-    WriteText(m_folder / "input.bdf", c.fileText);
+    WriteWholeFile(m_folder / "input.bdf", c.fileText);
     CliResult warned = Convert({"convert", "-q", c.option, "input.bdf", "-o", "warned.ttf"});
     EXPECT_EQ(warned.exitStatus, 0);
     EXPECT_EQ(warned.err, "pellorin-cli: input.bdf: warning: " + c.problem + "\n");
@@ -351,10 +351,10 @@ TEST_F(ConvertInputCheckTest, EachWarningIsOneLineAndChangesNothing) {
     std::string bare = c.fileText;
     std::size_t properties = bare.find("STARTPROPERTIES");
     if (properties != std::string::npos) bare.erase(properties, bare.find("CHARS ") - properties);
-    WriteText(m_folder / "bare.bdf", bare);
+    WriteWholeFile(m_folder / "bare.bdf", bare);
     CliResult plain = Convert({"convert", "-q", c.option, "bare.bdf", "-o", "plain.ttf"});
     EXPECT_EQ(plain.exitStatus, 0);
-    EXPECT_EQ(ReadText(m_folder / "warned.ttf"), ReadText(m_folder / "plain.ttf"));
+    EXPECT_EQ(ReadFileText(m_folder / "warned.ttf"), ReadFileText(m_folder / "plain.ttf"));
   }
 }
 
@@ -362,12 +362,12 @@ TEST_F(ConvertInputCheckTest, FittingHeadersGiveNoWarning) {
   // The Roman and Katakana file says JIS X0201 with its PIXEL_SIZE 12; the
   // others say it in lower case with CR LF line ends, and as the JIS X0213
   // of 2000.
-  WriteText(m_folder / "6x12rk.bdf", InputText(InputRole::Roman, {m_roman, m_katakana}));
-  WriteText(m_folder / "k12-1.bdf",
+  WriteWholeFile(m_folder / "6x12rk.bdf", InputText(InputRole::Roman, {m_roman, m_katakana}));
+  WriteWholeFile(m_folder / "k12-1.bdf",
             Replaced(bdf_fixture::Text({m_plane1}, {"jisx0208.1990", "0"}),
                      "CHARSET_REGISTRY \"jisx0208.1990\"\nCHARSET_ENCODING \"0\"\n",
                      "CHARSET_REGISTRY \"jisx0208.1990\"\r\nCHARSET_ENCODING \"0\"\r\n"));
-  WriteText(m_folder / "k12-2.bdf", bdf_fixture::Text({m_plane2}, {"JISX0213.2000", "2"}));
+  WriteWholeFile(m_folder / "k12-2.bdf", bdf_fixture::Text({m_plane2}, {"JISX0213.2000", "2"}));
   CliResult result = Convert({"convert", "-q", "--strict"});
   EXPECT_EQ(result.exitStatus, 0);
   EXPECT_EQ(result.err, "");
@@ -382,9 +382,9 @@ TEST_F(ConvertInputCheckTest, StrictLeavesAnExistingFontUntouched) {
   cases.push_back({"an input that cannot be opened", "--plane2", "", ""});
   for (const WarningCase& c : cases) {
     SCOPED_TRACE(c.name);
-    WriteText(m_folder / "zelmio12.ttf", "the font the user already has");
+    WriteWholeFile(m_folder / "zelmio12.ttf", "the font the user already has");
     std::filesystem::remove(m_folder / "input.bdf");
-    if (!c.fileText.empty() || !c.problem.empty()) WriteText(m_folder / "input.bdf", c.fileText);
+    if (!c.fileText.empty() || !c.problem.empty()) WriteWholeFile(m_folder / "input.bdf", c.fileText);
     const std::set<std::string> before = FolderEntries(m_folder.Path());
 
     CliResult result = Convert({"convert", "--strict", c.option, "input.bdf"});
@@ -396,7 +396,7 @@ TEST_F(ConvertInputCheckTest, StrictLeavesAnExistingFontUntouched) {
     EXPECT_NE(result.err.find(line), std::string::npos) << result.err;
     EXPECT_EQ(result.err.find("変換終了"), std::string::npos) << "no font is announced";
     EXPECT_TRUE(result.out.ends_with("font: zelmio12.ttf: not written (--strict)\n")) << result.out;
-    EXPECT_EQ(ReadText(m_folder / "zelmio12.ttf"), "the font the user already has");
+    EXPECT_EQ(ReadFileText(m_folder / "zelmio12.ttf"), "the font the user already has");
     EXPECT_EQ(FolderEntries(m_folder.Path()), before);
   }
 }

@@ -31,7 +31,7 @@ std::string WriteDefaultFont(const std::string& path) {
 }
 
 bool SameFile(const std::string& a, const std::string& b) {
-  return ScratchDir::Read(a) == ScratchDir::Read(b);
+  return ReadFileText(a) == ReadFileText(b);
 }
 
 class InstallCommandTest : public ::testing::Test {
@@ -97,7 +97,7 @@ TEST_F(InstallCommandTest, FontconfigListsTheFaceAfterInstallAndNoLongerAfterRem
       "pellorin-cli: warning: zelmio12.ttf has no Unicode character map: most programs will not use it; "
       "convert with --unicode\n");
   EXPECT_TRUE(SameFile(InstalledFont(), m_font));
-  EXPECT_NE(ScratchDir::Read(DropIn()).find("<acceptfont>"), std::string::npos);
+  EXPECT_NE(ReadFileText(DropIn()).find("<acceptfont>"), std::string::npos);
   EXPECT_EQ(ListedFiles(), InstalledFont() + "\n");
   // fc-cache refreshed the folder, into the private configuration's cache.
   EXPECT_FALSE(fs::is_empty(m_scratch / "cache"));
@@ -182,7 +182,7 @@ TEST_F(InstallCommandTest, AnExistingFileIsReplacedByRenameNeverWrittenInto) {
 
   ProgramEnd install = Cli({"install"});
   ASSERT_EQ(install.exitStatus, 0) << install.err;
-  EXPECT_EQ(ScratchDir::Read(other), "the bytes of another file");
+  EXPECT_EQ(ReadFileText(other), "the bytes of another file");
   EXPECT_TRUE(SameFile(InstalledFont(), m_font));
   EXPECT_EQ(fs::hard_link_count(other), 1u);
   // Nothing else is left in the folder (no temporary file).
@@ -229,7 +229,7 @@ TEST_F(InstallCommandTest, RemoveLeavesFilesThatInstallDidNotWrite) {
   ProgramEnd remove = Cli({"install", "--remove"});
   EXPECT_EQ(remove.exitStatus, 1);
   EXPECT_NE(remove.err.find("not removing " + InstalledFont()), std::string::npos) << remove.err;
-  EXPECT_EQ(ScratchDir::Read(InstalledFont()), "someone else's file\n");
+  EXPECT_EQ(ReadFileText(InstalledFont()), "someone else's file\n");
 
   fs::remove(InstalledFont());
   fs::create_directories(m_home + "/.config/fontconfig/conf.d");
@@ -238,7 +238,7 @@ TEST_F(InstallCommandTest, RemoveLeavesFilesThatInstallDidNotWrite) {
   EXPECT_EQ(remove.exitStatus, 1);
   EXPECT_EQ(remove.err,
             "pellorin-cli: not removing " + DropIn() + ": it is not the file that install writes\n");
-  EXPECT_EQ(ScratchDir::Read(DropIn()), "<fontconfig/>\n");
+  EXPECT_EQ(ReadFileText(DropIn()), "<fontconfig/>\n");
 }
 
 TEST_F(InstallCommandTest, AHomeThatCannotBeWrittenGivesExitTwoAndWritesNothing) {

@@ -240,7 +240,7 @@ TEST_F(PreviewCommandTest, AFailedWriteLeavesTheOldPicture) {
     EXPECT_EQ(exitStatus, ExitOutputFailed);
     EXPECT_EQ(err,
               "pellorin-cli: " + picture + ": the picture cannot be written (No space left on device)\n");
-    EXPECT_EQ(ScratchDir::Read(picture), "old picture");
+    EXPECT_EQ(ReadFileText(picture), "old picture");
     EXPECT_EQ(m_dir.Entries(), before);
   }
 }
@@ -250,7 +250,7 @@ TEST_F(PreviewCommandTest, AFailedWriteLeavesTheOldPicture) {
 TEST_F(PreviewCommandTest, DashWritesThePictureToStandardOutput) {
   CliResult toFile = RunCli({"preview", m_fontFile, "-o", "file.png"}, m_dir.Path().string());
   ASSERT_EQ(toFile.exitStatus, ExitSuccess) << toFile.err;
-  const std::string inFile = ScratchDir::Read(m_dir / "file.png");
+  const std::string inFile = ReadFileText(m_dir / "file.png");
   ASSERT_FALSE(inFile.empty());
   const std::set<std::string> before = m_dir.Entries();
 

@@ -56,7 +56,7 @@ std::string Problem(bool condition, const std::string& problem) {
 }
 
 bool IsCompleteFont(const std::string& bytesOrPath, bool isPath = true) {
-  const std::string bytes = isPath ? ReadText(bytesOrPath) : bytesOrPath;
+  const std::string bytes = isPath ? ReadFileText(bytesOrPath) : bytesOrPath;
   if (bytes.size() != FontFileLength) return false;
   if (!isPath) return true;
   RenderedFont font(bytesOrPath);
@@ -81,11 +81,11 @@ class Inputs {
  public:
   Inputs() {
     ::chmod(m_folder.Path().string().c_str(), 0755);
-    WriteText(m_folder / "6x12rk.bdf",
+    WriteWholeFile(m_folder / "6x12rk.bdf",
               InputText(InputRole::Roman, {PatternGlyph(0x41, 6, 1), PatternGlyph(0xB1, 6, 2)}));
-    WriteText(m_folder / "k12-1.bdf", InputText(InputRole::Plane1, {PatternGlyph(0x3021, 12, 3)}));
-    WriteText(m_folder / "k12-2.bdf", InputText(InputRole::Plane2, {PatternGlyph(0x2121, 12, 4)}));
-    WriteText(m_folder / "source.bdf", bdf_fixture::SmallUnicodeSourceText());
+    WriteWholeFile(m_folder / "k12-1.bdf", InputText(InputRole::Plane1, {PatternGlyph(0x3021, 12, 3)}));
+    WriteWholeFile(m_folder / "k12-2.bdf", InputText(InputRole::Plane2, {PatternGlyph(0x2121, 12, 4)}));
+    WriteWholeFile(m_folder / "source.bdf", bdf_fixture::SmallUnicodeSourceText());
     m_ready = RunCli({"convert", "-q", "-o", "font.ttf"}, m_folder.Path().string()).exitStatus == 0;
   }
   bool ready() const { return m_ready; }
@@ -198,7 +198,7 @@ struct TargetCase {
 
 // The target file, read through the name the writer was given.
 std::string TargetBytes(const Writer& writer, const std::string& folder) {
-  return ReadText(folder + "/" + writer.fileName);
+  return ReadFileText(folder + "/" + writer.fileName);
 }
 
 // Exactly these names in the folder: nothing left beside them.
@@ -229,7 +229,7 @@ const std::vector<TargetCase>& TargetCases() {
        }},
       {"existing file, mode 0640 kept", false,
        [](const std::string& folder, const std::string& name) {
-         WriteText(folder + "/" + name, OldBytes);
+         WriteWholeFile(folder + "/" + name, OldBytes);
          ::chmod((folder + "/" + name).c_str(), 0640);
        },
        Outcome::Written,
@@ -249,13 +249,13 @@ const std::vector<TargetCase>& TargetCases() {
       {"symbolic link: the file it names is replaced", false,
        [](const std::string& folder, const std::string& name) {
          fs::create_directory(folder + "/data");
-         WriteText(folder + "/data/real", OldBytes);
+         WriteWholeFile(folder + "/data/real", OldBytes);
          fs::create_symlink("data/real", folder + "/" + name);
        },
        Outcome::Written,
        [](const Writer& w, const std::string& folder) {
          return Problem(fs::is_symlink(folder + "/" + w.fileName), "the link is gone") +
-                Problem(w.complete(ReadText(folder + "/data/real")), "the linked file is not new") +
+                Problem(w.complete(ReadFileText(folder + "/data/real")), "the linked file is not new") +
                 OnlyEntries(folder + "/data", {"real"});
        }},
       {"dangling link creates its file", false,
@@ -265,12 +265,12 @@ const std::vector<TargetCase>& TargetCases() {
        Outcome::Written,
        [](const Writer& w, const std::string& folder) {
          return Problem(fs::is_symlink(folder + "/" + w.fileName), "the link is gone") +
-                Problem(w.complete(ReadText(folder + "/made")), "the named file was not made") +
+                Problem(w.complete(ReadFileText(folder + "/made")), "the named file was not made") +
                 OnlyEntries(folder, WithCompanions(w, {w.fileName, "made"}));
        }},
       {"owner kept when root", false,
        [](const std::string& folder, const std::string& name) {
-         WriteText(folder + "/" + name, OldBytes);
+         WriteWholeFile(folder + "/" + name, OldBytes);
          const child_test::Unprivileged nobody = child_test::NobodyAccount();
          if (child_test::RunningAsRoot()) ::chown((folder + "/" + name).c_str(), nobody.uid, nobody.gid);
        },
@@ -307,7 +307,7 @@ const std::vector<TargetCase>& TargetCases() {
        }},
       {"write-protected file in a writable folder", true,
        [](const std::string& folder, const std::string& name) {
-         WriteText(folder + "/" + name, OldBytes);
+         WriteWholeFile(folder + "/" + name, OldBytes);
          ::chmod((folder + "/" + name).c_str(), 0444);
          if (child_test::RunningAsRoot()) ::chown((folder + "/" + name).c_str(), 0, 0);
        },
@@ -323,7 +323,7 @@ const std::vector<TargetCase>& TargetCases() {
        [](const std::string& folder, const std::string& name) {
          // Split's other two files must be writable there too.
          for (const std::string& each : {name, std::string("6x12rk.bdf"), std::string("k12-2.bdf")}) {
-           WriteText(folder + "/" + each, OldBytes);
+           WriteWholeFile(folder + "/" + each, OldBytes);
            ::chmod((folder + "/" + each).c_str(), 0666);
          }
          ::chmod(folder.c_str(), 0555);
@@ -337,7 +337,7 @@ const std::vector<TargetCase>& TargetCases() {
       {"file-size limit: a failed write, the old file kept", true,
        [](const std::string& folder, const std::string& name) {
          for (const std::string& each : {name, std::string("6x12rk.bdf"), std::string("k12-2.bdf")}) {
-           WriteText(folder + "/" + each, OldBytes);
+           WriteWholeFile(folder + "/" + each, OldBytes);
            const child_test::Unprivileged nobody = child_test::NobodyAccount();
            if (child_test::RunningAsRoot()) ::chown((folder + "/" + each).c_str(), nobody.uid, nobody.gid);
          }
@@ -389,7 +389,7 @@ TEST_F(ReplacingOutputTest, EveryWriterOnEveryKindOfTarget) {
         case Outcome::Written:
           EXPECT_EQ(result.exitStatus, 0) << result.err;
           if (fs::is_regular_file(target)) {
-            EXPECT_TRUE(writer.complete(ReadText(target))) << "incomplete output";
+            EXPECT_TRUE(writer.complete(ReadFileText(target))) << "incomplete output";
           }
           break;
         case Outcome::Refused:
@@ -461,7 +461,7 @@ TEST_F(ReplacingOutputTest, OutputThatIsAnInputIsRefused) {
     SCOPED_TRACE(c.arguments[0] + " -o " + c.output);
     const std::set<std::string> before = FolderEntries(m_inputs.folder());
     std::vector<std::string> contents;
-    for (const std::string& name : before) contents.push_back(ReadText(m_inputs / name));
+    for (const std::string& name : before) contents.push_back(ReadFileText(m_inputs / name));
     const CliResult result = RunCli(c.arguments, m_inputs.folder());
     EXPECT_EQ(result.exitStatus, 64) << result.err;
     EXPECT_NE(result.err.find(c.output), std::string::npos) << result.err;
@@ -469,7 +469,7 @@ TEST_F(ReplacingOutputTest, OutputThatIsAnInputIsRefused) {
     EXPECT_EQ(result.err.find("を読み込み中"), std::string::npos) << "an input was read: " << result.err;
     EXPECT_EQ(FolderEntries(m_inputs.folder()), before);
     std::size_t i = 0;
-    for (const std::string& name : before) EXPECT_EQ(ReadText(m_inputs / name), contents[i++]) << name;
+    for (const std::string& name : before) EXPECT_EQ(ReadFileText(m_inputs / name), contents[i++]) << name;
   }
   // The same name for input and output is fine when the output is a device.
   EXPECT_EQ(
@@ -493,7 +493,7 @@ TEST_F(ReplacingOutputTest, OwnDescriptorsAreWrittenIntoAsTheyAre) {
     EXPECT_TRUE(writer.complete(out)) << out.size() << " bytes";
 
     const std::string log = m_inputs / (std::string("log-") + writer.name);
-    WriteText(log, "earlier line\n");
+    WriteWholeFile(log, "earlier line\n");
     ProgramSetting intoTheLog{.folder = m_inputs.folder()};
     intoTheLog.inChild = [&log] {
       const int fd = ::open(log.c_str(), O_WRONLY | O_APPEND);
@@ -501,7 +501,7 @@ TEST_F(ReplacingOutputTest, OwnDescriptorsAreWrittenIntoAsTheyAre) {
     };
     const CliResult appended = RunCli(writer.arguments(m_inputs, "/dev/fd/5"), intoTheLog);
     EXPECT_EQ(appended.exitStatus, 0) << appended.err;
-    const std::string bytes = ReadText(log);
+    const std::string bytes = ReadFileText(log);
     ASSERT_EQ(bytes.rfind("earlier line\n", 0), 0u);
     EXPECT_TRUE(writer.complete(bytes.substr(13))) << bytes.size() << " bytes";
     EXPECT_FALSE(fs::is_symlink(log));
@@ -516,7 +516,7 @@ TEST_F(ReplacingOutputTest, FailureAtEachPointOfTheCommitLeavesAllOld) {
   ASSERT_TRUE(m_inputs.ready());
   const std::string counts = m_inputs / "call-counts";
   auto countOf = [&counts](const std::string& call) {
-    const std::string text = ReadText(counts);
+    const std::string text = ReadFileText(counts);
     const std::size_t at = text.find(call + " ");
     return at == std::string::npos ? 0u
                                    : static_cast<unsigned>(std::stoul(text.substr(at + call.size() + 1)));
@@ -529,7 +529,7 @@ TEST_F(ReplacingOutputTest, FailureAtEachPointOfTheCommitLeavesAllOld) {
     const std::string target = folder + "/" + writer.fileName;
     std::set<std::string> names = WithCompanions(writer, {writer.fileName});
     auto writeOld = [&] {
-      for (const std::string& name : names) WriteText(folder + "/" + name, "old " + name);
+      for (const std::string& name : names) WriteWholeFile(folder + "/" + name, "old " + name);
     };
     for (const std::string call : {"rename", "link", "fsync"}) {
       writeOld();
@@ -547,12 +547,12 @@ TEST_F(ReplacingOutputTest, FailureAtEachPointOfTheCommitLeavesAllOld) {
         EXPECT_EQ(result.exitStatus, writer.failedStatus) << result.err;
         EXPECT_NE(result.err.find(writer.writeFailedText(target)), std::string::npos) << result.err;
         EXPECT_EQ(FolderEntries(folder), names);
-        for (const std::string& name : names) EXPECT_EQ(ReadText(folder + "/" + name), "old " + name);
+        for (const std::string& name : names) EXPECT_EQ(ReadFileText(folder + "/" + name), "old " + name);
       }
     }
     EXPECT_EQ(RunCli(writer.arguments(m_inputs, target), m_inputs.folder()).exitStatus, 0);
     EXPECT_EQ(FolderEntries(folder), names);
-    for (const std::string& name : names) EXPECT_NE(ReadText(folder + "/" + name), "old " + name);
+    for (const std::string& name : names) EXPECT_NE(ReadFileText(folder + "/" + name), "old " + name);
   }
 }
 
@@ -574,7 +574,7 @@ TEST_F(ReplacingOutputTest, InPlaceWriteFailureAtEachPointPutsTheOldBytesBack) {
     for (std::size_t i = 0; i < oldBytes.size(); ++i) oldBytes[i] = static_cast<char>(i * 13 + 1);
     auto writeOld = [&] {
       for (const std::string& name : names) {
-        WriteText(folder + "/" + name, oldBytes);
+        WriteWholeFile(folder + "/" + name, oldBytes);
         ::chmod((folder + "/" + name).c_str(), 0666);
       }
     };
@@ -590,11 +590,11 @@ TEST_F(ReplacingOutputTest, InPlaceWriteFailureAtEachPointPutsTheOldBytesBack) {
     const CliResult clean = RunCli(writer.arguments(m_inputs, target),
                                    FailingCall(m_inputs.folder(), "none:0", counts, /*asNobody=*/true));
     ASSERT_EQ(clean.exitStatus, 0) << clean.err;
-    for (const std::string& name : names) ASSERT_TRUE(writer.complete(ReadText(folder + "/" + name))) << name;
+    for (const std::string& name : names) ASSERT_TRUE(writer.complete(ReadFileText(folder + "/" + name))) << name;
     struct stat after {};
     ASSERT_EQ(::stat(target.c_str(), &after), 0);
     EXPECT_EQ(after.st_ino, before.st_ino) << "replaced, not rewritten in place";
-    const std::string text = ReadText(counts);
+    const std::string text = ReadFileText(counts);
     const unsigned calls = static_cast<unsigned>(std::stoul(text.substr(text.find("pwrite ") + 7)));
     EXPECT_GE(calls, 2 * names.size()) << "the staged bytes and the rewrite";
     for (unsigned n = 1; n <= calls; ++n) {
@@ -606,7 +606,7 @@ TEST_F(ReplacingOutputTest, InPlaceWriteFailureAtEachPointPutsTheOldBytesBack) {
       EXPECT_EQ(result.exitStatus, writer.failedStatus) << result.err;
       EXPECT_NE(result.err.find(writer.writeFailedText(target)), std::string::npos) << result.err;
       EXPECT_EQ(FolderEntries(folder), names);
-      for (const std::string& name : names) EXPECT_TRUE(ReadText(folder + "/" + name) == oldBytes) << name;
+      for (const std::string& name : names) EXPECT_TRUE(ReadFileText(folder + "/" + name) == oldBytes) << name;
     }
     ::chmod(folder.c_str(), 0755);
   }
@@ -655,14 +655,14 @@ class TwoFonts : public ReplacingOutputTest {
                   .exitStatus,
               0);
     ASSERT_EQ(RunCli({"convert", "-q", "-o", "fonts/new.ttf"}, m_inputs.folder()).exitStatus, 0);
-    m_old = ReadText(m_inputs / "fonts/old.ttf");
-    m_new = ReadText(m_inputs / "fonts/new.ttf");
+    m_old = ReadFileText(m_inputs / "fonts/old.ttf");
+    m_new = ReadFileText(m_inputs / "fonts/new.ttf");
     ASSERT_TRUE(IsCompleteFont(m_inputs / "fonts/old.ttf"));
     ASSERT_TRUE(IsCompleteFont(m_inputs / "fonts/new.ttf"));
     ASSERT_NE(m_old, m_new);
     fs::create_directory(m_inputs / "target");
     m_target = m_inputs / "target/zelmio12.ttf";
-    WriteText(m_target, m_old);
+    WriteWholeFile(m_target, m_old);
   }
 
   // How long one clean conversion takes, to aim the signals inside it.
@@ -670,7 +670,7 @@ class TwoFonts : public ReplacingOutputTest {
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(RunCli({"convert", "-q", "-o", m_target}, Unwatched(m_inputs.folder())).exitStatus, 0);
     const auto took = std::chrono::steady_clock::now() - start;
-    WriteText(m_target, m_old);
+    WriteWholeFile(m_target, m_old);
     return std::max<long>(1000, std::chrono::duration_cast<std::chrono::microseconds>(took).count());
   }
 
@@ -693,7 +693,7 @@ TEST_F(TwoFonts, KilledConversionsLeaveTheOldOrTheNewFont) {
     conversion.Signal(SIGKILL);
     const CliResult ending = conversion.Finish();
     killed += ending.signal == SIGKILL ? 1 : 0;
-    const std::string now = ReadText(m_target);
+    const std::string now = ReadFileText(m_target);
     ASSERT_TRUE(now == m_old || now == m_new) << "run " << run << ": " << now.size() << " bytes";
     for (const std::string& name : FolderEntries(m_inputs / "target")) {
       ASSERT_TRUE(name == "zelmio12.ttf" || name.rfind(".zelmio12.ttf.", 0) == 0) << name;
@@ -707,14 +707,14 @@ TEST_F(TwoFonts, KilledConversionsLeaveTheOldOrTheNewFont) {
   std::set<std::string> leftovers = FolderEntries(m_inputs / "target");
   leftovers.erase("zelmio12.ttf");
   ASSERT_EQ(RunCli({"convert", "-q", "-o", m_target}, m_inputs.folder()).exitStatus, 0);
-  EXPECT_EQ(ReadText(m_target), m_new);
+  EXPECT_EQ(ReadFileText(m_target), m_new);
   leftovers.insert("zelmio12.ttf");
   EXPECT_EQ(FolderEntries(m_inputs / "target"), leftovers);
 
   // fontconfig, scanning the folder as a font folder, finds the one font
   // and none of the leftovers.
   const std::string config = m_inputs / "fonts.conf";
-  WriteText(config, "<?xml version=\"1.0\"?>\n<fontconfig><dir>" + m_inputs / "target" + "</dir><cachedir>" +
+  WriteWholeFile(config, "<?xml version=\"1.0\"?>\n<fontconfig><dir>" + m_inputs / "target" + "</dir><cachedir>" +
                         m_inputs / "fc-cache" + "</cachedir></fontconfig>\n");
   const child_test::ProgramEnd listed = child_test::RunProgram(
       {"fc-list", "--format", "%{file}\\n"}, ProgramSetting{.environment = {{"FONTCONFIG_FILE", config}}});
@@ -731,7 +731,7 @@ TEST_F(TwoFonts, RacingConversionsLeaveOneCompleteFont) {
                           Unwatched(m_inputs.folder()));
     EXPECT_EQ(first.Finish().exitStatus, 0);
     EXPECT_EQ(second.Finish().exitStatus, 0);
-    const std::string now = ReadText(m_target);
+    const std::string now = ReadFileText(m_target);
     ASSERT_TRUE(now == m_old || now == m_new) << "race " << race << ": " << now.size() << " bytes";
     ASSERT_EQ(FolderEntries(m_inputs / "target"), std::set<std::string>{"zelmio12.ttf"});
   }
@@ -747,14 +747,14 @@ TEST_F(TwoFonts, InterruptedConversionsLeaveNoTemporary) {
   std::uniform_int_distribution<long> delay(0, span);
   for (int signalNumber : {SIGINT, SIGTERM, SIGHUP}) {
     for (int run = 0; run < 40; ++run) {
-      WriteText(m_target, m_old);
+      WriteWholeFile(m_target, m_old);
       StartedProgram conversion(CliCommand({"convert", "-q", "-o", m_target}), Unwatched(m_inputs.folder()));
       std::this_thread::sleep_for(std::chrono::microseconds(delay(random)));
       conversion.Signal(signalNumber);
       const CliResult ending = conversion.Finish();
       ASSERT_TRUE(ending.exitStatus == 0 || ending.signal == signalNumber)
           << ending.exitStatus << " " << ending.signal;
-      const std::string now = ReadText(m_target);
+      const std::string now = ReadFileText(m_target);
       ASSERT_TRUE(now == m_old || now == m_new) << "run " << run << ": " << now.size() << " bytes";
       ASSERT_EQ(FolderEntries(m_inputs / "target"), std::set<std::string>{"zelmio12.ttf"})
           << "signal " << signalNumber;

@@ -298,8 +298,8 @@ TEST_F(SplitCommandTest, TakesTheAscentFromTheBoundingBoxWithoutFontAscent) {
   CliResult result = RunCli({"split", "without-ascent.bdf", "--dir", "by-box"}, m_dir.Path().string());
   ASSERT_EQ(result.exitStatus, ExitSuccess) << result.err;
   for (const char* file : {"6x12rk.bdf", "k12-1.bdf", "k12-2.bdf"}) {
-    EXPECT_EQ(ScratchDir::Read(m_dir / ("by-box/" + std::string(file))),
-              ScratchDir::Read(m_dir / ("out/" + std::string(file))))
+    EXPECT_EQ(ReadFileText(m_dir / ("by-box/" + std::string(file))),
+              ReadFileText(m_dir / ("out/" + std::string(file))))
         << file;
   }
 }
@@ -520,8 +520,8 @@ TEST_F(SplitCommandTest, BrokenGlyphRecordsGiveDefinedCells) {
       EXPECT_EQ(StoredRows(store, glyph.code), StoredRows(intact, glyph.code)) << glyph.code;
     }
     for (const char* file : {"k12-1.bdf", "k12-2.bdf"}) {
-      EXPECT_EQ(ScratchDir::Read(m_dir / ("broken/" + std::string(file))),
-                ScratchDir::Read(m_dir / ("out/" + std::string(file))))
+      EXPECT_EQ(ReadFileText(m_dir / ("broken/" + std::string(file))),
+                ReadFileText(m_dir / ("out/" + std::string(file))))
           << file;
     }
   }
@@ -566,7 +566,7 @@ TEST_F(SplitCommandTest, AFailedReadOrWriteLeavesTheEarlierFiles) {
     EXPECT_EQ(err, c.message);
     EXPECT_EQ(FolderEntries(m_dir / "out"), names);
     for (const std::string& name : names)
-      EXPECT_EQ(ScratchDir::Read(m_dir / ("out/" + name)), "earlier " + name);
+      EXPECT_EQ(ReadFileText(m_dir / ("out/" + name)), "earlier " + name);
   }
 }
 
@@ -681,8 +681,8 @@ TEST(SplitFixtureTest, BdfPcfAndCompressedPcfGiveTheSourcesBitmaps) {
                              "/k12-1.bdf: 8 glyphs, 2 pixels clipped\n" + form +
                              "/k12-2.bdf: 2 glyphs, 0 pixels clipped\n");
     for (const std::string& name : names) {
-      EXPECT_EQ(ScratchDir::Read(dir / (std::string(form) + "/" + name)),
-                ScratchDir::Read(dir / ("bdf/" + name)))
+      EXPECT_EQ(ReadFileText(dir / (std::string(form) + "/" + name)),
+                ReadFileText(dir / ("bdf/" + name)))
           << name << " differs from the one split from the BDF";
     }
     const std::string ttf = dir / (std::string(form) + ".ttf");

@@ -22,11 +22,11 @@ using cli_test::RunCli;
 class UnicodeConvertCommandTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    WriteText(m_folder / "6x12rk.bdf",
+    WriteWholeFile(m_folder / "6x12rk.bdf",
               InputText(InputRole::Roman, {PatternGlyph(0x41, 6, 1), PatternGlyph(0xB1, 6, 2)}));
-    WriteText(m_folder / "k12-1.bdf",
+    WriteWholeFile(m_folder / "k12-1.bdf",
               InputText(InputRole::Plane1, {PatternGlyph(0x3021, 12, 3), PatternGlyph(0x242B, 12, 5)}));
-    WriteText(m_folder / "k12-2.bdf", InputText(InputRole::Plane2, {PatternGlyph(0x2121, 12, 4)}));
+    WriteWholeFile(m_folder / "k12-2.bdf", InputText(InputRole::Plane2, {PatternGlyph(0x2121, 12, 4)}));
   }
 
   CliResult Convert(const std::vector<std::string>& arguments, ErrorStream errorStream = ErrorStream::Pipe) {
@@ -132,9 +132,9 @@ TEST_F(UnicodeConvertCommandTest, FreeTypeFindsTheGlyphsThroughTheUnicodeMap) {
 }
 
 TEST_F(UnicodeConvertCommandTest, InputsWithoutGlyphsStillGiveAValidUnicodeFont) {
-  WriteText(m_folder / "6x12rk.bdf", InputText(InputRole::Roman, {}));
-  WriteText(m_folder / "k12-1.bdf", InputText(InputRole::Plane1, {}));
-  WriteText(m_folder / "k12-2.bdf", InputText(InputRole::Plane2, {}));
+  WriteWholeFile(m_folder / "6x12rk.bdf", InputText(InputRole::Roman, {}));
+  WriteWholeFile(m_folder / "k12-1.bdf", InputText(InputRole::Plane1, {}));
+  WriteWholeFile(m_folder / "k12-2.bdf", InputText(InputRole::Plane2, {}));
   CliResult result = Convert({"convert", "-q", "--unicode"});
   ASSERT_EQ(result.exitStatus, 0) << result.err;
   const FontTables font = Font("zelmio12.ttf");

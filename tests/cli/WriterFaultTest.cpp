@@ -57,9 +57,9 @@ TEST(WriterFaultTest, EveryCallOfEveryWriterFailingKeepsTheOldOutputs) {
   ScratchDir folder;
   const std::string inputs = folder / "in";
   fs::create_directory(inputs);
-  WriteText(inputs + "/6x12rk.bdf", InputText(InputRole::Roman, {PatternGlyph(0x41, 6, 1)}));
-  WriteText(inputs + "/k12-1.bdf", InputText(InputRole::Plane1, {PatternGlyph(0x3021, 12, 3)}));
-  WriteText(inputs + "/source.bdf", bdf_fixture::SmallUnicodeSourceText());
+  WriteWholeFile(inputs + "/6x12rk.bdf", InputText(InputRole::Roman, {PatternGlyph(0x41, 6, 1)}));
+  WriteWholeFile(inputs + "/k12-1.bdf", InputText(InputRole::Plane1, {PatternGlyph(0x3021, 12, 3)}));
+  WriteWholeFile(inputs + "/source.bdf", bdf_fixture::SmallUnicodeSourceText());
   std::string err;
   ASSERT_EQ(cli_test::RunCommandHere(
                 RunConvert,
@@ -107,7 +107,7 @@ TEST(WriterFaultTest, EveryCallOfEveryWriterFailingKeepsTheOldOutputs) {
     const std::string out = folder / (std::string("out-") + writer.name);
     fs::create_directory(out);
     auto writeOld = [&] {
-      for (const std::string& name : writer.outputs) WriteText(out + "/" + name, "old " + name);
+      for (const std::string& name : writer.outputs) WriteWholeFile(out + "/" + name, "old " + name);
     };
     for (FileOp op : {FileOp::Write, FileOp::Flush, FileOp::Sync, FileOp::Rename, FileOp::Link}) {
       writeOld();
@@ -132,7 +132,7 @@ TEST(WriterFaultTest, EveryCallOfEveryWriterFailingKeepsTheOldOutputs) {
         EXPECT_NE(err.find(writer.message(out)), std::string::npos) << err;
         EXPECT_EQ(err.find(out + "/."), std::string::npos) << "a temporary is named: " << err;
         EXPECT_EQ(FolderEntries(out), std::set<std::string>(writer.outputs.begin(), writer.outputs.end()));
-        for (const std::string& name : writer.outputs) EXPECT_EQ(ReadText(out + "/" + name), "old " + name);
+        for (const std::string& name : writer.outputs) EXPECT_EQ(ReadFileText(out + "/" + name), "old " + name);
       }
     }
   }

@@ -428,7 +428,7 @@ TEST_F(MainDialogTest, FontTestButtonShowsTheSampleEveryTime) {
 // naming both, the status line says the same, and the input stays as it was.
 TEST_F(MainDialogTest, ConvertRefusesAnOutputThatIsAnInput) {
   WriteDefaultInputs();
-  const std::string before = ScratchDir::Read("k12-1.bdf");
+  const std::string before = ReadFileText("k12-1.bdf");
   CConverterDlg dlg;
   dlg.Create();
   Field(dlg, IDC_TTF_FILE)->setText("./k12-1.bdf");
@@ -438,7 +438,7 @@ TEST_F(MainDialogTest, ConvertRefusesAnOutputThatIsAnInput) {
   const std::string expected = AfxFormatString2(IDS_OUTPUT_IS_INPUT, "./k12-1.bdf", "k12-1.bdf");
   EXPECT_EQ(m_messages.Texts(), std::vector<std::string>{expected});
   EXPECT_EQ(StatusLine(dlg), expected);
-  EXPECT_EQ(ScratchDir::Read("k12-1.bdf"), before);
+  EXPECT_EQ(ReadFileText("k12-1.bdf"), before);
   EXPECT_FALSE(std::filesystem::exists("zelmio12.ttf"));
 }
 

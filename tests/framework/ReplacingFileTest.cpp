@@ -34,16 +34,6 @@ using child_test::RunInChild;
 const std::string NewBytes = "new bytes, longer than the old ones were";
 const std::string OldBytes = "old bytes";
 
-std::string ReadAll(const std::string& name) {
-  return ScratchDir::Read(name);
-}
-
-void WriteAll(const std::string& name, const std::string& bytes) {
-  std::unique_ptr<FILE, int (*)(FILE*)> out(std::fopen(name.c_str(), "wb"), std::fclose);
-  ASSERT_TRUE(out) << name;
-  ASSERT_EQ(std::fwrite(bytes.data(), 1, bytes.size(), out.get()), bytes.size());
-}
-
 struct stat StatusOf(const std::string& name, bool followLinks = true) {
   struct stat status {};
   if ((followLinks ? ::stat(name.c_str(), &status) : ::lstat(name.c_str(), &status)) != 0) status = {};
@@ -100,7 +90,7 @@ const std::vector<TargetCase>& TargetCases() {
   static const std::vector<TargetCase> cases = {
       {"new file", [](const ScratchDir& t) { return At(t, "f"); }, "", Method::Replace,
        [](const ScratchDir& t) {
-         EXPECT_EQ(ReadAll(At(t, "f")), NewBytes);
+         EXPECT_EQ(ReadFileText(At(t, "f")), NewBytes);
          const mode_t mask = ::umask(0);
          ::umask(mask);
          EXPECT_EQ(StatusOf(At(t, "f")).st_mode & 07777, 0666 & ~mask);
@@ -108,13 +98,13 @@ const std::vector<TargetCase>& TargetCases() {
        }},
       {"existing file, mode 0640 kept",
        [](const ScratchDir& t) {
-         WriteAll(At(t, "f"), OldBytes);
+         WriteWholeFile(At(t, "f"), OldBytes);
          ::chmod(At(t, "f").c_str(), 0640);
          return At(t, "f");
        },
        "", Method::Replace,
        [](const ScratchDir& t) {
-         EXPECT_EQ(ReadAll(At(t, "f")), NewBytes);
+         EXPECT_EQ(ReadFileText(At(t, "f")), NewBytes);
          EXPECT_EQ(StatusOf(At(t, "f")).st_mode & 07777, 0640u);
          EXPECT_EQ(FolderEntries(t.Path().string()), std::set<std::string>{"f"});
        }},
@@ -146,7 +136,7 @@ const std::vector<TargetCase>& TargetCases() {
       {"link to a file in another folder",
        [](const ScratchDir& t) {
          fs::create_directory(At(t, "data"));
-         WriteAll(At(t, "data/font"), OldBytes);
+         WriteWholeFile(At(t, "data/font"), OldBytes);
          fs::create_symlink("data/font", At(t, "l"));
          return At(t, "l");
        },
@@ -154,14 +144,14 @@ const std::vector<TargetCase>& TargetCases() {
        [](const ScratchDir& t) {
          EXPECT_TRUE(fs::is_symlink(At(t, "l")));
          EXPECT_EQ(fs::read_symlink(At(t, "l")), "data/font");
-         EXPECT_EQ(ReadAll(At(t, "data/font")), NewBytes);
+         EXPECT_EQ(ReadFileText(At(t, "data/font")), NewBytes);
          EXPECT_EQ(FolderEntries(t.Path().string()), (std::set<std::string>{"data", "l"}));
          EXPECT_EQ(FolderEntries(At(t, "data")), std::set<std::string>{"font"});
        }},
       {"chain of links, relative to each link's folder",
        [](const ScratchDir& t) {
          fs::create_directories(At(t, "a/b"));
-         WriteAll(At(t, "a/real"), OldBytes);
+         WriteWholeFile(At(t, "a/real"), OldBytes);
          fs::create_symlink("a/b/second", At(t, "first"));
          fs::create_symlink("../real", At(t, "a/b/second"));
          return At(t, "first");
@@ -170,7 +160,7 @@ const std::vector<TargetCase>& TargetCases() {
        [](const ScratchDir& t) {
          EXPECT_TRUE(fs::is_symlink(At(t, "first")));
          EXPECT_TRUE(fs::is_symlink(At(t, "a/b/second")));
-         EXPECT_EQ(ReadAll(At(t, "a/real")), NewBytes);
+         EXPECT_EQ(ReadFileText(At(t, "a/real")), NewBytes);
          EXPECT_EQ(FolderEntries(At(t, "a")), (std::set<std::string>{"b", "real"}));
        }},
       {"dangling link creates the file it names",
@@ -182,7 +172,7 @@ const std::vector<TargetCase>& TargetCases() {
        "", Method::Replace,
        [](const ScratchDir& t) {
          EXPECT_TRUE(fs::is_symlink(At(t, "l")));
-         EXPECT_EQ(ReadAll(At(t, "data/made")), NewBytes);
+         EXPECT_EQ(ReadFileText(At(t, "data/made")), NewBytes);
          EXPECT_EQ(FolderEntries(At(t, "data")), std::set<std::string>{"made"});
        }},
       {"links in a loop",
@@ -226,18 +216,18 @@ const std::vector<TargetCase>& TargetCases() {
       {"newline in the name", [](const ScratchDir& t) { return At(t, "a\nb"); }, "", Method::Replace,
        [](const ScratchDir& t) {
          EXPECT_EQ(FolderEntries(t.Path().string()), std::set<std::string>{"a\nb"});
-         EXPECT_EQ(ReadAll(At(t, "a\nb")), NewBytes);
+         EXPECT_EQ(ReadFileText(At(t, "a\nb")), NewBytes);
        }},
       {"leftover of a killed run is left alone",
        [](const ScratchDir& t) {
-         WriteAll(At(t, ".f.AAAAAAAAAAAA"), "leftover");
-         WriteAll(At(t, "f"), OldBytes);
+         WriteWholeFile(At(t, ".f.AAAAAAAAAAAA"), "leftover");
+         WriteWholeFile(At(t, "f"), OldBytes);
          return At(t, "f");
        },
        "", Method::Replace,
        [](const ScratchDir& t) {
-         EXPECT_EQ(ReadAll(At(t, "f")), NewBytes);
-         EXPECT_EQ(ReadAll(At(t, ".f.AAAAAAAAAAAA")), "leftover");
+         EXPECT_EQ(ReadFileText(At(t, "f")), NewBytes);
+         EXPECT_EQ(ReadFileText(At(t, ".f.AAAAAAAAAAAA")), "leftover");
          EXPECT_EQ(FolderEntries(t.Path().string()), (std::set<std::string>{".f.AAAAAAAAAAAA", "f"}));
        }},
   };
@@ -280,7 +270,7 @@ TEST_F(ReplacingFileTest, FifoIsWrittenIntoNotReplaced) {
 }
 
 TEST_F(ReplacingFileTest, EveryTemporaryNameIsNewAndHidden) {
-  WriteAll(At("f"), OldBytes);
+  WriteWholeFile(At("f"), OldBytes);
   CReplacingFile first(At("f"));
   CReplacingFile second(At("f"));
   ASSERT_TRUE(first.Open());
@@ -302,7 +292,7 @@ TEST_F(ReplacingFileTest, EveryTemporaryNameIsNewAndHidden) {
 TEST_F(ReplacingFileTest, OwnerAndGroupKeptWhenRunAsRoot) {
   if (!child_test::RunningAsRoot()) GTEST_SKIP() << "only root can give a file to another user";
   const child_test::Unprivileged nobody = child_test::NobodyAccount();
-  WriteAll(At("f"), OldBytes);
+  WriteWholeFile(At("f"), OldBytes);
   ASSERT_EQ(::chown(At("f").c_str(), nobody.uid, nobody.gid), 0);
   ASSERT_EQ(::chmod(At("f").c_str(), 0640), 0);
   EXPECT_EQ(Replace(At("f"), NewBytes), "");
@@ -310,7 +300,7 @@ TEST_F(ReplacingFileTest, OwnerAndGroupKeptWhenRunAsRoot) {
   EXPECT_EQ(status.st_uid, nobody.uid);
   EXPECT_EQ(status.st_gid, nobody.gid);
   EXPECT_EQ(status.st_mode & 07777, 0640u);
-  EXPECT_EQ(ReadAll(At("f")), NewBytes);
+  EXPECT_EQ(ReadFileText(At("f")), NewBytes);
 }
 
 // What an ordinary user may and may not write: run as nobody when the tests
@@ -333,26 +323,26 @@ const std::vector<PermissionCase>& PermissionCases() {
   static const std::vector<PermissionCase> cases = {
       {"write-protected file in a writable folder",
        [](const std::string& folder) {
-         WriteAll(folder + "/f", OldBytes);
+         WriteWholeFile(folder + "/f", OldBytes);
          ::chmod((folder + "/f").c_str(), 0444);
          return folder + "/f";
        },
        OpenFailure(EACCES), Method::Replace,
        [](const std::string& folder, const std::string& target) {
-         return Expect(ReadAll(target) == OldBytes, "the protected file changed") +
+         return Expect(ReadFileText(target) == OldBytes, "the protected file changed") +
                 Expect(FolderEntries(folder) == std::set<std::string>{"f"}, "something was left beside it");
        }},
       {"writable file in a read-only folder is written in place",
        [](const std::string& folder) {
          fs::create_directory(folder + "/ro");
-         WriteAll(folder + "/ro/f", OldBytes);
+         WriteWholeFile(folder + "/ro/f", OldBytes);
          ::chmod((folder + "/ro/f").c_str(), 0666);
          ::chmod((folder + "/ro").c_str(), 0555);
          return folder + "/ro/f";
        },
        "", Method::InPlace,
        [](const std::string& folder, const std::string& target) {
-         return Expect(ReadAll(target) == NewBytes, "not written: " + ReadAll(target)) +
+         return Expect(ReadFileText(target) == NewBytes, "not written: " + ReadFileText(target)) +
                 Expect(FolderEntries(folder + "/ro") == std::set<std::string>{"f"},
                        "something was left beside it");
        }},
@@ -369,7 +359,7 @@ const std::vector<PermissionCase>& PermissionCases() {
       {"link into a read-only folder, file writable",
        [](const std::string& folder) {
          fs::create_directory(folder + "/ro");
-         WriteAll(folder + "/ro/f", OldBytes);
+         WriteWholeFile(folder + "/ro/f", OldBytes);
          ::chmod((folder + "/ro/f").c_str(), 0666);
          ::chmod((folder + "/ro").c_str(), 0555);
          fs::create_symlink("ro/f", folder + "/l");
@@ -377,7 +367,7 @@ const std::vector<PermissionCase>& PermissionCases() {
        },
        "", Method::InPlace,
        [](const std::string& folder, const std::string&) {
-         return Expect(ReadAll(folder + "/ro/f") == NewBytes, "not written") +
+         return Expect(ReadFileText(folder + "/ro/f") == NewBytes, "not written") +
                 Expect(fs::is_symlink(folder + "/l"), "the link went");
        }},
   };
@@ -421,7 +411,7 @@ TEST_F(ReplacingFileTest, InPlaceWriteThatFailsPutsTheOldBytesBack) {
   std::string oldBytes(200000, '\0');
   for (std::size_t i = 0; i < oldBytes.size(); ++i) oldBytes[i] = static_cast<char>(i * 7 + 3);
   const std::string newBytes(150000, 'N');
-  WriteAll(target, oldBytes);
+  WriteWholeFile(target, oldBytes);
   ::chmod(target.c_str(), 0666);
   ::chmod((folder + "/ro").c_str(), 0555);
   if (child_test::RunningAsRoot()) ::chown((folder + "/ro").c_str(), 0, 0);
@@ -433,7 +423,7 @@ TEST_F(ReplacingFileTest, InPlaceWriteThatFailsPutsTheOldBytesBack) {
       CReplacingFile::Method method = CReplacingFile::Method::Replace;
       std::string failure = Replace(target, newBytes, &method);  // a clean run, to count the calls
       const unsigned calls = CFileFaults::CallCount(op);
-      WriteAll(target, oldBytes);
+      WriteWholeFile(target, oldBytes);
       problems +=
           Expect(failure.empty() && method == CReplacingFile::Method::InPlace, "clean run: " + failure);
       problems += Expect(calls > 0, "op " + std::to_string(static_cast<int>(op)) + " never called");
@@ -444,12 +434,12 @@ TEST_F(ReplacingFileTest, InPlaceWriteThatFailsPutsTheOldBytesBack) {
         failure = Replace(target, newBytes);
         CFileFaults::Reset();
         problems += Expect(failure == target + ": " + std::strerror(ENOSPC), where + ": failure " + failure);
-        problems += Expect(ReadAll(target) == oldBytes, where + ": old bytes not back");
+        problems += Expect(ReadFileText(target) == oldBytes, where + ": old bytes not back");
         problems +=
             Expect(FolderEntries(folder + "/ro") == std::set<std::string>{"f"}, where + ": folder changed");
       }
     }
-    problems += Expect(Replace(target, newBytes).empty() && ReadAll(target) == newBytes, "no clean write");
+    problems += Expect(Replace(target, newBytes).empty() && ReadFileText(target) == newBytes, "no clean write");
     return problems;
   });
   EXPECT_EQ(report, "");
@@ -462,14 +452,14 @@ TEST_F(ReplacingFileTest, StickyFolderWritesAnotherUsersFileInPlace) {
   fs::create_directory(folder);
   ::chmod(m_dir.Path().c_str(), 0755);
   ::chmod(folder.c_str(), 01777);
-  WriteAll(folder + "/f", OldBytes);
+  WriteWholeFile(folder + "/f", OldBytes);
   ::chmod((folder + "/f").c_str(), 0666);
   const std::string report = RunAsNobody([&] {
     CReplacingFile::Method method = CReplacingFile::Method::Replace;
     const std::string failure = Replace(folder + "/f", NewBytes, &method);
     return Expect(failure.empty(), failure) +
            Expect(method == CReplacingFile::Method::InPlace, "not in place") +
-           Expect(ReadAll(folder + "/f") == NewBytes, "not written") +
+           Expect(ReadFileText(folder + "/f") == NewBytes, "not written") +
            Expect(StatusOf(folder + "/f").st_uid == 0, "owner changed");
   });
   EXPECT_EQ(report, "");
@@ -515,7 +505,7 @@ TEST_F(ReplacingFileTest, SeveralFilesAllOrNone) {
     // calls the commit makes.
     for (FileOp op : {FileOp::Write, FileOp::Sync, FileOp::Rename, FileOp::Link}) {
       auto writeOld = [&] {
-        for (const std::string& target : set.targets) WriteAll(target, "old " + target + "\n");
+        for (const std::string& target : set.targets) WriteWholeFile(target, "old " + target + "\n");
         if (!middleExists) fs::remove(set.targets[1]);
       };
       writeOld();
@@ -537,14 +527,14 @@ TEST_F(ReplacingFileTest, SeveralFilesAllOrNone) {
           if (i == 1 && !middleExists) {
             EXPECT_FALSE(fs::exists(set.targets[i]));
           } else {
-            EXPECT_EQ(ReadAll(set.targets[i]), "old " + set.targets[i] + "\n");
+            EXPECT_EQ(ReadFileText(set.targets[i]), "old " + set.targets[i] + "\n");
           }
         }
         EXPECT_EQ(FolderEntries(Folder()), before);
       }
     }
     ASSERT_EQ(set.Write(fresh), "");
-    for (std::size_t i = 0; i < set.targets.size(); ++i) EXPECT_EQ(ReadAll(set.targets[i]), fresh[i] + "\n");
+    for (std::size_t i = 0; i < set.targets.size(); ++i) EXPECT_EQ(ReadFileText(set.targets[i]), fresh[i] + "\n");
   }
   EXPECT_EQ(FolderEntries(Folder()), (std::set<std::string>{"a.bdf", "b.bdf", "c.bdf"}));
 }
@@ -554,12 +544,12 @@ TEST_F(ReplacingFileTest, SeveralFilesAllOrNone) {
 // the old files back.
 TEST_F(ReplacingFileTest, WithoutHardLinksTheOldFilesMoveAside) {
   const FileSet set{{At("a"), At("b"), At("c")}};
-  for (const std::string& target : set.targets) WriteAll(target, "old\n");
+  for (const std::string& target : set.targets) WriteWholeFile(target, "old\n");
   CFileFaults::FailNth(FileOp::Link, 1, EPERM);
   EXPECT_EQ(set.Write({"1", "2", "3"}), "");
   CFileFaults::Reset();
-  EXPECT_EQ(ReadAll(At("a")), "1\n");
-  EXPECT_EQ(ReadAll(At("c")), "3\n");
+  EXPECT_EQ(ReadFileText(At("a")), "1\n");
+  EXPECT_EQ(ReadFileText(At("c")), "3\n");
   EXPECT_EQ(FolderEntries(Folder()), (std::set<std::string>{"a", "b", "c"}));
 }
 
@@ -576,7 +566,7 @@ TEST_F(ReplacingFileTest, InterruptedWriteRemovesTheTemporaries) {
   for (int signalNumber : {SIGINT, SIGTERM, SIGHUP}) {
     for (unsigned nthWrite : {1u, 3u, 6u}) {
       SCOPED_TRACE(testing::Message() << "signal " << signalNumber << " at write " << nthWrite);
-      for (const std::string& target : set.targets) WriteAll(target, "old\n");
+      for (const std::string& target : set.targets) WriteWholeFile(target, "old\n");
       const child_test::ChildEnd end = RunInChild(
           [&] {
             g_signalToRaise = signalNumber;
@@ -586,7 +576,7 @@ TEST_F(ReplacingFileTest, InterruptedWriteRemovesTheTemporaries) {
           false);
       EXPECT_EQ(end.signal, signalNumber) << end.report;
       EXPECT_EQ(FolderEntries(Folder()), (std::set<std::string>{"a.bdf", "b.bdf", "c.bdf"}));
-      for (const std::string& target : set.targets) EXPECT_EQ(ReadAll(target), "old\n");
+      for (const std::string& target : set.targets) EXPECT_EQ(ReadFileText(target), "old\n");
     }
   }
 }
@@ -600,7 +590,7 @@ TEST_F(ReplacingFileTest, InterruptDuringTheCommitWaitsForItsEnd) {
   for (FileOp op : {FileOp::Rename, FileOp::Link, FileOp::Sync}) {
     for (unsigned nth : op == FileOp::Sync ? std::vector<unsigned>{4} : std::vector<unsigned>{1, 2, 3}) {
       SCOPED_TRACE(testing::Message() << OpName(op) << " " << nth);
-      for (const std::string& target : set.targets) WriteAll(target, "old\n");
+      for (const std::string& target : set.targets) WriteWholeFile(target, "old\n");
       const child_test::ChildEnd end = RunInChild(
           [&] {
             g_signalToRaise = SIGINT;
@@ -610,7 +600,7 @@ TEST_F(ReplacingFileTest, InterruptDuringTheCommitWaitsForItsEnd) {
           false);
       EXPECT_EQ(end.signal, SIGINT) << end.report;
       EXPECT_EQ(FolderEntries(Folder()), (std::set<std::string>{"a.bdf", "b.bdf", "c.bdf"}));
-      EXPECT_EQ(ReadAll(At("a.bdf")) + ReadAll(At("b.bdf")) + ReadAll(At("c.bdf")), "1\n2\n3\n");
+      EXPECT_EQ(ReadFileText(At("a.bdf")) + ReadFileText(At("b.bdf")) + ReadFileText(At("c.bdf")), "1\n2\n3\n");
     }
   }
 }
@@ -627,7 +617,7 @@ void InterruptTheOtherThread() {
 // commit. It still waits for the commit's end.
 TEST_F(ReplacingFileTest, InterruptInAnotherThreadWaitsForTheCommit) {
   const FileSet set{{At("a.bdf"), At("b.bdf"), At("c.bdf")}};
-  for (const std::string& target : set.targets) WriteAll(target, "old\n");
+  for (const std::string& target : set.targets) WriteWholeFile(target, "old\n");
   const child_test::ChildEnd end = RunInChild(
       [&] {
         std::thread other([] {
@@ -641,7 +631,7 @@ TEST_F(ReplacingFileTest, InterruptInAnotherThreadWaitsForTheCommit) {
       false);
   EXPECT_EQ(end.signal, SIGINT) << end.report;
   EXPECT_EQ(FolderEntries(Folder()), (std::set<std::string>{"a.bdf", "b.bdf", "c.bdf"}));
-  EXPECT_EQ(ReadAll(At("a.bdf")) + ReadAll(At("b.bdf")) + ReadAll(At("c.bdf")), "1\n2\n3\n");
+  EXPECT_EQ(ReadFileText(At("a.bdf")) + ReadFileText(At("b.bdf")) + ReadFileText(At("c.bdf")), "1\n2\n3\n");
 }
 
 // Past a file-size limit the write fails like a full disk instead of the
@@ -654,10 +644,10 @@ TEST_F(ReplacingFileTest, FileSizeLimitIsAWriteFailure) {
   };
   const std::string folder = child_test::FolderForNobody(m_dir.Path(), "user");
   fs::create_directory(folder + "/ro");
-  WriteAll(folder + "/ro/f", OldBytes);
+  WriteWholeFile(folder + "/ro/f", OldBytes);
   ::chmod((folder + "/ro/f").c_str(), 0666);
   ::chmod((folder + "/ro").c_str(), 0555);
-  WriteAll(folder + "/f", OldBytes);
+  WriteWholeFile(folder + "/f", OldBytes);
   ::chmod((folder + "/f").c_str(), 0666);
   for (const LimitCase& c : {LimitCase{"replaced", folder + "/f"}, LimitCase{"in place", folder + "/ro/f"},
                              LimitCase{"new", folder + "/g"}}) {
@@ -672,7 +662,7 @@ TEST_F(ReplacingFileTest, FileSizeLimitIsAWriteFailure) {
     EXPECT_EQ(report, "");
     EXPECT_EQ(FolderEntries(folder), before);
     if (fs::exists(c.target)) {
-      EXPECT_EQ(ReadAll(c.target), OldBytes);
+      EXPECT_EQ(ReadFileText(c.target), OldBytes);
     }
   }
   OpenUp(folder);

@@ -13,7 +13,6 @@
 #include <array>
 #include <cerrno>
 #include <filesystem>
-#include <fstream>
 #include <ostream>
 #include <set>
 #include <string>
@@ -102,7 +101,7 @@ class FaultMatrixTest : public ::testing::TestWithParam<FaultColumn> {
     ConversionFiles earlier = m_files;
     earlier.plane1Bdf = m_files.plane2Bdf;
     ASSERT_TRUE(Run(earlier).outcome.fontWritten);
-    m_earlierFont = ScratchDir::Read(m_files.ttfFile);
+    m_earlierFont = ReadFileText(m_files.ttfFile);
   }
 
   void TearDown() override { CFileFaults::Reset(); }
@@ -152,7 +151,7 @@ TEST_P(FaultMatrixTest, EveryCallFailsInTurn) {
   const RunResult clean = Run(m_files);
   ASSERT_TRUE(clean.outcome.fontWritten);
   ASSERT_FALSE(clean.threw);
-  const std::string cleanFont = ScratchDir::Read(m_files.ttfFile);
+  const std::string cleanFont = ReadFileText(m_files.ttfFile);
   ASSERT_EQ(cleanFont.size(), FontFileLength);
   ASSERT_NE(cleanFont, m_earlierFont) << "the earlier font must differ to show a replacement";
 
@@ -181,7 +180,7 @@ TEST_P(FaultMatrixTest, EveryCallFailsInTurn) {
   for (unsigned n = 1; n <= callCount; ++n) {
     SCOPED_TRACE(std::string(opName) + " call " + std::to_string(n) + " of " + std::to_string(callCount));
     std::filesystem::remove(m_files.ttfFile);
-    std::ofstream(m_files.ttfFile, std::ios::binary) << m_earlierFont;
+    WriteWholeFile(m_files.ttfFile, m_earlierFont);
 
     CFileFaults::Reset();
     CFileFaults::FailNth(op, n, ErrorFor(op));
@@ -203,7 +202,7 @@ TEST_P(FaultMatrixTest, EveryCallFailsInTurn) {
       EXPECT_EQ(failed.lastStatus, AfxLoadString(IDS_TTF_WRITE_FAILED));
       EXPECT_EQ(m_builder.LastWriteFailure(), unsigned{IDS_TTF_WRITE_FAILED});
     }
-    EXPECT_TRUE(ScratchDir::Read(m_files.ttfFile) == m_earlierFont) << "the earlier font changed";
+    EXPECT_TRUE(ReadFileText(m_files.ttfFile) == m_earlierFont) << "the earlier font changed";
     EXPECT_EQ(FolderEntries(m_dir.Path() / "out"), std::set<std::string>{"font.ttf"});
 
     CFileFaults::Reset();
@@ -212,7 +211,7 @@ TEST_P(FaultMatrixTest, EveryCallFailsInTurn) {
     EXPECT_TRUE(next.outcome.fontWritten);
     EXPECT_TRUE(next.messages.empty());
     EXPECT_EQ(next.lastStatus, AfxFormatString(IDS_CONVERSION_DONE, m_files.ttfFile));
-    EXPECT_TRUE(ScratchDir::Read(m_files.ttfFile) == cleanFont) << "the next font differs from a clean run's";
+    EXPECT_TRUE(ReadFileText(m_files.ttfFile) == cleanFont) << "the next font differs from a clean run's";
   }
 }
 

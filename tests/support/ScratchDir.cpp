@@ -2,6 +2,8 @@
 
 #include <stdlib.h>
 
+#include <stdexcept>
+
 namespace {
 
 std::filesystem::path MadeFolder(const std::filesystem::path& parent) {
@@ -20,12 +22,4 @@ ScratchDir::ScratchDir(const std::filesystem::path& parent) : m_path(MadeFolder(
 ScratchDir::~ScratchDir() {
   std::error_code ignored;
   std::filesystem::remove_all(m_path, ignored);
-}
-
-std::string ScratchDir::Write(std::string_view name, std::string_view bytes) const {
-  std::string fileName = *this / name;
-  std::ofstream out(fileName, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  if (!out) throw std::runtime_error("cannot write " + fileName);
-  return fileName;
 }

@@ -5,7 +5,6 @@
 // of LoadBdf to the plain read is the reader's own cost.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
-#include <stdlib.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -14,59 +13,49 @@
 #include <fstream>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "bdf/GlyphStore.h"
 #include "framework/File.h"
+#include "tests/support/BdfFixtures.h"
+#include "tests/support/ScratchDir.h"
 #include "tests/support/SeekBackBdfReader.h"
 
 namespace {
 
 constexpr std::size_t TargetSize = 1 << 20;
 
-// A plane-1 font as a BDF editor writes it: every cell in JIS order, twelve
-// rows of four hex digits each, until the file reaches 1 MiB.
+// A plane-1 font of random glyphs, written by the BDF writer that split
+// uses: cells in JIS order, twelve rows of four hex digits each, as many as
+// bring the file to 1 MiB.
 std::string MakeBdfText() {
-  std::string text =
-      "STARTFONT 2.1\nFONT -Bench-Gothic-Medium-R-Normal--12-120-75-75-C-120-JISX0213.2004-1\n"
-      "SIZE 12 75 75\nFONTBOUNDINGBOX 12 12 0 -2\nSTARTPROPERTIES 1\nDEFAULT_CHAR 8481\nENDPROPERTIES\n"
-      "CHARS 8836\n";
   std::mt19937 random(1);
-  char line[64];
-  for (unsigned row = 0x21; row <= 0x7E && text.size() < TargetSize; ++row) {
-    for (unsigned cell = 0x21; cell <= 0x7E && text.size() < TargetSize; ++cell) {
-      unsigned code = row << 8 | cell;
-      std::snprintf(line, sizeof line, "STARTCHAR %04x\nENCODING %u\n", code, code);
-      text += line;
-      text += "SWIDTH 960 0\nDWIDTH 12 0\nBBX 12 12 0 -2\nBITMAP\n";
-      for (unsigned i = 0; i < GlyphRowCount; ++i) {
-        std::snprintf(line, sizeof line, "%04X\n", static_cast<unsigned>(random() & 0xFFF0));
-        text += line;
-      }
-      text += "ENDCHAR\n";
+  auto randomGlyph = [&random](unsigned code) {
+    bdf_fixture::Glyph glyph{static_cast<std::uint16_t>(code), 12, {}};
+    for (std::uint16_t& row : glyph.rows) row = static_cast<std::uint16_t>(random() & 0xFFF0);
+    return glyph;
+  };
+  const std::size_t header = bdf_fixture::InputText(InputRole::Plane1, {}).size();
+  const std::size_t perGlyph =
+      bdf_fixture::InputText(InputRole::Plane1, {randomGlyph(0x2121)}).size() - header;
+  std::vector<bdf_fixture::Glyph> glyphs;
+  for (unsigned row = 0x21; row <= 0x7E; ++row) {
+    for (unsigned cell = 0x21; cell <= 0x7E && header + glyphs.size() * perGlyph < TargetSize; ++cell) {
+      glyphs.push_back(randomGlyph(row << 8 | cell));
     }
   }
-  return text + "ENDFONT\n";
+  return bdf_fixture::InputText(InputRole::Plane1, glyphs);
 }
 
 class BenchFile {
  public:
-  BenchFile() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "pellorin-bench-XXXXXX.bdf").string();
-    int fd = ::mkstemps(pattern.data(), 4);
-    if (fd < 0) std::abort();
-    ::close(fd);
-    m_name = pattern;
-    std::string text = MakeBdfText();
-    std::ofstream(m_name, std::ios::binary).write(text.data(), static_cast<std::streamsize>(text.size()));
-    m_size = text.size();
-  }
-  ~BenchFile() { std::filesystem::remove(m_name); }
   const std::string& Name() const { return m_name; }
   std::size_t Size() const { return m_size; }
 
  private:
-  std::string m_name;
-  std::size_t m_size = 0;
+  ScratchDir m_folder;
+  std::string m_name = m_folder.Write("bench.bdf", MakeBdfText());
+  std::size_t m_size = std::filesystem::file_size(m_name);
 };
 
 const BenchFile& File() {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "framework/ReplacingFile.h"
+#include "tests/support/ScratchDir.h"
 #include "ttf/FontMetrics.h"
 
 namespace {
@@ -31,13 +32,9 @@ const std::vector<unsigned char>& Font() {
 // A folder beside the working folder (the build tree), so that the file
 // system is a real disk rather than a memory one where it can be.
 const std::string& Folder() {
-  static const std::string folder = [] {
-    std::string pattern = (std::filesystem::current_path() / "bench-replace-XXXXXX").string();
-    if (!::mkdtemp(pattern.data())) std::abort();
-    std::atexit([] { std::filesystem::remove_all(Folder()); });
-    return pattern;
-  }();
-  return folder;
+  static const ScratchDir folder(std::filesystem::current_path());
+  static const std::string path = folder.Path().string();
+  return path;
 }
 
 void WritePlainly(const std::string& name, bool sync) {

@@ -2,7 +2,6 @@
 // of the ranges, the serialisation (also of the Unicode edition), and
 // WriteFile of the whole font.
 #include <benchmark/benchmark.h>
-#include <stdlib.h>
 
 #include <cstdint>
 #include <filesystem>
@@ -11,6 +10,7 @@
 #include <vector>
 
 #include "app/charset/SjisUnicodeMap.h"
+#include "tests/support/ScratchDir.h"
 #include "ttf/CmapTable.h"
 #include "ttf/TtfBuilder.h"
 
@@ -75,32 +75,10 @@ void BM_SerialiseUnicodeEdition(benchmark::State& state) {
 }
 BENCHMARK(BM_SerialiseUnicodeEdition)->Unit(benchmark::kMillisecond);
 
-// A scratch folder for the writing benchmarks, removed with them.
-class BenchFolder {
- public:
-  BenchFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "pellorin-bench-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) != nullptr) m_path = pattern;
-  }
-  ~BenchFolder() {
-    std::error_code ignored;
-    if (!m_path.empty()) std::filesystem::remove_all(m_path, ignored);
-  }
-  bool Ok() const { return !m_path.empty(); }
-  std::string File(const char* name) const { return m_path + "/" + name; }
-
- private:
-  std::string m_path;
-};
-
 // One prepared font written again and again: writing leaves the builder as
 // it was, so every write gives the same file.
 void BM_WriteFile(benchmark::State& state) {
-  BenchFolder folder;
-  if (!folder.Ok()) {
-    state.SkipWithError("cannot create a scratch folder");
-    return;
-  }
+  ScratchDir folder;
   const std::string path = folder.File("zelmio12.ttf");
   CTtfBuilder builder;
   builder.Prepare();
@@ -117,11 +95,7 @@ BENCHMARK(BM_WriteFile)->Unit(benchmark::kMillisecond);
 // WriteFile followed by the two whole-file reads that writers which sum their
 // file from the disk do: what taking the checksums from the buffer saves.
 void BM_WriteFileAndReadBackTwice(benchmark::State& state) {
-  BenchFolder folder;
-  if (!folder.Ok()) {
-    state.SkipWithError("cannot create a scratch folder");
-    return;
-  }
+  ScratchDir folder;
   const std::string path = folder.File("zelmio12.ttf");
   CTtfBuilder builder;
   builder.Prepare();

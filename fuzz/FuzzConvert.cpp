@@ -16,6 +16,7 @@
 #include "FuzzScratch.h"
 #include "app/convert/ConversionDriver.h"
 #include "bdf/GlyphStore.h"
+#include "tests/support/Files.h"
 #include "ttf/TtfBuilder.h"
 
 namespace {
@@ -45,7 +46,7 @@ unsigned WritePieces(std::string_view input) {
     input.remove_prefix(cut + PieceSeparator.size());
   }
   for (unsigned missing = count; missing < PieceFileNames.size(); ++missing) {
-    Scratch().Remove(PieceFileNames[missing]);
+    std::filesystem::remove(Scratch().Path() / PieceFileNames[missing]);
   }
   return count;
 }
@@ -67,9 +68,9 @@ void CheckFontLoads(const std::string& fontFile, std::size_t inputSize, bool uni
 }
 
 void CheckOnlyInputsAndFontRemain(unsigned pieceCount) {
-  unsigned entries = 0;
-  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(Scratch().Path())) ++entries;
-  if (entries != pieceCount + 1) FuzzFailure("no temporary file remains beside the font");
+  if (FolderEntries(Scratch().Path()).size() != pieceCount + 1) {
+    FuzzFailure("no temporary file remains beside the font");
+  }
 }
 
 }  // namespace

@@ -41,7 +41,7 @@ TEST(ReadBdfHeader, TakesTheValuesBeforeTheFirstGlyph) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    WriteText(folder / "f.bdf", c.text);
+    WriteWholeFile(folder / "f.bdf", c.text);
     BdfHeader header;
     int osError = 0;
     ASSERT_TRUE(ReadBdfHeader(folder / "f.bdf", &header, &osError));

@@ -66,11 +66,12 @@ class ConversionDriverTest : public ::testing::Test {
   }
 
   // Writes each pass's file; a pass without glyphs gets a valid empty file.
-  void WritePassFiles(const std::map<Pass, std::vector<BdfGlyph>>& glyphs) {
+  void WritePassFiles(const std::map<Pass, std::vector<bdf_fixture::Glyph>>& glyphs) {
     for (int pass = 0; pass < PassCount; ++pass) {
       auto found = glyphs.find(static_cast<Pass>(pass));
-      WriteText(FileOf(static_cast<Pass>(pass)),
-                BdfText(found == glyphs.end() ? std::vector<BdfGlyph>{} : found->second));
+      WriteWholeFile(FileOf(static_cast<Pass>(pass)),
+                InputText(static_cast<InputRole>(pass),
+                          found == glyphs.end() ? std::vector<bdf_fixture::Glyph>{} : found->second));
     }
   }
 
@@ -122,11 +123,11 @@ std::vector<std::string> HexCodes(unsigned first, unsigned last) {
 // Katakana pass 0xA0..0xDF; a Katakana-range glyph of the Roman file and a
 // Roman-range glyph of the Katakana file reach the font from neither pass.
 TEST_F(ConversionDriverTest, PassesKeepTheirCodeRangesInclusive) {
-  std::vector<BdfGlyph> roman;
-  for (unsigned code = 0x00; code <= 0xFF; ++code) roman.push_back(PatternGlyph(code, 2, code));
-  std::vector<BdfGlyph> katakana = {PatternGlyph(0x41, 2, 1041), PatternGlyph(0x9F, 2, 1159),
-                                    PatternGlyph(0xA0, 2, 1160), PatternGlyph(0xDF, 2, 1223),
-                                    PatternGlyph(0xE0, 2, 1224)};
+  std::vector<bdf_fixture::Glyph> roman;
+  for (unsigned code = 0x00; code <= 0xFF; ++code) roman.push_back(PatternGlyph(code, 6, code));
+  std::vector<bdf_fixture::Glyph> katakana = {PatternGlyph(0x41, 6, 1041), PatternGlyph(0x9F, 6, 1159),
+                                              PatternGlyph(0xA0, 6, 1160), PatternGlyph(0xDF, 6, 1223),
+                                              PatternGlyph(0xE0, 6, 1224)};
   WritePassFiles({{Roman, roman}, {Katakana, katakana}});
 
   ConversionOutcome outcome = Run();
@@ -163,10 +164,10 @@ TEST_F(ConversionDriverTest, PlaneGlyphsLandAtTheirShiftJisCodes) {
       {Plane1, 0x2121, 0x8140}, {Plane1, 0x3021, 0x889F}, {Plane1, 0x7E7E, 0xEFFC}, {Plane2, 0x2121, 0xF040},
       {Plane2, 0x2821, 0xF09F}, {Plane2, 0x6E21, 0xF49F}, {Plane2, 0x7E76, 0xFCF4},
   };
-  std::map<Pass, std::vector<BdfGlyph>> files;
-  std::vector<BdfGlyph> glyphs;
+  std::map<Pass, std::vector<bdf_fixture::Glyph>> files;
+  std::vector<bdf_fixture::Glyph> glyphs;
   for (const PlaneCase& c : cases) {
-    glyphs.push_back(PatternGlyph(c.jisCode, 4, c.sjis));
+    glyphs.push_back(PatternGlyph(c.jisCode, 12, c.sjis));
     files[c.pass].push_back(glyphs.back());
   }
   WritePassFiles(files);
@@ -201,8 +202,8 @@ TEST_F(ConversionDriverTest, LaterGlyphForTheSameCodeWins) {
   };
   for (const SameCodeCase& c : cases) {
     SCOPED_TRACE(c.name);
-    BdfGlyph earlier = PatternGlyph(c.earlierCode, c.earlierPass <= Katakana ? 2 : 4, 7);
-    BdfGlyph later = PatternGlyph(c.laterCode, 4, 8);
+    bdf_fixture::Glyph earlier = PatternGlyph(c.earlierCode, c.earlierPass <= Katakana ? 6 : 12, 7);
+    bdf_fixture::Glyph later = PatternGlyph(c.laterCode, 12, 8);
     WritePassFiles({{c.earlierPass, {earlier}}, {c.laterPass, {later}}});
 
     ASSERT_TRUE(Run().fontWritten);
@@ -231,11 +232,11 @@ TEST_F(ConversionDriverTest, UnopenableFileIsReportedAndTheRunGoesOn) {
       {"empty Roman file name", Roman, ""},
   };
   const std::uint16_t sjisOf[] = {0x41, 0xB1, 0x889F, 0xF040};
-  const std::map<Pass, std::vector<BdfGlyph>> glyphs = {
-      {Roman, {PatternGlyph(0x41, 2, 1)}},
-      {Katakana, {PatternGlyph(0xB1, 2, 2)}},
-      {Plane1, {PatternGlyph(0x3021, 4, 3)}},
-      {Plane2, {PatternGlyph(0x2121, 4, 4)}},
+  const std::map<Pass, std::vector<bdf_fixture::Glyph>> glyphs = {
+      {Roman, {PatternGlyph(0x41, 6, 1)}},
+      {Katakana, {PatternGlyph(0xB1, 6, 2)}},
+      {Plane1, {PatternGlyph(0x3021, 12, 3)}},
+      {Plane2, {PatternGlyph(0x2121, 12, 4)}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -280,18 +281,18 @@ TEST_F(ConversionDriverTest, FailureInsideAFileEndsTheRunWithoutAFont) {
       {"second read of the Katakana file", FileOp::Read, Katakana, 2},
       {"last read of the plane-2 file", FileOp::Read, Plane2, 0},  // 0: the one at its end
   };
-  WritePassFiles({{Roman, {PatternGlyph(0x41, 2, 1), PatternGlyph(0x42, 2, 2)}},
-                  {Katakana, {PatternGlyph(0xB1, 2, 3)}},
-                  {Plane1, {PatternGlyph(0x3021, 4, 4), PatternGlyph(0x3022, 4, 5)}},
-                  {Plane2, {PatternGlyph(0x2121, 4, 6)}}});
+  WritePassFiles({{Roman, {PatternGlyph(0x41, 6, 1), PatternGlyph(0x42, 6, 2)}},
+                  {Katakana, {PatternGlyph(0xB1, 6, 3)}},
+                  {Plane1, {PatternGlyph(0x3021, 12, 4), PatternGlyph(0x3022, 12, 5)}},
+                  {Plane2, {PatternGlyph(0x2121, 12, 6)}}});
   // The reader takes a file in large pieces: a long comment block makes the
   // Katakana and plane-1 files several reads long, the glyphs behind it.
   for (Pass pass : {Katakana, Plane1}) {
-    std::string text = ReadText(FileOf(pass));
+    std::string text = ReadFileText(FileOf(pass));
     std::string comments;
     while (comments.size() < 300000) comments += "COMMENT " + std::string(60, '-') + "\n";
     text.insert(text.find('\n') + 1, comments);
-    WriteText(FileOf(pass), text);
+    WriteWholeFile(FileOf(pass), text);
   }
   const std::string earlierFont = "an earlier font";
 
@@ -317,7 +318,7 @@ TEST_F(ConversionDriverTest, FailureInsideAFileEndsTheRunWithoutAFont) {
     ASSERT_LT(callsBefore, nth);
     ASSERT_LE(nth, callsAfter);
 
-    WriteText(m_files.ttfFile, earlierFont);
+    WriteWholeFile(m_files.ttfFile, earlierFont);
     MessageBoxRecorder messageBoxes;
     CFileFaults::Reset();
     CFileFaults::FailNth(c.op, nth, EIO);
@@ -329,7 +330,7 @@ TEST_F(ConversionDriverTest, FailureInsideAFileEndsTheRunWithoutAFont) {
       EXPECT_EQ(error.m_lOsError, EIO);
       EXPECT_EQ(error.m_strFileName, FileOf(c.pass));
     }
-    EXPECT_EQ(ReadText(m_files.ttfFile), earlierFont);
+    EXPECT_EQ(ReadFileText(m_files.ttfFile), earlierFont);
     EXPECT_TRUE(messageBoxes.Texts().empty());
     // The statuses stop right after the text naming the failing file.
     ASSERT_FALSE(m_statuses.empty());
@@ -344,11 +345,12 @@ TEST_F(ConversionDriverTest, FailureInsideAFileEndsTheRunWithoutAFont) {
 // glyph handed over (also one the font has no place for), and the end.
 void WriteSmallConversion(ConversionFiles& files) {
   files.katakanaBdf = files.romanBdf;  // one file with both halves, as the defaults have it
-  WriteText(files.romanBdf,
-            BdfText({PatternGlyph(0x1F, 2, 1), PatternGlyph(0x41, 2, 2), PatternGlyph(0xA0, 2, 3)}));
-  WriteText(files.plane1Bdf,
-            BdfText({PatternGlyph(0x2020, 4, 4), PatternGlyph(0x2121, 4, 5), PatternGlyph(0x3021, 4, 6)}));
-  WriteText(files.plane2Bdf, BdfText({PatternGlyph(0x2121, 4, 7)}));
+  WriteWholeFile(files.romanBdf, InputText(InputRole::Roman, {PatternGlyph(0x1F, 6, 1), PatternGlyph(0x41, 6, 2),
+                                                         PatternGlyph(0xA0, 6, 3)}));
+  WriteWholeFile(files.plane1Bdf,
+            InputText(InputRole::Plane1, {PatternGlyph(0x2020, 12, 4), PatternGlyph(0x2121, 12, 5),
+                                          PatternGlyph(0x3021, 12, 6)}));
+  WriteWholeFile(files.plane2Bdf, InputText(InputRole::Plane2, {PatternGlyph(0x2121, 12, 7)}));
 }
 
 TEST_F(ConversionDriverTest, ShowsEveryStatusInOrder) {
@@ -393,13 +395,13 @@ TEST_F(ConversionDriverTest, FilterDropsStatusTexts) {
   EXPECT_EQ(shown, expectedShown);
   RenderedFont font(m_files.ttfFile);
   ASSERT_EQ(font.error(), "");
-  EXPECT_EQ(Picture(font.Render(0x889F, 12)), Picture(ExpectedCell(PatternGlyph(0x3021, 4, 6), 12)));
+  EXPECT_EQ(Picture(font.Render(0x889F, 12)), Picture(ExpectedCell(PatternGlyph(0x3021, 12, 6), 12)));
 }
 
 // A font that could not be written is not announced as done: the last status
 // is the failure's own text.
 TEST_F(ConversionDriverTest, FinalStatusAfterAFailedWriteIsTheFailure) {
-  WritePassFiles({{Roman, {PatternGlyph(0x41, 2, 1)}}});
+  WritePassFiles({{Roman, {PatternGlyph(0x41, 6, 1)}}});
   m_files.ttfFile = m_folder / "no-such-folder/out.ttf";
 
   ConversionOutcome outcome = Run();
@@ -415,15 +417,15 @@ TEST_F(ConversionDriverTest, FinalStatusAfterAFailedWriteIsTheFailure) {
 // A second run with the same store and builder starts from nothing: a glyph
 // of the first run does not reach the second font.
 TEST_F(ConversionDriverTest, EveryRunStartsAfresh) {
-  WritePassFiles({{Roman, {PatternGlyph(0x41, 2, 1)}}, {Plane1, {PatternGlyph(0x3021, 4, 3)}}});
+  WritePassFiles({{Roman, {PatternGlyph(0x41, 6, 1)}}, {Plane1, {PatternGlyph(0x3021, 12, 3)}}});
   ASSERT_TRUE(Run().fontWritten);
 
-  WritePassFiles({{Plane1, {PatternGlyph(0x3021, 4, 2)}}});
+  WritePassFiles({{Plane1, {PatternGlyph(0x3021, 12, 2)}}});
   ASSERT_TRUE(Run().fontWritten);
   RenderedFont font(m_files.ttfFile);
   ASSERT_EQ(font.error(), "");
   EXPECT_EQ(Picture(font.Render(0x41, 6)), Picture(BlankCell(6)));
-  EXPECT_EQ(Picture(font.Render(0x889F, 12)), Picture(ExpectedCell(PatternGlyph(0x3021, 4, 2), 12)));
+  EXPECT_EQ(Picture(font.Render(0x889F, 12)), Picture(ExpectedCell(PatternGlyph(0x3021, 12, 2), 12)));
 }
 
 // Each pass tells what it took, in pass order, before anything is written;
@@ -431,8 +433,8 @@ TEST_F(ConversionDriverTest, EveryRunStartsAfresh) {
 // final status text.
 TEST_F(ConversionDriverTest, PassResultsAndTheLastWordBeforeWriting) {
   // 0x0021 lies outside the 94 x 94 rows: converted, it has no glyph id.
-  WritePassFiles({{Roman, {PatternGlyph(0x41, 2, 1), PatternGlyph(0x42, 2, 2), PatternGlyph(0xB1, 2, 3)}},
-                  {Plane1, {PatternGlyph(0x0021, 4, 4), PatternGlyph(0x3021, 4, 5)}}});
+  WritePassFiles({{Roman, {PatternGlyph(0x41, 6, 1), PatternGlyph(0x42, 6, 2), PatternGlyph(0xB1, 6, 3)}},
+                  {Plane1, {PatternGlyph(0x0021, 12, 4), PatternGlyph(0x3021, 12, 5)}}});
   std::filesystem::remove(FileOf(Plane2));
   m_builder.Prepare();
   ASSERT_EQ(m_builder.LookupGlyphId(JisPlane1ToSjis(0x0021)), 0);
@@ -451,7 +453,7 @@ TEST_F(ConversionDriverTest, PassResultsAndTheLastWordBeforeWriting) {
   };
   for (bool write : {false, true}) {
     SCOPED_TRACE(write ? "the write allowed" : "the write refused");
-    WriteText(m_files.ttfFile, "the font that was there");
+    WriteWholeFile(m_files.ttfFile, "the font that was there");
     std::vector<PassResult> seen;
     unsigned asked = 0;
     ConversionHooks hooks{
@@ -488,7 +490,7 @@ TEST_F(ConversionDriverTest, PassResultsAndTheLastWordBeforeWriting) {
     if (write) {
       EXPECT_EQ(std::filesystem::file_size(m_files.ttfFile), 299124u);
     } else {
-      EXPECT_EQ(ReadText(m_files.ttfFile), "the font that was there");
+      EXPECT_EQ(ReadFileText(m_files.ttfFile), "the font that was there");
     }
   }
 }
@@ -499,7 +501,7 @@ TEST_F(ConversionDriverTest, PassResultsAndTheLastWordBeforeWriting) {
 // before a file is read: one message box naming both, the same text as the
 // last status, every file as it was.
 TEST_F(ConversionDriverTest, OutputThatIsAnInputEndsTheRunBeforeReading) {
-  WritePassFiles({{Roman, {PatternGlyph(0x41, 2, 1)}}, {Plane1, {PatternGlyph(0x3021, 4, 3)}}});
+  WritePassFiles({{Roman, {PatternGlyph(0x41, 6, 1)}}, {Plane1, {PatternGlyph(0x3021, 12, 3)}}});
   std::filesystem::create_symlink(m_files.plane1Bdf, m_folder / "link.bdf");
   std::filesystem::create_hard_link(m_files.plane2Bdf, m_folder / "second-name.bdf");
   struct SameCase {
@@ -510,7 +512,7 @@ TEST_F(ConversionDriverTest, OutputThatIsAnInputEndsTheRunBeforeReading) {
        {SameCase{m_files.romanBdf, m_files.romanBdf}, SameCase{m_folder / "link.bdf", m_files.plane1Bdf},
         SameCase{m_folder / "second-name.bdf", m_files.plane2Bdf}}) {
     SCOPED_TRACE(c.output);
-    const std::string before = ReadText(c.input);
+    const std::string before = ReadFileText(c.input);
     m_files.ttfFile = c.output;
     m_builder.Prepare();
     m_store.LoadBdf(m_files.plane1Bdf);  // something that a read would replace
@@ -529,10 +531,10 @@ TEST_F(ConversionDriverTest, OutputThatIsAnInputEndsTheRunBeforeReading) {
     EXPECT_EQ(m_statuses.back().id, static_cast<unsigned>(IDS_OUTPUT_IS_INPUT));
     EXPECT_EQ(CFileFaults::CallCount(FileOp::Open), 0u) << "a file was opened";
     EXPECT_EQ(m_store.size(), storedBefore);
-    EXPECT_EQ(ReadText(c.input), before);
+    EXPECT_EQ(ReadFileText(c.input), before);
   }
   // Distinct files with the same contents are not the same file.
-  WriteText(m_folder / "copy.bdf", ReadText(m_files.romanBdf));
+  WriteWholeFile(m_folder / "copy.bdf", ReadFileText(m_files.romanBdf));
   m_files.ttfFile = m_folder / "copy.bdf";
   EXPECT_FALSE(Run().outputIsAnInput);
 }

@@ -10,68 +10,22 @@
 #include <stdlib.h>
 
 #include <cstdint>
-#include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "bdf/GlyphStore.h"
 #include "framework/AfxCore.h"
+#include "tests/support/BdfFixtures.h"
 #include "tests/support/MessageBoxRecorder.h"
 #include "tests/support/ScratchDir.h"
 
 namespace conversion_test {
 
-inline void WriteText(const std::string& path, const std::string& text) {
-  std::ofstream(path, std::ios::binary) << text;
-}
-
-inline std::string ReadText(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-// One glyph as a BDF file spells it: its ENCODING and twelve BITMAP lines of
-// two (6 dots) or four (12 dots) hex digits.
-struct BdfGlyph {
-  std::uint16_t code;
-  std::vector<std::string> hexRows;
-};
-
-// A pattern that differs from glyph to glyph and row to row, so a glyph in
-// the wrong place or a row out of order shows. `seed` picks the pattern.
-inline BdfGlyph PatternGlyph(std::uint16_t code, unsigned hexDigits, unsigned seed) {
-  BdfGlyph glyph{code, {}};
-  for (unsigned row = 0; row < 12; ++row) {
-    unsigned mix = (seed * 2654435761u) ^ (row * 40503u) ^ (seed >> 7);
-    mix ^= mix >> 13;
-    char digits[8];
-    if (hexDigits == 2) {
-      std::snprintf(digits, sizeof digits, "%02X", (mix & 0x3F) << 2);  // 6 dots, low bits unused
-    } else {
-      std::snprintf(digits, sizeof digits, "%04X", (mix & 0xFFF) << 4);  // 12 dots
-    }
-    glyph.hexRows.emplace_back(digits);
-  }
-  return glyph;
-}
-
-inline std::string BdfText(const std::vector<BdfGlyph>& glyphs) {
-  std::ostringstream out;
-  out << "STARTFONT 2.1\nFONT -Test-Fixture-Medium-R-Normal--12-120-75-75-C-120-Test-0\n"
-      << "SIZE 12 75 75\nFONTBOUNDINGBOX 12 12 0 -2\nCHARS " << glyphs.size() << "\n";
-  for (const BdfGlyph& glyph : glyphs) {
-    out << "STARTCHAR c" << glyph.code << "\nENCODING " << glyph.code << "\nSWIDTH 960 0\nDWIDTH 12 0\n"
-        << "BBX 12 12 0 -2\nBITMAP\n";
-    for (const std::string& row : glyph.hexRows) out << row << "\n";
-    out << "ENDCHAR\n";
-  }
-  out << "ENDFONT\n";
-  return out.str();
-}
+// The inputs are written by the one BDF fixture builder.
+using bdf_fixture::InputText;
+using bdf_fixture::PatternGlyph;
 
 // A glyph's cell as text, one string per row, '#' for ink.
 using Cell = std::vector<std::string>;
@@ -87,10 +41,10 @@ inline Cell BlankCell(int width) {
 }
 
 // The cell a BDF glyph should fill: the leftmost `width` dots of each row.
-inline Cell ExpectedCell(const BdfGlyph& glyph, int width) {
+inline Cell ExpectedCell(const bdf_fixture::Glyph& glyph, int width) {
   Cell cell;
-  for (const std::string& hex : glyph.hexRows) {
-    unsigned value = static_cast<unsigned>(std::stoul(hex, nullptr, 16));
+  for (unsigned y = 0; y < GlyphRowCount; ++y) {
+    const unsigned value = glyph.StoredRow(y);
     // The store keeps a row as a 16-bit number; a single-byte glyph takes the
     // dots of its low byte, a double-byte glyph those of the whole number.
     unsigned bits = width == 6 ? 8 : 16;

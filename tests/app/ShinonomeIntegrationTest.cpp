@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 #include <iconv.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -15,6 +14,7 @@
 #include "ConversionFixtures.h"
 #include "app/convert/ConversionDriver.h"
 #include "bdf/GlyphStore.h"
+#include "tests/support/ProgramRun.h"
 #include "ttf/TtfBuilder.h"
 
 namespace {
@@ -26,9 +26,11 @@ const std::string RomanPcf = FontFolder + "shnm6x12r.pcf.gz";  // JIS X0201, bot
 const std::string KanjiPcf = FontFolder + "shnmk12.pcf.gz";    // JIS X0208, a subset of plane 1
 
 // Read here on its own, not with the converter's reader, so that both do not
-// share a mistake.
-std::map<std::uint16_t, BdfGlyph> ReadBdfGlyphs(const std::string& path, const std::string& expectedBbx) {
-  std::map<std::uint16_t, BdfGlyph> glyphs;
+// share a mistake. Every glyph is `width` dots wide: rows of two hex digits
+// for 6, of four for 12.
+std::map<std::uint16_t, bdf_fixture::Glyph> ReadBdfGlyphs(const std::string& path, unsigned width) {
+  const std::string expectedBbx = "BBX " + std::to_string(width) + " 12 0 -2";
+  std::map<std::uint16_t, bdf_fixture::Glyph> glyphs;
   std::ifstream in(path);
   std::string line;
   long code = -1;
@@ -40,9 +42,15 @@ std::map<std::uint16_t, BdfGlyph> ReadBdfGlyphs(const std::string& path, const s
       // place only when its box fills the cell.
       EXPECT_EQ(line, expectedBbx) << "code " << code;
     } else if (line == "BITMAP") {
-      BdfGlyph glyph{static_cast<std::uint16_t>(code), {}};
-      while (std::getline(in, line) && line != "ENDCHAR") glyph.hexRows.push_back(line);
-      EXPECT_EQ(glyph.hexRows.size(), 12u) << "code " << code;
+      bdf_fixture::Glyph glyph{static_cast<std::uint16_t>(code), width, {}};
+      unsigned rows = 0;
+      for (; std::getline(in, line) && line != "ENDCHAR"; ++rows) {
+        EXPECT_EQ(line.size(), width == 6 ? 2u : 4u) << "code " << code << " row " << rows;
+        const auto value = static_cast<std::uint16_t>(std::stoul(line, nullptr, 16));
+        if (rows < GlyphRowCount)
+          glyph.rows[rows] = static_cast<std::uint16_t>(width == 6 ? value << 8 : value);
+      }
+      EXPECT_EQ(rows, 12u) << "code " << code;
       glyphs[glyph.code] = glyph;
     }
   }
@@ -85,7 +93,7 @@ class SystemCodeConverter {
 };
 
 struct ExpectedGlyph {
-  BdfGlyph glyph;
+  bdf_fixture::Glyph glyph;
   int width;
 };
 
@@ -101,10 +109,10 @@ TEST(ShinonomeIntegrationTest, FreeTypeDrawsEveryGlyphAsTheBdfFilesHoldIt) {
   files.plane2Bdf = folder / "plane2.bdf";
   files.ttfFile = folder / "shinonome12.ttf";
   for (auto [pcf, bdf] : {std::pair{RomanPcf, files.romanBdf}, std::pair{KanjiPcf, files.plane1Bdf}}) {
-    std::string command = "pcf2bdf -o '" + bdf + "' '" + pcf + "'";
-    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    const child_test::ProgramEnd pcf2bdf = child_test::RunProgram({"pcf2bdf", "-o", bdf, pcf});
+    ASSERT_EQ(pcf2bdf.exitStatus, 0) << "pcf2bdf " << pcf << ": " << pcf2bdf.err;
   }
-  WriteText(files.plane2Bdf, BdfText({}));  // Shinonome has no plane 2
+  WriteWholeFile(files.plane2Bdf, InputText(InputRole::Plane2, {}));  // Shinonome has no plane 2
 
   MessageBoxRecorder messageBoxes;
   CGlyphStore store;
@@ -115,13 +123,13 @@ TEST(ShinonomeIntegrationTest, FreeTypeDrawsEveryGlyphAsTheBdfFilesHoldIt) {
   EXPECT_TRUE(messageBoxes.Texts().empty());
 
   std::map<std::uint16_t, ExpectedGlyph> expected;
-  for (const auto& [code, glyph] : ReadBdfGlyphs(files.romanBdf, "BBX 6 12 0 -2")) {
+  for (const auto& [code, glyph] : ReadBdfGlyphs(files.romanBdf, 6)) {
     if ((code >= 0x20 && code <= 0x7E) || (code >= 0xA0 && code <= 0xDF)) expected[code] = {glyph, 6};
   }
   ASSERT_EQ(expected.size(), 95u + 64u);
   SystemCodeConverter converter;
   ASSERT_TRUE(converter.ok());
-  std::map<std::uint16_t, BdfGlyph> kanji = ReadBdfGlyphs(files.plane1Bdf, "BBX 12 12 0 -2");
+  std::map<std::uint16_t, bdf_fixture::Glyph> kanji = ReadBdfGlyphs(files.plane1Bdf, 12);
   ASSERT_EQ(kanji.size(), 6879u);  // every character of JIS X0208
   for (const auto& [code, glyph] : kanji) {
     std::optional<std::uint16_t> sjis = converter.Plane1ToSjis(code);

@@ -14,6 +14,7 @@
 
 #include "app/split/UnicodeBitmapFont.h"
 #include "framework/File.h"
+#include "tests/support/ProgramRun.h"
 #include "tests/support/ScratchDir.h"
 
 namespace {
@@ -22,22 +23,22 @@ const std::string Fixture = std::string(PELLORIN_TEST_DATA) + "/split/mixed-12";
 const char EfontPcf[] = "/usr/share/fonts/X11/misc/b12.pcf.gz";
 
 // What gzip itself unpacks, as the oracle for FreeType's gzip stream.
-std::string Gunzipped(const ScratchDir& dir, const std::string& fileName) {
-  const std::string out = dir / "gunzipped";
-  EXPECT_EQ(std::system(("gzip -dc '" + fileName + "' > '" + out + "'").c_str()), 0);
-  return ScratchDir::Read(out);
+std::string Gunzipped(const std::string& fileName) {
+  const child_test::ProgramEnd gzip = child_test::RunProgram({"gzip", "-dc", fileName});
+  EXPECT_EQ(gzip.exitStatus, 0) << gzip.err;
+  return gzip.out;
 }
 
 std::string Gzipped(const ScratchDir& dir, const std::string& bytes) {
-  const std::string in = dir.Write("plain", bytes);
-  EXPECT_EQ(std::system(("gzip -n -f '" + in + "'").c_str()), 0);
-  return ScratchDir::Read(in + ".gz");
+  const child_test::ProgramEnd gzip = child_test::RunProgram({"gzip", "-n", "-c", dir.Write("plain", bytes)});
+  EXPECT_EQ(gzip.exitStatus, 0) << gzip.err;
+  return gzip.out;
 }
 
 std::string Bzip2ed(const ScratchDir& dir, const std::string& bytes) {
   const std::string in = dir.Write("plain", bytes);
   EXPECT_EQ(std::system(("bzip2 -f '" + in + "'").c_str()), 0);
-  return ScratchDir::Read(in + ".bz2");
+  return ReadFileText(in + ".bz2");
 }
 
 // What bzip2 and gzip (which reads compress's .Z too) unpack: the oracles.
@@ -45,7 +46,7 @@ std::string Unpacked(const ScratchDir& dir, const char* tool, const std::string&
   const std::string in = dir.Write("packed", packed);
   const std::string out = dir / "unpacked";
   EXPECT_EQ(std::system((std::string(tool) + " -dc '" + in + "' > '" + out + "'").c_str()), 0);
-  return ScratchDir::Read(out);
+  return ReadFileText(out);
 }
 
 // compress's .Z format (LZW), written here because Debian's gzip reads it
@@ -128,7 +129,7 @@ const PackingCase Packings[] = {
 
 // Whether FreeType on its own opens a bzip2-compressed PCF font.
 bool FreeTypeUnpacksBzip2(const ScratchDir& dir) {
-  const std::string packed = Bzip2ed(dir, ScratchDir::Read(Fixture + ".pcf"));
+  const std::string packed = Bzip2ed(dir, ReadFileText(Fixture + ".pcf"));
   FT_Library library = nullptr;
   if (FT_Init_FreeType(&library) != 0) return false;
   FT_Face face = nullptr;
@@ -155,7 +156,7 @@ bool UnpacksHere(const ScratchDir& dir, const PackingCase& packing) {
 
 TEST(SourceFontBytesTest, ReadsTheWholeFileAndStopsPastTheBound) {
   ScratchDir dir;
-  const std::string bytes = ScratchDir::Read(Fixture + ".pcf");
+  const std::string bytes = ReadFileText(Fixture + ".pcf");
   ASSERT_GT(bytes.size(), 65536u) << "more than one read of the file layer";
   EXPECT_EQ(ReadSourceFontFile(Fixture + ".pcf"), bytes);
   EXPECT_EQ(ReadSourceFontFile(dir.Write("empty", "")), "");
@@ -176,14 +177,14 @@ TEST(SourceFontBytesTest, ReadsTheWholeFileAndStopsPastTheBound) {
 TEST(SourceFontBytesTest, UnpacksGzipAsGzipDoes) {
   ScratchDir dir;
   // A file smaller than one chunk of the unpacking, and larger ones.
-  const std::string smallBdf = ScratchDir::Read(Fixture + ".bdf");
+  const std::string smallBdf = ReadFileText(Fixture + ".bdf");
   ASSERT_LT(smallBdf.size(), 40000u);
   EXPECT_EQ(UnpackedSourceFont("small.bdf.gz", Gzipped(dir, smallBdf)), smallBdf);
   for (const std::string& packed : {Fixture + ".pcf.gz", std::string(EfontPcf)}) {
     SCOPED_TRACE(packed);
-    const std::string expected = Gunzipped(dir, packed);
+    const std::string expected = Gunzipped(packed);
     ASSERT_GT(expected.size(), 40000u);
-    EXPECT_EQ(UnpackedSourceFont(packed, ScratchDir::Read(packed)), expected);
+    EXPECT_EQ(UnpackedSourceFont(packed, ReadFileText(packed)), expected);
   }
   // Bytes that are not gzip pass unchanged, whatever they are.
   for (const std::string& plain :
@@ -196,8 +197,8 @@ TEST(SourceFontBytesTest, UnpacksGzipAsGzipDoes) {
 // several chunks, and the font opens from what comes out.
 TEST(SourceFontBytesTest, UnpacksCompressAndBzip2AsTheirToolsDo) {
   ScratchDir dir;
-  const std::string smallBdf = ScratchDir::Read(Fixture + ".bdf");
-  const std::string pcf = ScratchDir::Read(Fixture + ".pcf");
+  const std::string smallBdf = ReadFileText(Fixture + ".bdf");
+  const std::string pcf = ReadFileText(Fixture + ".pcf");
   ASSERT_GT(pcf.size(), 65536u);
   for (const PackingCase& packing : Packings) {
     if (!UnpacksHere(dir, packing)) continue;
@@ -240,7 +241,7 @@ TEST(SourceFontBytesTest, EveryPackingStopsAtTheBound) {
 // seeking back through it, for minutes; it is refused at once.
 TEST(SourceFontBytesTest, ACompressedFileInsideACompressedFileIsRefused) {
   ScratchDir dir;
-  const std::string pcf = ScratchDir::Read(Fixture + ".pcf");
+  const std::string pcf = ReadFileText(Fixture + ".pcf");
   for (const PackingCase& outer : Packings) {
     if (!UnpacksHere(dir, outer)) continue;
     for (const PackingCase& inner : Packings) {
@@ -260,7 +261,7 @@ TEST(SourceFontBytesTest, ACompressedFileInsideACompressedFileIsRefused) {
 // its reason, never taken as a shorter font.
 TEST(SourceFontBytesTest, ABrokenGzipFileIsRefused) {
   ScratchDir dir;
-  const std::string packed = Gzipped(dir, ScratchDir::Read(Fixture + ".pcf"));
+  const std::string packed = Gzipped(dir, ReadFileText(Fixture + ".pcf"));
   auto changed = [&](std::size_t at, char to) {
     std::string bytes = packed;
     bytes[at] = to;
@@ -293,10 +294,11 @@ TEST(SourceFontBytesTest, ABrokenGzipFileIsRefused) {
 TEST(SourceFontBytesTest, AGzipBombStopsAtTheBound) {
   ScratchDir dir;
   // 300 MiB of zeros pack into about 300 KB.
-  const std::string bomb = dir / "zeros.gz";
-  ASSERT_EQ(std::system(("head -c 314572800 /dev/zero | gzip -1 -n > '" + bomb + "'").c_str()), 0);
+  const child_test::ProgramEnd bomb =
+      child_test::RunProgram({"sh", "-c", "head -c 314572800 /dev/zero | gzip -1 -n"});
+  ASSERT_EQ(bomb.exitStatus, 0) << bomb.err;
   try {
-    UnpackedSourceFont("zeros.gz", ScratchDir::Read(bomb));
+    UnpackedSourceFont("zeros.gz", bomb.out);
     ADD_FAILURE() << "the whole bomb was unpacked";
   } catch (const CSourceFontError& e) {
     EXPECT_EQ(std::string(e.what()), "zeros.gz: too large for a font (over 256 MiB)");
@@ -334,7 +336,7 @@ TEST(UnicodeBitmapFontTest, TakesNamesAscentAndGlyphsFromEveryForm) {
 }
 
 TEST(UnicodeBitmapFontTest, RefusesWhatSplitCannotUse) {
-  const std::string bdf = ScratchDir::Read(Fixture + ".bdf");
+  const std::string bdf = ReadFileText(Fixture + ".bdf");
   auto replaced = [&](const std::string& from, const std::string& to) {
     std::string text = bdf;
     text.replace(text.find(from), from.size(), to);
@@ -367,7 +369,7 @@ TEST(UnicodeBitmapFontTest, RefusesWhatSplitCannotUse) {
 // A BDF of 2 bits per pixel (SIZE's fourth field) opens, but its glyphs are
 // not ink and paper: loading one is refused with the character named.
 TEST(UnicodeBitmapFontTest, RefusesGlyphsOfMoreThanOneBit) {
-  std::string bdf = ScratchDir::Read(Fixture + ".bdf");
+  std::string bdf = ReadFileText(Fixture + ".bdf");
   bdf.replace(bdf.find("SIZE 12 75 75\n"), 14, "SIZE 12 75 75 2\n");
   bdf.replace(0, 14, "STARTFONT 2.2\n");
   CUnicodeBitmapFont font("gray.bdf", bdf);

@@ -24,6 +24,7 @@
 #include "framework/File.h"
 #include "res/Resource.h"
 #include "tests/support/MessageBoxRecorder.h"
+#include "tests/support/ProgramRun.h"
 #include "tests/support/ScratchDir.h"
 #include "tests/support/SeekBackBdfReader.h"
 
@@ -432,9 +433,10 @@ std::map<std::uint16_t, Rows> ReadWellFormedBdf(const std::string& text) {
 TEST_F(LoadBdfTest, ShinonomeFontInLfAndCrLf) {
   const char* font = "/usr/share/fonts/X11/misc/shnmk12.pcf.gz";
   std::string bdfName = m_dir / "shnmk12.bdf";
-  std::string command = "pcf2bdf -o '" + bdfName + "' " + font;
-  ASSERT_EQ(std::system(command.c_str()), 0) << command << " (scripts/install-deps installs both)";
-  std::string text = ScratchDir::Read(bdfName);
+  const child_test::ProgramEnd pcf2bdf = child_test::RunProgram({"pcf2bdf", "-o", bdfName, font});
+  ASSERT_EQ(pcf2bdf.exitStatus, 0) << "pcf2bdf " << font << ": " << pcf2bdf.err
+                                   << " (scripts/install-deps installs both)";
+  std::string text = ReadFileText(bdfName);
   ASSERT_GT(text.size(), 500000u);
 
   std::map<std::uint16_t, Rows> expected = ReadWellFormedBdf(text);
@@ -646,9 +648,10 @@ TEST_F(LoadBdfTest, RealFontsMatchTheSeekBackReader) {
   };
   for (const auto& font : fonts) {
     std::string bdfName = m_dir / "font.bdf";
-    std::string command = std::string("pcf2bdf -o '") + bdfName + "' " + font.pcf;
-    ASSERT_EQ(std::system(command.c_str()), 0) << command << " (scripts/install-deps installs both)";
-    const std::string text = ScratchDir::Read(bdfName);
+    const child_test::ProgramEnd pcf2bdf = child_test::RunProgram({"pcf2bdf", "-o", bdfName, font.pcf});
+    ASSERT_EQ(pcf2bdf.exitStatus, 0) << "pcf2bdf " << font.pcf << ": " << pcf2bdf.err
+                                     << " (scripts/install-deps installs both)";
+    const std::string text = ReadFileText(bdfName);
     for (const auto& respelling : respellings) {
       SCOPED_TRACE(std::string(font.name) + ", first rows " + respelling.name);
       std::string changed;

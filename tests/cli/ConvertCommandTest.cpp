@@ -3,12 +3,14 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "../app/ConversionFixtures.h"
 #include "CliProcess.h"
 #include "app/convert/ConversionDriver.h"
+#include "tests/support/Files.h"
 
 namespace {
 
@@ -48,9 +50,9 @@ const std::string ConvertUsageStart = "usage: pellorin-cli convert [--roman F]";
 class ConvertCommandTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    WriteText(m_folder / "6x12rk.bdf", BdfText({m_roman, m_katakana}));
-    WriteText(m_folder / "k12-1.bdf", BdfText({m_plane1}));
-    WriteText(m_folder / "k12-2.bdf", BdfText({m_plane2}));
+    WriteWholeFile(m_folder / "6x12rk.bdf", InputText(InputRole::Roman, {m_roman, m_katakana}));
+    WriteWholeFile(m_folder / "k12-1.bdf", InputText(InputRole::Plane1, {m_plane1}));
+    WriteWholeFile(m_folder / "k12-2.bdf", InputText(InputRole::Plane2, {m_plane2}));
   }
 
   CliResult Convert(const std::vector<std::string>& arguments, ErrorStream errorStream = ErrorStream::Pipe) {
@@ -69,10 +71,10 @@ class ConvertCommandTest : public ::testing::Test {
   }
 
   ScratchDir m_folder;
-  BdfGlyph m_roman = PatternGlyph(0x41, 2, 1);
-  BdfGlyph m_katakana = PatternGlyph(0xB1, 2, 2);
-  BdfGlyph m_plane1 = PatternGlyph(0x3021, 4, 3);
-  BdfGlyph m_plane2 = PatternGlyph(0x2121, 4, 4);
+  bdf_fixture::Glyph m_roman = PatternGlyph(0x41, 6, 1);
+  bdf_fixture::Glyph m_katakana = PatternGlyph(0xB1, 6, 2);
+  bdf_fixture::Glyph m_plane1 = PatternGlyph(0x3021, 12, 3);
+  bdf_fixture::Glyph m_plane2 = PatternGlyph(0x2121, 12, 4);
 };
 
 struct ExitCase {
@@ -260,12 +262,12 @@ TEST_F(ConvertCommandTest, HelpTextsNameTheDriversDefaultFiles) {
 // On a terminal the glyph texts share one line, redrawn in place and now and
 // then only; taken out, they leave exactly the lines shown without one.
 TEST_F(ConvertCommandTest, ProgressOnATerminalIsOneLineRedrawnInPlace) {
-  std::vector<BdfGlyph> plane1;
+  std::vector<bdf_fixture::Glyph> plane1;
   for (unsigned row = 0x21; row <= 0x7E; ++row) {
     for (unsigned cell = 0x21; cell <= 0x7E; ++cell)
-      plane1.push_back(PatternGlyph(row << 8 | cell, 4, row * cell));
+      plane1.push_back(PatternGlyph(row << 8 | cell, 12, row * cell));
   }
-  WriteText(m_folder / "k12-1.bdf", BdfText(plane1));
+  WriteWholeFile(m_folder / "k12-1.bdf", InputText(InputRole::Plane1, plane1));
   const std::size_t glyphsHandedOver = 2 + plane1.size() + 1;
 
   CliResult result = Convert({"convert"}, ErrorStream::Terminal);
@@ -297,21 +299,11 @@ TEST_F(ConvertCommandTest, ProgressOnATerminalIsOneLineRedrawnInPlace) {
   EXPECT_LT(draws * 20, glyphsHandedOver) << draws << " draws";
 }
 
-// The fixture's file for a role with header properties added before CHARS.
-std::string WithProperties(const std::string& bdf, const std::string& properties) {
-  std::size_t chars = bdf.find("CHARS ");
-  int count = 0;
-  for (char c : properties) count += c == '\n';
-  return bdf.substr(0, chars) + "STARTPROPERTIES " + std::to_string(count) + "\n" + properties +
-         "ENDPROPERTIES\n" + bdf.substr(chars);
-}
-
-std::vector<std::string> FolderEntries(const std::string& folder) {
-  std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(folder))
-    names.push_back(entry.path().filename());
-  std::sort(names.begin(), names.end());
-  return names;
+// `text` with its `piece` replaced.
+std::string Replaced(std::string text, const std::string& piece, const std::string& replacement) {
+  const std::size_t at = text.find(piece);
+  EXPECT_NE(at, std::string::npos) << "no " << piece << " in the fixture";
+  return at == std::string::npos ? text : text.replace(at, piece.size(), replacement);
 }
 
 struct WarningCase {
@@ -324,26 +316,22 @@ struct WarningCase {
 class ConvertInputCheckTest : public ConvertCommandTest {
  protected:
   std::vector<WarningCase> Cases() {
-    const std::string plane1 = BdfText({m_plane1});
-    const std::string plane2 = BdfText({m_plane2});
     return {
         {"no STARTFONT line", "--plane1", "root:x:0:0:root:/root:/bin/sh\n",
          "not a BDF font (it does not begin with STARTFONT)"},
-        {"a Unicode font as plane 1", "--plane1",
-         WithProperties(plane1, "CHARSET_REGISTRY \"ISO10646\"\nCHARSET_ENCODING \"1\"\n"),
+        {"a Unicode font as plane 1", "--plane1", bdf_fixture::Text({m_plane1}, {"ISO10646", "1"}),
          "a Unicode font, not JIS X0208 or JIS X0213 plane 1: use pellorin-cli split "
          "(CHARSET_REGISTRY \"ISO10646\")"},
-        {"a Latin font as Roman", "--roman",
-         WithProperties(BdfText({m_roman}), "CHARSET_REGISTRY \"ISO8859\"\nCHARSET_ENCODING \"1\"\n"),
+        {"a Latin font as Roman", "--roman", bdf_fixture::Text({m_roman}, {"ISO8859", "1"}),
          "not a JIS X0201 font (CHARSET_REGISTRY \"ISO8859\", CHARSET_ENCODING \"1\")"},
-        {"plane 1 of JIS X0213 as plane 2", "--plane2",
-         WithProperties(plane2, "CHARSET_REGISTRY \"JISX0213.2004\"\nCHARSET_ENCODING \"1\"\n"),
+        {"plane 1 of JIS X0213 as plane 2", "--plane2", bdf_fixture::Text({m_plane2}, {"JISX0213.2004", "1"}),
          "not a JIS X0213 plane 2 font (CHARSET_REGISTRY \"JISX0213.2004\", CHARSET_ENCODING \"1\")"},
-        {"a 16-pixel font", "--plane1", WithProperties(plane1, "PIXEL_SIZE 16\n"),
+        {"a 16-pixel font", "--plane1",
+         Replaced(InputText(InputRole::Plane1, {m_plane1}), "PIXEL_SIZE 12\n", "PIXEL_SIZE 16\n"),
          "not a 12-pixel font (PIXEL_SIZE 16)"},
-        {"a Roman file without Roman glyphs", "--roman", BdfText({m_katakana}),
+        {"a Roman file without Roman glyphs", "--roman", InputText(InputRole::Roman, {m_katakana}),
          "no glyph taken for JIS X0201 Roman (codes 0x20 to 0x7E)"},
-        {"a plane file without glyphs", "--plane2", BdfText({}),
+        {"a plane file without glyphs", "--plane2", InputText(InputRole::Plane2, {}),
          "no glyph taken for JIS X0213 plane 2 (it has no glyph)"},
     };
   }
@@ -354,7 +342,7 @@ class ConvertInputCheckTest : public ConvertCommandTest {
 TEST_F(ConvertInputCheckTest, EachWarningIsOneLineAndChangesNothing) {
   for (const WarningCase& c : Cases()) {
     SCOPED_TRACE(c.name);
-    WriteText(m_folder / "input.bdf", c.fileText);
+    WriteWholeFile(m_folder / "input.bdf", c.fileText);
     CliResult warned = Convert({"convert", "-q", c.option, "input.bdf", "-o", "warned.ttf"});
     EXPECT_EQ(warned.exitStatus, 0);
     EXPECT_EQ(warned.err, "pellorin-cli: input.bdf: warning: " + c.problem + "\n");
@@ -363,23 +351,23 @@ TEST_F(ConvertInputCheckTest, EachWarningIsOneLineAndChangesNothing) {
     std::string bare = c.fileText;
     std::size_t properties = bare.find("STARTPROPERTIES");
     if (properties != std::string::npos) bare.erase(properties, bare.find("CHARS ") - properties);
-    WriteText(m_folder / "bare.bdf", bare);
+    WriteWholeFile(m_folder / "bare.bdf", bare);
     CliResult plain = Convert({"convert", "-q", c.option, "bare.bdf", "-o", "plain.ttf"});
     EXPECT_EQ(plain.exitStatus, 0);
-    EXPECT_EQ(ReadText(m_folder / "warned.ttf"), ReadText(m_folder / "plain.ttf"));
+    EXPECT_EQ(ReadFileText(m_folder / "warned.ttf"), ReadFileText(m_folder / "plain.ttf"));
   }
 }
 
 TEST_F(ConvertInputCheckTest, FittingHeadersGiveNoWarning) {
-  WriteText(m_folder / "6x12rk.bdf",
-            WithProperties(BdfText({m_roman, m_katakana}),
-                           "PIXEL_SIZE 12\nCHARSET_REGISTRY \"JISX0201.1976\"\nCHARSET_ENCODING \"0\"\n"));
-  WriteText(m_folder / "k12-1.bdf",
-            WithProperties(BdfText({m_plane1}),
-                           "CHARSET_REGISTRY \"jisx0208.1990\"\r\nCHARSET_ENCODING \"0\"\r\n"));
-  WriteText(
-      m_folder / "k12-2.bdf",
-      WithProperties(BdfText({m_plane2}), "CHARSET_REGISTRY \"JISX0213.2000\"\nCHARSET_ENCODING \"2\"\n"));
+  // The Roman and Katakana file says JIS X0201 with its PIXEL_SIZE 12; the
+  // others say it in lower case with CR LF line ends, and as the JIS X0213
+  // of 2000.
+  WriteWholeFile(m_folder / "6x12rk.bdf", InputText(InputRole::Roman, {m_roman, m_katakana}));
+  WriteWholeFile(m_folder / "k12-1.bdf",
+            Replaced(bdf_fixture::Text({m_plane1}, {"jisx0208.1990", "0"}),
+                     "CHARSET_REGISTRY \"jisx0208.1990\"\nCHARSET_ENCODING \"0\"\n",
+                     "CHARSET_REGISTRY \"jisx0208.1990\"\r\nCHARSET_ENCODING \"0\"\r\n"));
+  WriteWholeFile(m_folder / "k12-2.bdf", bdf_fixture::Text({m_plane2}, {"JISX0213.2000", "2"}));
   CliResult result = Convert({"convert", "-q", "--strict"});
   EXPECT_EQ(result.exitStatus, 0);
   EXPECT_EQ(result.err, "");
@@ -394,10 +382,10 @@ TEST_F(ConvertInputCheckTest, StrictLeavesAnExistingFontUntouched) {
   cases.push_back({"an input that cannot be opened", "--plane2", "", ""});
   for (const WarningCase& c : cases) {
     SCOPED_TRACE(c.name);
-    WriteText(m_folder / "zelmio12.ttf", "the font the user already has");
+    WriteWholeFile(m_folder / "zelmio12.ttf", "the font the user already has");
     std::filesystem::remove(m_folder / "input.bdf");
-    if (!c.fileText.empty() || !c.problem.empty()) WriteText(m_folder / "input.bdf", c.fileText);
-    const std::vector<std::string> before = FolderEntries(m_folder.Path().string());
+    if (!c.fileText.empty() || !c.problem.empty()) WriteWholeFile(m_folder / "input.bdf", c.fileText);
+    const std::set<std::string> before = FolderEntries(m_folder.Path());
 
     CliResult result = Convert({"convert", "--strict", c.option, "input.bdf"});
     EXPECT_EQ(result.exitStatus, 1);
@@ -408,8 +396,8 @@ TEST_F(ConvertInputCheckTest, StrictLeavesAnExistingFontUntouched) {
     EXPECT_NE(result.err.find(line), std::string::npos) << result.err;
     EXPECT_EQ(result.err.find("変換終了"), std::string::npos) << "no font is announced";
     EXPECT_TRUE(result.out.ends_with("font: zelmio12.ttf: not written (--strict)\n")) << result.out;
-    EXPECT_EQ(ReadText(m_folder / "zelmio12.ttf"), "the font the user already has");
-    EXPECT_EQ(FolderEntries(m_folder.Path().string()), before);
+    EXPECT_EQ(ReadFileText(m_folder / "zelmio12.ttf"), "the font the user already has");
+    EXPECT_EQ(FolderEntries(m_folder.Path()), before);
   }
 }
 

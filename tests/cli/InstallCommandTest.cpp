@@ -1,21 +1,18 @@
 // pellorin-cli install into a scratch home, seen through fontconfig's own
 // fc-list with a private configuration that, like Debian's, rejects
 // bitmap-only faces unless a rule accepts them.
-#include <fcntl.h>
-#include <grp.h>
 #include <gtest/gtest.h>
-#include <pwd.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
-#include "tests/support/AsNobody.h"
+#include "CliProcess.h"
+#include "tests/support/Files.h"
 #include "tests/support/ScratchDir.h"
 #include "ttf/TtfBuilder.h"
 
@@ -23,59 +20,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct ProgramRun {
-  int exitStatus = -1;
-  std::string out;
-  std::string err;
-};
-
-// Runs `command` with the environment changed as `environment` says (an
-// empty optional unsets the variable), as the user nobody when asked.
-ProgramRun RunProgram(const std::vector<std::string>& command, const std::string& folder,
-                      const std::map<std::string, std::optional<std::string>>& environment,
-                      bool asNobody = false) {
-  ScratchDir streams;
-  const std::string outName = streams / "out";
-  const std::string errName = streams / "err";
-  std::vector<std::string> words = command;
-  std::vector<char*> argv;
-  for (std::string& word : words) argv.push_back(word.data());
-  argv.push_back(nullptr);
-  const passwd* nobody = getpwnam("nobody");
-  pid_t child = fork();
-  if (child == 0) {
-    for (const auto& [name, value] : environment) {
-      if (value) {
-        setenv(name.c_str(), value->c_str(), 1);
-      } else {
-        unsetenv(name.c_str());
-      }
-    }
-    int out = open(outName.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
-    int err = open(errName.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
-    int nothing = open("/dev/null", O_RDONLY);
-    if (out < 0 || err < 0 || nothing < 0 || chdir(folder.c_str()) != 0) _exit(126);
-    dup2(nothing, 0);
-    dup2(out, 1);
-    dup2(err, 2);
-    // Root passes every permission check, so the case runs as nobody; any
-    // other user is held back by the permission bits themselves.
-    if (asNobody && geteuid() == 0 &&
-        (!nobody || setgroups(0, nullptr) != 0 || setgid(nobody->pw_gid) != 0 ||
-         setuid(nobody->pw_uid) != 0)) {
-      _exit(125);
-    }
-    execvp(argv[0], argv.data());
-    _exit(127);
-  }
-  ProgramRun run;
-  int status = 0;
-  if (child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status))
-    run.exitStatus = WEXITSTATUS(status);
-  run.out = ScratchDir::Read(outName);
-  run.err = ScratchDir::Read(errName);
-  return run;
-}
+using child_test::ProgramEnd;
+using child_test::ProgramSetting;
 
 std::string WriteDefaultFont(const std::string& path) {
   CTtfBuilder builder;
@@ -85,7 +31,7 @@ std::string WriteDefaultFont(const std::string& path) {
 }
 
 bool SameFile(const std::string& a, const std::string& b) {
-  return ScratchDir::Read(a) == ScratchDir::Read(b);
+  return ReadFileText(a) == ReadFileText(b);
 }
 
 class InstallCommandTest : public ::testing::Test {
@@ -115,14 +61,15 @@ class InstallCommandTest : public ::testing::Test {
                      {"FONTCONFIG_FILE", m_config}};
   }
 
-  ProgramRun Cli(std::vector<std::string> arguments, bool asNobody = false) {
-    arguments.insert(arguments.begin(), ProgramNobodyCanRun(PELLORIN_CLI));
-    return RunProgram(arguments, m_work, m_environment, asNobody);
+  ProgramEnd Cli(const std::vector<std::string>& arguments, bool asNobody = false) {
+    return cli_test::RunCli(
+        arguments, ProgramSetting{.folder = m_work, .environment = m_environment, .asNobody = asNobody});
   }
 
   // The files of the faces named Zelmio-12 that fontconfig lists.
   std::string ListedFiles() {
-    ProgramRun list = RunProgram({"fc-list", "--format", "%{file}\\n", "Zelmio\\-12"}, m_work, m_environment);
+    ProgramEnd list = child_test::RunProgram({"fc-list", "--format", "%{file}\\n", "Zelmio\\-12"},
+                                             ProgramSetting{.folder = m_work, .environment = m_environment});
     EXPECT_EQ(list.exitStatus, 0) << list.err;
     return list.out;
   }
@@ -141,7 +88,7 @@ class InstallCommandTest : public ::testing::Test {
 TEST_F(InstallCommandTest, FontconfigListsTheFaceAfterInstallAndNoLongerAfterRemove) {
   EXPECT_EQ(ListedFiles(), "");
 
-  ProgramRun install = Cli({"install"});
+  ProgramEnd install = Cli({"install"});
   ASSERT_EQ(install.exitStatus, 0) << install.err;
   EXPECT_EQ(install.out, "installed " + InstalledFont() + "\naccepted by " + DropIn() + "\n");
   // The default font has only its Shift_JIS maps.
@@ -150,19 +97,19 @@ TEST_F(InstallCommandTest, FontconfigListsTheFaceAfterInstallAndNoLongerAfterRem
       "pellorin-cli: warning: zelmio12.ttf has no Unicode character map: most programs will not use it; "
       "convert with --unicode\n");
   EXPECT_TRUE(SameFile(InstalledFont(), m_font));
-  EXPECT_NE(ScratchDir::Read(DropIn()).find("<acceptfont>"), std::string::npos);
+  EXPECT_NE(ReadFileText(DropIn()).find("<acceptfont>"), std::string::npos);
   EXPECT_EQ(ListedFiles(), InstalledFont() + "\n");
   // fc-cache refreshed the folder, into the private configuration's cache.
   EXPECT_FALSE(fs::is_empty(m_scratch / "cache"));
 
-  ProgramRun remove = Cli({"install", "--remove"});
+  ProgramEnd remove = Cli({"install", "--remove"});
   ASSERT_EQ(remove.exitStatus, 0) << remove.err;
   EXPECT_EQ(remove.out, "removed " + InstalledFont() + " and " + DropIn() + "\n");
   EXPECT_FALSE(fs::exists(InstalledFont()));
   EXPECT_FALSE(fs::exists(DropIn()));
   EXPECT_EQ(ListedFiles(), "");
 
-  ProgramRun again = Cli({"install", "--remove"});
+  ProgramEnd again = Cli({"install", "--remove"});
   EXPECT_EQ(again.exitStatus, 0);
   EXPECT_EQ(again.out.rfind("nothing to remove", 0), 0u) << again.out;
 }
@@ -174,7 +121,7 @@ TEST_F(InstallCommandTest, AUnicodeEditionInstallsWithoutTheWarning) {
   const std::uint8_t rows[24] = {0xFF, 0xFF};
   ASSERT_TRUE(builder.AddGlyph(0x41, rows));
   ASSERT_TRUE(builder.WriteFile(m_work + "/unicode.ttf"));
-  ProgramRun install = Cli({"install", "unicode.ttf"});
+  ProgramEnd install = Cli({"install", "unicode.ttf"});
   ASSERT_EQ(install.exitStatus, 0) << install.err;
   EXPECT_EQ(install.err, "");
   EXPECT_EQ(ListedFiles(), m_home + "/.local/share/fonts/unicode.ttf\n");
@@ -192,7 +139,7 @@ TEST_F(InstallCommandTest, TheDropInIsWhatLetsFontconfigOfferTheBitmapFace) {
 TEST_F(InstallCommandTest, XdgFoldersAreWhereFontconfigLooks) {
   m_environment["XDG_DATA_HOME"] = m_scratch / "data";
   m_environment["XDG_CONFIG_HOME"] = m_scratch / "config";
-  ProgramRun install = Cli({"install", "zelmio12.ttf"});
+  ProgramEnd install = Cli({"install", "zelmio12.ttf"});
   ASSERT_EQ(install.exitStatus, 0) << install.err;
   EXPECT_TRUE(SameFile(m_scratch / "data/fonts/zelmio12.ttf", m_font));
   EXPECT_TRUE(fs::exists(m_scratch / "config/fontconfig/conf.d/70-zelmio-12.conf"));
@@ -215,12 +162,12 @@ TEST_F(InstallCommandTest, EmptyOrRelativeXdgFoldersAreRefused) {
     m_environment["XDG_DATA_HOME"] = std::nullopt;
     m_environment["XDG_CONFIG_HOME"] = std::nullopt;
     m_environment[c.variable] = c.value;
-    ProgramRun install = Cli({"install"});
+    ProgramEnd install = Cli({"install"});
     EXPECT_EQ(install.exitStatus, 2);
     EXPECT_EQ(install.err, std::string("pellorin-cli: ") + c.variable + " is '" + c.value +
                                "', not an absolute folder: set it to one, or unset it\n");
     EXPECT_TRUE(fs::is_empty(m_home));
-    EXPECT_EQ(std::distance(fs::directory_iterator(m_work), fs::directory_iterator()), 1);
+    EXPECT_EQ(FolderEntries(m_work), std::set<std::string>{"zelmio12.ttf"});
   }
 }
 
@@ -232,18 +179,16 @@ TEST_F(InstallCommandTest, AnExistingFileIsReplacedByRenameNeverWrittenInto) {
   const std::string other = m_scratch.Write("other.bin", "the bytes of another file");
   fs::create_hard_link(other, InstalledFont());
 
-  ProgramRun install = Cli({"install"});
+  ProgramEnd install = Cli({"install"});
   ASSERT_EQ(install.exitStatus, 0) << install.err;
-  EXPECT_EQ(ScratchDir::Read(other), "the bytes of another file");
+  EXPECT_EQ(ReadFileText(other), "the bytes of another file");
   EXPECT_TRUE(SameFile(InstalledFont(), m_font));
   EXPECT_EQ(fs::hard_link_count(other), 1u);
   // Nothing else is left in the folder (no temporary file).
-  std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(fonts)) names.push_back(entry.path().filename());
-  EXPECT_EQ(names, std::vector<std::string>{"zelmio12.ttf"});
+  EXPECT_EQ(FolderEntries(fonts), std::set<std::string>{"zelmio12.ttf"});
 
   // Installing the installed file over itself keeps it whole.
-  ProgramRun again = Cli({"install", InstalledFont()});
+  ProgramEnd again = Cli({"install", InstalledFont()});
   ASSERT_EQ(again.exitStatus, 0) << again.err;
   EXPECT_TRUE(SameFile(InstalledFont(), m_font));
 }
@@ -268,7 +213,7 @@ TEST_F(InstallCommandTest, MissingOrForeignFilesAreRefusedAndNothingIsCopied) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.font);
-    ProgramRun install = Cli({"install", c.font});
+    ProgramEnd install = Cli({"install", c.font});
     EXPECT_EQ(install.exitStatus, 1);
     EXPECT_EQ(install.err, c.error);
     EXPECT_EQ(install.out, "");
@@ -280,10 +225,10 @@ TEST_F(InstallCommandTest, RemoveLeavesFilesThatInstallDidNotWrite) {
   const std::string fonts = m_home + "/.local/share/fonts";
   fs::create_directories(fonts);
   m_scratch.Write("home/.local/share/fonts/zelmio12.ttf", "someone else's file\n");
-  ProgramRun remove = Cli({"install", "--remove"});
+  ProgramEnd remove = Cli({"install", "--remove"});
   EXPECT_EQ(remove.exitStatus, 1);
   EXPECT_NE(remove.err.find("not removing " + InstalledFont()), std::string::npos) << remove.err;
-  EXPECT_EQ(ScratchDir::Read(InstalledFont()), "someone else's file\n");
+  EXPECT_EQ(ReadFileText(InstalledFont()), "someone else's file\n");
 
   fs::remove(InstalledFont());
   fs::create_directories(m_home + "/.config/fontconfig/conf.d");
@@ -292,7 +237,7 @@ TEST_F(InstallCommandTest, RemoveLeavesFilesThatInstallDidNotWrite) {
   EXPECT_EQ(remove.exitStatus, 1);
   EXPECT_EQ(remove.err,
             "pellorin-cli: not removing " + DropIn() + ": it is not the file that install writes\n");
-  EXPECT_EQ(ScratchDir::Read(DropIn()), "<fontconfig/>\n");
+  EXPECT_EQ(ReadFileText(DropIn()), "<fontconfig/>\n");
 }
 
 TEST_F(InstallCommandTest, AHomeThatCannotBeWrittenGivesExitTwoAndWritesNothing) {
@@ -301,7 +246,7 @@ TEST_F(InstallCommandTest, AHomeThatCannotBeWrittenGivesExitTwoAndWritesNothing)
                               fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
   fs::permissions(m_work, fs::perms::owner_all | fs::perms::others_read | fs::perms::others_exec);
   fs::permissions(m_font, fs::perms::owner_read | fs::perms::owner_write | fs::perms::others_read);
-  ProgramRun install = Cli({"install"}, /*asNobody=*/true);
+  ProgramEnd install = Cli({"install"}, /*asNobody=*/true);
   EXPECT_EQ(install.exitStatus, 2) << install.err;
   EXPECT_EQ(install.err, "pellorin-cli: cannot create " + m_home + "/.local: Permission denied\n");
   EXPECT_TRUE(fs::is_empty(m_home));
@@ -327,15 +272,15 @@ TEST_F(InstallCommandTest, CommandLineProblems) {
       {{"install", "a.ttf", "b.ttf"}, 64, "pellorin-cli install: unexpected argument 'b.ttf'\n"},
   };
   for (const Case& c : cases) {
-    ProgramRun run = Cli(c.arguments);
+    ProgramEnd run = Cli(c.arguments);
     EXPECT_EQ(run.exitStatus, c.exitStatus);
     EXPECT_EQ(run.err.rfind(c.errorStart, 0), 0u) << run.err;
   }
   m_environment["HOME"] = std::nullopt;
-  ProgramRun homeless = Cli({"install"});
+  ProgramEnd homeless = Cli({"install"});
   EXPECT_EQ(homeless.exitStatus, 2);
   EXPECT_EQ(homeless.err, "pellorin-cli: cannot tell where this user's fonts go: HOME is not set\n");
-  ProgramRun help = Cli({"install", "--help"});
+  ProgramEnd help = Cli({"install", "--help"});
   EXPECT_EQ(help.exitStatus, 0);
   EXPECT_EQ(help.out.rfind("usage: pellorin-cli install [FONT] [--remove]\n", 0), 0u);
 }

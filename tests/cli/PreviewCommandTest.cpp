@@ -77,15 +77,6 @@ std::string FirstDifference(const GreyPicture& actual, const GreyPicture& expect
   return "";
 }
 
-std::vector<std::string> FolderEntries(const ScratchDir& dir) {
-  std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(dir.Path())) {
-    names.push_back(entry.path().filename().string());
-  }
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
 class PreviewCommandTest : public ::testing::Test {
  protected:
   void SetUp() override { m_fontFile = WriteKnownGlyphFont(m_dir, {KnownLetterA, KnownKanji}); }
@@ -240,14 +231,14 @@ TEST_F(PreviewCommandTest, RefusesBadInputWithoutWritingAPicture) {
        ExitOutputFailed,
        "pellorin-cli: no/such/out.png: the picture cannot be created (No such file or directory)\n"},
   };
-  const std::vector<std::string> before = FolderEntries(m_dir);
+  const std::set<std::string> before = m_dir.Entries();
   for (const RefusalCase& c : cases) {
     SCOPED_TRACE(c.name);
     CliResult result = RunCli(c.arguments, m_dir.Path().string());
     EXPECT_EQ(result.exitStatus, c.exitStatus);
     EXPECT_NE(result.err.find(c.message), std::string::npos) << result.err;
     EXPECT_EQ(result.out, "");
-    EXPECT_EQ(FolderEntries(m_dir), before);
+    EXPECT_EQ(m_dir.Entries(), before);
   }
 }
 
@@ -266,7 +257,7 @@ TEST_F(PreviewCommandTest, AFailedWriteLeavesTheOldPicture) {
     FileOp op;
   };
   const std::string picture = m_dir.Write("out.png", "old picture");
-  const std::vector<std::string> before = FolderEntries(m_dir);
+  const std::set<std::string> before = m_dir.Entries();
   for (const FaultCase& c : {FaultCase{"write", FileOp::Write}, FaultCase{"rename", FileOp::Rename}}) {
     SCOPED_TRACE(c.name);
     CFileFaults::Reset();
@@ -283,8 +274,8 @@ TEST_F(PreviewCommandTest, AFailedWriteLeavesTheOldPicture) {
     EXPECT_EQ(exitStatus, ExitOutputFailed);
     EXPECT_EQ(err,
               "pellorin-cli: " + picture + ": the picture cannot be written (No space left on device)\n");
-    EXPECT_EQ(ScratchDir::Read(picture), "old picture");
-    EXPECT_EQ(FolderEntries(m_dir), before);
+    EXPECT_EQ(ReadFileText(picture), "old picture");
+    EXPECT_EQ(m_dir.Entries(), before);
   }
 }
 
@@ -293,15 +284,15 @@ TEST_F(PreviewCommandTest, AFailedWriteLeavesTheOldPicture) {
 TEST_F(PreviewCommandTest, DashWritesThePictureToStandardOutput) {
   CliResult toFile = RunCli({"preview", m_fontFile, "-o", "file.png"}, m_dir.Path().string());
   ASSERT_EQ(toFile.exitStatus, ExitSuccess) << toFile.err;
-  const std::string inFile = ScratchDir::Read(m_dir / "file.png");
+  const std::string inFile = ReadFileText(m_dir / "file.png");
   ASSERT_FALSE(inFile.empty());
-  const std::vector<std::string> before = FolderEntries(m_dir);
+  const std::set<std::string> before = m_dir.Entries();
 
   CliResult toOutput = RunCli({"preview", m_fontFile, "-o", "-"}, m_dir.Path().string());
   EXPECT_EQ(toOutput.exitStatus, ExitSuccess) << toOutput.err;
   EXPECT_EQ(toOutput.err, "");
   EXPECT_TRUE(toOutput.out == inFile) << toOutput.out.size() << " bytes, the file has " << inFile.size();
-  EXPECT_EQ(FolderEntries(m_dir), before);
+  EXPECT_EQ(m_dir.Entries(), before);
 }
 
 // A picture name that is not UTF-8 is written as given and shown escaped.

@@ -6,7 +6,6 @@
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -22,74 +21,34 @@
 #include "../app/ConversionFixtures.h"
 #include "CliProcess.h"
 #include "framework/AfxCore.h"
-#include "tests/support/ChildProcess.h"
+#include "tests/support/AsNobody.h"
+#include "tests/support/Files.h"
 #include "ttf/FontMetrics.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using namespace conversion_test;
+using child_test::StartedProgram;
+using cli_test::CliCommand;
 using cli_test::CliResult;
-using cli_test::ErrorStream;
+using cli_test::ProgramSetting;
 using cli_test::RunCli;
 
-// A small Unicode font for split: one half-width and one full-width glyph.
-const char UnicodeSourceBdf[] = R"(STARTFONT 2.1
-FONT -Test-Small-Medium-R-Normal--12-120-75-75-C-60-ISO10646-1
-SIZE 12 75 75
-FONTBOUNDINGBOX 12 12 0 -2
-STARTPROPERTIES 3
-FONT_ASCENT 10
-FONT_DESCENT 2
-CHARSET_REGISTRY "ISO10646"
-ENDPROPERTIES
-CHARS 2
-STARTCHAR A
-ENCODING 65
-DWIDTH 6 0
-BBX 5 7 0 0
-BITMAP
-20
-50
-88
-88
-F8
-88
-88
-ENDCHAR
-STARTCHAR hiragana_a
-ENCODING 12354
-DWIDTH 12 0
-BBX 11 11 1 -1
-BITMAP
-FFE0
-8020
-8420
-8420
-BFA0
-8420
-8A20
-9120
-A0A0
-8020
-FFE0
-ENDCHAR
-ENDFONT
-)";
-
-// Runs pellorin-cli with `setUp` done in its process first; a set-up that
-// fails ends that process with 125 before the program starts.
-CliResult RunCliSetUp(const std::vector<std::string>& arguments, const std::string& workingFolder,
-                      const std::function<bool()>& setUp) {
-  return RunCli(arguments, workingFolder, ErrorStream::Pipe, [setUp] {
-    if (!setUp()) ::_exit(125);
-  });
-}
-
-std::set<std::string> Entries(const std::string& folder) {
-  std::set<std::string> names;
-  for (const auto& entry : fs::directory_iterator(folder)) names.insert(entry.path().filename().string());
-  return names;
+// pellorin-cli in `workingFolder` with the preloaded library that fails
+// the call that `plan` names ("rename:2"; "none:0" fails none) and counts
+// every call it watches into the file `counts`.
+ProgramSetting FailingCall(const std::string& workingFolder, const std::string& plan,
+                           const std::string& counts, bool asNobody = false) {
+  // A sanitized program accepts a library loaded before its runtime.
+  const char* options = std::getenv("ASAN_OPTIONS");
+  return ProgramSetting{
+      .folder = workingFolder,
+      .environment = {{"LD_PRELOAD", child_test::ProgramNobodyCanRun(PELLORIN_FAIL_NTH_CALL)},
+                      {"PELLORIN_FAIL_CALL", plan},
+                      {"PELLORIN_CALL_COUNTS", counts},
+                      {"ASAN_OPTIONS", std::string(options ? options : "") + ":verify_asan_link_order=0"}},
+      .asNobody = asNobody};
 }
 
 std::string Problem(bool condition, const std::string& problem) {
@@ -97,7 +56,7 @@ std::string Problem(bool condition, const std::string& problem) {
 }
 
 bool IsCompleteFont(const std::string& bytesOrPath, bool isPath = true) {
-  const std::string bytes = isPath ? ReadText(bytesOrPath) : bytesOrPath;
+  const std::string bytes = isPath ? ReadFileText(bytesOrPath) : bytesOrPath;
   if (bytes.size() != FontFileLength) return false;
   if (!isPath) return true;
   RenderedFont font(bytesOrPath);
@@ -122,10 +81,11 @@ class Inputs {
  public:
   Inputs() {
     ::chmod(m_folder.Path().string().c_str(), 0755);
-    WriteText(m_folder / "6x12rk.bdf", BdfText({PatternGlyph(0x41, 2, 1), PatternGlyph(0xB1, 2, 2)}));
-    WriteText(m_folder / "k12-1.bdf", BdfText({PatternGlyph(0x3021, 4, 3)}));
-    WriteText(m_folder / "k12-2.bdf", BdfText({PatternGlyph(0x2121, 4, 4)}));
-    WriteText(m_folder / "source.bdf", UnicodeSourceBdf);
+    WriteWholeFile(m_folder / "6x12rk.bdf",
+              InputText(InputRole::Roman, {PatternGlyph(0x41, 6, 1), PatternGlyph(0xB1, 6, 2)}));
+    WriteWholeFile(m_folder / "k12-1.bdf", InputText(InputRole::Plane1, {PatternGlyph(0x3021, 12, 3)}));
+    WriteWholeFile(m_folder / "k12-2.bdf", InputText(InputRole::Plane2, {PatternGlyph(0x2121, 12, 4)}));
+    WriteWholeFile(m_folder / "source.bdf", bdf_fixture::SmallUnicodeSourceText());
     m_ready = RunCli({"convert", "-q", "-o", "font.ttf"}, m_folder.Path().string()).exitStatus == 0;
   }
   bool ready() const { return m_ready; }
@@ -238,12 +198,12 @@ struct TargetCase {
 
 // The target file, read through the name the writer was given.
 std::string TargetBytes(const Writer& writer, const std::string& folder) {
-  return ReadText(folder + "/" + writer.fileName);
+  return ReadFileText(folder + "/" + writer.fileName);
 }
 
 // Exactly these names in the folder: nothing left beside them.
 std::string OnlyEntries(const std::string& folder, std::set<std::string> names) {
-  const std::set<std::string> found = Entries(folder);
+  const std::set<std::string> found = FolderEntries(folder);
   std::string list;
   for (const std::string& name : found) list += "'" + name + "' ";
   return Problem(found == names, "the folder holds " + list);
@@ -269,7 +229,7 @@ const std::vector<TargetCase>& TargetCases() {
        }},
       {"existing file, mode 0640 kept", false,
        [](const std::string& folder, const std::string& name) {
-         WriteText(folder + "/" + name, OldBytes);
+         WriteWholeFile(folder + "/" + name, OldBytes);
          ::chmod((folder + "/" + name).c_str(), 0640);
        },
        Outcome::Written,
@@ -289,13 +249,13 @@ const std::vector<TargetCase>& TargetCases() {
       {"symbolic link: the file it names is replaced", false,
        [](const std::string& folder, const std::string& name) {
          fs::create_directory(folder + "/data");
-         WriteText(folder + "/data/real", OldBytes);
+         WriteWholeFile(folder + "/data/real", OldBytes);
          fs::create_symlink("data/real", folder + "/" + name);
        },
        Outcome::Written,
        [](const Writer& w, const std::string& folder) {
          return Problem(fs::is_symlink(folder + "/" + w.fileName), "the link is gone") +
-                Problem(w.complete(ReadText(folder + "/data/real")), "the linked file is not new") +
+                Problem(w.complete(ReadFileText(folder + "/data/real")), "the linked file is not new") +
                 OnlyEntries(folder + "/data", {"real"});
        }},
       {"dangling link creates its file", false,
@@ -305,12 +265,12 @@ const std::vector<TargetCase>& TargetCases() {
        Outcome::Written,
        [](const Writer& w, const std::string& folder) {
          return Problem(fs::is_symlink(folder + "/" + w.fileName), "the link is gone") +
-                Problem(w.complete(ReadText(folder + "/made")), "the named file was not made") +
+                Problem(w.complete(ReadFileText(folder + "/made")), "the named file was not made") +
                 OnlyEntries(folder, WithCompanions(w, {w.fileName, "made"}));
        }},
       {"owner kept when root", false,
        [](const std::string& folder, const std::string& name) {
-         WriteText(folder + "/" + name, OldBytes);
+         WriteWholeFile(folder + "/" + name, OldBytes);
          const child_test::Unprivileged nobody = child_test::NobodyAccount();
          if (child_test::RunningAsRoot()) ::chown((folder + "/" + name).c_str(), nobody.uid, nobody.gid);
        },
@@ -347,7 +307,7 @@ const std::vector<TargetCase>& TargetCases() {
        }},
       {"write-protected file in a writable folder", true,
        [](const std::string& folder, const std::string& name) {
-         WriteText(folder + "/" + name, OldBytes);
+         WriteWholeFile(folder + "/" + name, OldBytes);
          ::chmod((folder + "/" + name).c_str(), 0444);
          if (child_test::RunningAsRoot()) ::chown((folder + "/" + name).c_str(), 0, 0);
        },
@@ -363,7 +323,7 @@ const std::vector<TargetCase>& TargetCases() {
        [](const std::string& folder, const std::string& name) {
          // Split's other two files must be writable there too.
          for (const std::string& each : {name, std::string("6x12rk.bdf"), std::string("k12-2.bdf")}) {
-           WriteText(folder + "/" + each, OldBytes);
+           WriteWholeFile(folder + "/" + each, OldBytes);
            ::chmod((folder + "/" + each).c_str(), 0666);
          }
          ::chmod(folder.c_str(), 0555);
@@ -377,7 +337,7 @@ const std::vector<TargetCase>& TargetCases() {
       {"file-size limit: a failed write, the old file kept", true,
        [](const std::string& folder, const std::string& name) {
          for (const std::string& each : {name, std::string("6x12rk.bdf"), std::string("k12-2.bdf")}) {
-           WriteText(folder + "/" + each, OldBytes);
+           WriteWholeFile(folder + "/" + each, OldBytes);
            const child_test::Unprivileged nobody = child_test::NobodyAccount();
            if (child_test::RunningAsRoot()) ::chown((folder + "/" + each).c_str(), nobody.uid, nobody.gid);
          }
@@ -419,20 +379,17 @@ TEST_F(ReplacingOutputTest, EveryWriterOnEveryKindOfTarget) {
       }
       c.setUp(folder, writer.fileName);
       const std::string target = folder + "/" + writer.fileName;
-      const bool asNobody = c.asNobody;
-      const std::function<bool()> limit = c.inChild;
-      const auto environment = writer.environment;
-      const CliResult result = RunCliSetUp(writer.arguments(m_inputs, target), m_inputs.folder(),
-                                           [asNobody, limit, environment, target] {
-                                             if (environment) environment(target);
-                                             if (limit && !limit()) return false;
-                                             return !asNobody || child_test::DropToNobody();
-                                           });
+      ProgramSetting setting{.folder = m_inputs.folder(), .asNobody = c.asNobody};
+      setting.inChild = [limit = c.inChild, environment = writer.environment, target] {
+        if (environment) environment(target);
+        return !limit || limit();
+      };
+      const CliResult result = RunCli(writer.arguments(m_inputs, target), setting);
       switch (c.outcome) {
         case Outcome::Written:
           EXPECT_EQ(result.exitStatus, 0) << result.err;
           if (fs::is_regular_file(target)) {
-            EXPECT_TRUE(writer.complete(ReadText(target))) << "incomplete output";
+            EXPECT_TRUE(writer.complete(ReadFileText(target))) << "incomplete output";
           }
           break;
         case Outcome::Refused:
@@ -502,17 +459,17 @@ TEST_F(ReplacingOutputTest, OutputThatIsAnInputIsRefused) {
   };
   for (const SameFileCase& c : cases) {
     SCOPED_TRACE(c.arguments[0] + " -o " + c.output);
-    const std::set<std::string> before = Entries(m_inputs.folder());
+    const std::set<std::string> before = FolderEntries(m_inputs.folder());
     std::vector<std::string> contents;
-    for (const std::string& name : before) contents.push_back(ReadText(m_inputs / name));
+    for (const std::string& name : before) contents.push_back(ReadFileText(m_inputs / name));
     const CliResult result = RunCli(c.arguments, m_inputs.folder());
     EXPECT_EQ(result.exitStatus, 64) << result.err;
     EXPECT_NE(result.err.find(c.output), std::string::npos) << result.err;
     EXPECT_NE(result.err.find(c.input), std::string::npos) << result.err;
     EXPECT_EQ(result.err.find("を読み込み中"), std::string::npos) << "an input was read: " << result.err;
-    EXPECT_EQ(Entries(m_inputs.folder()), before);
+    EXPECT_EQ(FolderEntries(m_inputs.folder()), before);
     std::size_t i = 0;
-    for (const std::string& name : before) EXPECT_EQ(ReadText(m_inputs / name), contents[i++]) << name;
+    for (const std::string& name : before) EXPECT_EQ(ReadFileText(m_inputs / name), contents[i++]) << name;
   }
   // The same name for input and output is fine when the output is a device.
   EXPECT_EQ(
@@ -536,14 +493,15 @@ TEST_F(ReplacingOutputTest, OwnDescriptorsAreWrittenIntoAsTheyAre) {
     EXPECT_TRUE(writer.complete(out)) << out.size() << " bytes";
 
     const std::string log = m_inputs / (std::string("log-") + writer.name);
-    WriteText(log, "earlier line\n");
-    const CliResult appended =
-        RunCliSetUp(writer.arguments(m_inputs, "/dev/fd/5"), m_inputs.folder(), [&log] {
-          const int fd = ::open(log.c_str(), O_WRONLY | O_APPEND);
-          return fd >= 0 && ::dup2(fd, 5) == 5;
-        });
+    WriteWholeFile(log, "earlier line\n");
+    ProgramSetting intoTheLog{.folder = m_inputs.folder()};
+    intoTheLog.inChild = [&log] {
+      const int fd = ::open(log.c_str(), O_WRONLY | O_APPEND);
+      return fd >= 0 && ::dup2(fd, 5) == 5;
+    };
+    const CliResult appended = RunCli(writer.arguments(m_inputs, "/dev/fd/5"), intoTheLog);
     EXPECT_EQ(appended.exitStatus, 0) << appended.err;
-    const std::string bytes = ReadText(log);
+    const std::string bytes = ReadFileText(log);
     ASSERT_EQ(bytes.rfind("earlier line\n", 0), 0u);
     EXPECT_TRUE(writer.complete(bytes.substr(13))) << bytes.size() << " bytes";
     EXPECT_FALSE(fs::is_symlink(log));
@@ -557,22 +515,8 @@ TEST_F(ReplacingOutputTest, OwnDescriptorsAreWrittenIntoAsTheyAre) {
 TEST_F(ReplacingOutputTest, FailureAtEachPointOfTheCommitLeavesAllOld) {
   ASSERT_TRUE(m_inputs.ready());
   const std::string counts = m_inputs / "call-counts";
-  // A copy that nobody can load, as the program itself.
-  const std::string preload = ProgramNobodyCanRun(PELLORIN_FAIL_NTH_CALL);
-  auto withCalls = [&counts, &preload](const std::string& plan) {
-    return [plan, counts, preload] {
-      ::setenv("LD_PRELOAD", preload.c_str(), 1);
-      ::setenv("PELLORIN_FAIL_CALL", plan.c_str(), 1);
-      ::setenv("PELLORIN_CALL_COUNTS", counts.c_str(), 1);
-      // A sanitized program accepts a library loaded before its runtime.
-      const char* options = std::getenv("ASAN_OPTIONS");
-      const std::string asan = std::string(options ? options : "") + ":verify_asan_link_order=0";
-      ::setenv("ASAN_OPTIONS", asan.c_str(), 1);
-      return true;
-    };
-  };
   auto countOf = [&counts](const std::string& call) {
-    const std::string text = ReadText(counts);
+    const std::string text = ReadFileText(counts);
     const std::size_t at = text.find(call + " ");
     return at == std::string::npos ? 0u
                                    : static_cast<unsigned>(std::stoul(text.substr(at + call.size() + 1)));
@@ -585,29 +529,30 @@ TEST_F(ReplacingOutputTest, FailureAtEachPointOfTheCommitLeavesAllOld) {
     const std::string target = folder + "/" + writer.fileName;
     std::set<std::string> names = WithCompanions(writer, {writer.fileName});
     auto writeOld = [&] {
-      for (const std::string& name : names) WriteText(folder + "/" + name, "old " + name);
+      for (const std::string& name : names) WriteWholeFile(folder + "/" + name, "old " + name);
     };
     for (const std::string call : {"rename", "link", "fsync"}) {
       writeOld();
-      ASSERT_EQ(
-          RunCliSetUp(writer.arguments(m_inputs, target), m_inputs.folder(), withCalls("none:0")).exitStatus,
-          0);
+      ASSERT_EQ(RunCli(writer.arguments(m_inputs, target), FailingCall(m_inputs.folder(), "none:0", counts))
+                    .exitStatus,
+                0);
       const unsigned calls = countOf(call);
       EXPECT_GE(calls, names.size()) << writer.name << " " << call;
       for (unsigned n = 1; n <= calls; ++n) {
         SCOPED_TRACE(testing::Message() << writer.name << ", " << call << " " << n << " of " << calls);
         writeOld();
-        const CliResult result = RunCliSetUp(writer.arguments(m_inputs, target), m_inputs.folder(),
-                                             withCalls(call + ":" + std::to_string(n)));
+        const CliResult result =
+            RunCli(writer.arguments(m_inputs, target),
+                   FailingCall(m_inputs.folder(), call + ":" + std::to_string(n), counts));
         EXPECT_EQ(result.exitStatus, writer.failedStatus) << result.err;
         EXPECT_NE(result.err.find(writer.writeFailedText(target)), std::string::npos) << result.err;
-        EXPECT_EQ(Entries(folder), names);
-        for (const std::string& name : names) EXPECT_EQ(ReadText(folder + "/" + name), "old " + name);
+        EXPECT_EQ(FolderEntries(folder), names);
+        for (const std::string& name : names) EXPECT_EQ(ReadFileText(folder + "/" + name), "old " + name);
       }
     }
     EXPECT_EQ(RunCli(writer.arguments(m_inputs, target), m_inputs.folder()).exitStatus, 0);
-    EXPECT_EQ(Entries(folder), names);
-    for (const std::string& name : names) EXPECT_NE(ReadText(folder + "/" + name), "old " + name);
+    EXPECT_EQ(FolderEntries(folder), names);
+    for (const std::string& name : names) EXPECT_NE(ReadFileText(folder + "/" + name), "old " + name);
   }
 }
 
@@ -629,7 +574,7 @@ TEST_F(ReplacingOutputTest, InPlaceWriteFailureAtEachPointPutsTheOldBytesBack) {
     for (std::size_t i = 0; i < oldBytes.size(); ++i) oldBytes[i] = static_cast<char>(i * 13 + 1);
     auto writeOld = [&] {
       for (const std::string& name : names) {
-        WriteText(folder + "/" + name, oldBytes);
+        WriteWholeFile(folder + "/" + name, oldBytes);
         ::chmod((folder + "/" + name).c_str(), 0666);
       }
     };
@@ -639,40 +584,29 @@ TEST_F(ReplacingOutputTest, InPlaceWriteFailureAtEachPointPutsTheOldBytesBack) {
       ASSERT_EQ(::chown(folder.c_str(), 0, 0), 0);
     }
     const std::string counts = home + "/counts";
-    const std::string preload = ProgramNobodyCanRun(PELLORIN_FAIL_NTH_CALL);
-    auto asNobodyFailing = [&counts, &preload](const std::string& plan) {
-      return [plan, counts, preload] {
-        ::setenv("LD_PRELOAD", preload.c_str(), 1);
-        ::setenv("PELLORIN_FAIL_CALL", plan.c_str(), 1);
-        ::setenv("PELLORIN_CALL_COUNTS", counts.c_str(), 1);
-        const char* options = std::getenv("ASAN_OPTIONS");
-        const std::string asan = std::string(options ? options : "") + ":verify_asan_link_order=0";
-        ::setenv("ASAN_OPTIONS", asan.c_str(), 1);
-        return child_test::DropToNobody();
-      };
-    };
     const std::string target = folder + "/" + writer.fileName;
     struct stat before {};
     ASSERT_EQ(::stat(target.c_str(), &before), 0);
-    const CliResult clean =
-        RunCliSetUp(writer.arguments(m_inputs, target), m_inputs.folder(), asNobodyFailing("none:0"));
+    const CliResult clean = RunCli(writer.arguments(m_inputs, target),
+                                   FailingCall(m_inputs.folder(), "none:0", counts, /*asNobody=*/true));
     ASSERT_EQ(clean.exitStatus, 0) << clean.err;
-    for (const std::string& name : names) ASSERT_TRUE(writer.complete(ReadText(folder + "/" + name))) << name;
+    for (const std::string& name : names) ASSERT_TRUE(writer.complete(ReadFileText(folder + "/" + name))) << name;
     struct stat after {};
     ASSERT_EQ(::stat(target.c_str(), &after), 0);
     EXPECT_EQ(after.st_ino, before.st_ino) << "replaced, not rewritten in place";
-    const std::string text = ReadText(counts);
+    const std::string text = ReadFileText(counts);
     const unsigned calls = static_cast<unsigned>(std::stoul(text.substr(text.find("pwrite ") + 7)));
     EXPECT_GE(calls, 2 * names.size()) << "the staged bytes and the rewrite";
     for (unsigned n = 1; n <= calls; ++n) {
       SCOPED_TRACE(testing::Message() << "pwrite " << n << " of " << calls);
       writeOld();
-      const CliResult result = RunCliSetUp(writer.arguments(m_inputs, target), m_inputs.folder(),
-                                           asNobodyFailing("pwrite:" + std::to_string(n)));
+      const CliResult result =
+          RunCli(writer.arguments(m_inputs, target),
+                 FailingCall(m_inputs.folder(), "pwrite:" + std::to_string(n), counts, /*asNobody=*/true));
       EXPECT_EQ(result.exitStatus, writer.failedStatus) << result.err;
       EXPECT_NE(result.err.find(writer.writeFailedText(target)), std::string::npos) << result.err;
-      EXPECT_EQ(Entries(folder), names);
-      for (const std::string& name : names) EXPECT_TRUE(ReadText(folder + "/" + name) == oldBytes) << name;
+      EXPECT_EQ(FolderEntries(folder), names);
+      for (const std::string& name : names) EXPECT_TRUE(ReadFileText(folder + "/" + name) == oldBytes) << name;
     }
     ::chmod(folder.c_str(), 0755);
   }
@@ -704,39 +638,10 @@ TEST_F(ReplacingOutputTest, LongAndOddOutputNames) {
   EXPECT_TRUE(fs::is_empty(folder));
 }
 
-// Starts pellorin-cli without waiting for it, its output streams on
-// /dev/null; answers the process id.
-pid_t StartCli(const std::vector<std::string>& arguments, const std::string& workingFolder) {
-  std::vector<std::string> words = {PELLORIN_CLI};
-  words.insert(words.end(), arguments.begin(), arguments.end());
-  std::vector<char*> argv;
-  for (std::string& word : words) argv.push_back(word.data());
-  argv.push_back(nullptr);
-  const pid_t child = ::fork();
-  if (child == 0) {
-    const int nothing = ::open("/dev/null", O_RDWR);
-    if (nothing < 0 || ::chdir(workingFolder.c_str()) != 0) ::_exit(126);
-    ::dup2(nothing, 0);
-    ::dup2(nothing, 1);
-    ::dup2(nothing, 2);
-    ::execv(argv[0], argv.data());
-    ::_exit(127);
-  }
-  return child;
-}
-
-struct Ending {
-  int exitStatus = -1;
-  int signal = 0;
-};
-
-Ending WaitFor(pid_t child) {
-  Ending ending;
-  int status = 0;
-  if (::waitpid(child, &status, 0) != child) return ending;
-  if (WIFEXITED(status)) ending.exitStatus = WEXITSTATUS(status);
-  if (WIFSIGNALED(status)) ending.signal = WTERMSIG(status);
-  return ending;
+// pellorin-cli started without waiting for it, its output streams on
+// /dev/null.
+ProgramSetting Unwatched(const std::string& workingFolder) {
+  return ProgramSetting{.folder = workingFolder, .collectOutput = false};
 }
 
 // Two complete fonts that differ: the one already at the target and the one
@@ -750,22 +655,22 @@ class TwoFonts : public ReplacingOutputTest {
                   .exitStatus,
               0);
     ASSERT_EQ(RunCli({"convert", "-q", "-o", "fonts/new.ttf"}, m_inputs.folder()).exitStatus, 0);
-    m_old = ReadText(m_inputs / "fonts/old.ttf");
-    m_new = ReadText(m_inputs / "fonts/new.ttf");
+    m_old = ReadFileText(m_inputs / "fonts/old.ttf");
+    m_new = ReadFileText(m_inputs / "fonts/new.ttf");
     ASSERT_TRUE(IsCompleteFont(m_inputs / "fonts/old.ttf"));
     ASSERT_TRUE(IsCompleteFont(m_inputs / "fonts/new.ttf"));
     ASSERT_NE(m_old, m_new);
     fs::create_directory(m_inputs / "target");
     m_target = m_inputs / "target/zelmio12.ttf";
-    WriteText(m_target, m_old);
+    WriteWholeFile(m_target, m_old);
   }
 
   // How long one clean conversion takes, to aim the signals inside it.
   long CleanRunMicroseconds() {
     const auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(WaitFor(StartCli({"convert", "-q", "-o", m_target}, m_inputs.folder())).exitStatus, 0);
+    EXPECT_EQ(RunCli({"convert", "-q", "-o", m_target}, Unwatched(m_inputs.folder())).exitStatus, 0);
     const auto took = std::chrono::steady_clock::now() - start;
-    WriteText(m_target, m_old);
+    WriteWholeFile(m_target, m_old);
     return std::max<long>(1000, std::chrono::duration_cast<std::chrono::microseconds>(took).count());
   }
 
@@ -783,56 +688,52 @@ TEST_F(TwoFonts, KilledConversionsLeaveTheOldOrTheNewFont) {
   std::uniform_int_distribution<long> delay(0, span);
   unsigned killed = 0;
   for (int run = 0; run < 200; ++run) {
-    const pid_t child = StartCli({"convert", "-q", "-o", m_target}, m_inputs.folder());
+    StartedProgram conversion(CliCommand({"convert", "-q", "-o", m_target}), Unwatched(m_inputs.folder()));
     std::this_thread::sleep_for(std::chrono::microseconds(delay(random)));
-    ::kill(child, SIGKILL);
-    const Ending ending = WaitFor(child);
+    conversion.Signal(SIGKILL);
+    const CliResult ending = conversion.Finish();
     killed += ending.signal == SIGKILL ? 1 : 0;
-    const std::string now = ReadText(m_target);
+    const std::string now = ReadFileText(m_target);
     ASSERT_TRUE(now == m_old || now == m_new) << "run " << run << ": " << now.size() << " bytes";
-    for (const std::string& name : Entries(m_inputs / "target")) {
+    for (const std::string& name : FolderEntries(m_inputs / "target")) {
       ASSERT_TRUE(name == "zelmio12.ttf" || name.rfind(".zelmio12.ttf.", 0) == 0) << name;
     }
   }
   EXPECT_GT(killed, 0u);
   RecordProperty("killed", static_cast<int>(killed));
-  RecordProperty("leftovers", static_cast<int>(Entries(m_inputs / "target").size() - 1));
+  RecordProperty("leftovers", static_cast<int>(FolderEntries(m_inputs / "target").size() - 1));
   // Leftovers are passed over: a clean run writes the new font and leaves
   // them as they were.
-  std::set<std::string> leftovers = Entries(m_inputs / "target");
+  std::set<std::string> leftovers = FolderEntries(m_inputs / "target");
   leftovers.erase("zelmio12.ttf");
   ASSERT_EQ(RunCli({"convert", "-q", "-o", m_target}, m_inputs.folder()).exitStatus, 0);
-  EXPECT_EQ(ReadText(m_target), m_new);
+  EXPECT_EQ(ReadFileText(m_target), m_new);
   leftovers.insert("zelmio12.ttf");
-  EXPECT_EQ(Entries(m_inputs / "target"), leftovers);
+  EXPECT_EQ(FolderEntries(m_inputs / "target"), leftovers);
 
   // fontconfig, scanning the folder as a font folder, finds the one font
   // and none of the leftovers.
   const std::string config = m_inputs / "fonts.conf";
-  WriteText(config, "<?xml version=\"1.0\"?>\n<fontconfig><dir>" + m_inputs / "target" + "</dir><cachedir>" +
+  WriteWholeFile(config, "<?xml version=\"1.0\"?>\n<fontconfig><dir>" + m_inputs / "target" + "</dir><cachedir>" +
                         m_inputs / "fc-cache" + "</cachedir></fontconfig>\n");
-  const std::string command = "FONTCONFIG_FILE='" + config + "' fc-list --format '%{file}\\n'";
-  std::string listed;
-  if (FILE* pipe = ::popen(command.c_str(), "r")) {
-    char buffer[4096];
-    for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) listed.append(buffer, got);
-    ::pclose(pipe);
-  }
-  EXPECT_EQ(listed, m_target + "\n");
+  const child_test::ProgramEnd listed = child_test::RunProgram(
+      {"fc-list", "--format", "%{file}\\n"}, ProgramSetting{.environment = {{"FONTCONFIG_FILE", config}}});
+  EXPECT_EQ(listed.exitStatus, 0) << listed.err;
+  EXPECT_EQ(listed.out, m_target + "\n");
 }
 
 // Two conversions racing on one target, 50 times: both succeed, and the
 // target is one of the two complete fonts, nothing beside it.
 TEST_F(TwoFonts, RacingConversionsLeaveOneCompleteFont) {
   for (int race = 0; race < 50; ++race) {
-    const pid_t first = StartCli({"convert", "-q", "-o", m_target}, m_inputs.folder());
-    const pid_t second =
-        StartCli({"convert", "-q", "--plane1", "/dev/null", "-o", m_target}, m_inputs.folder());
-    EXPECT_EQ(WaitFor(first).exitStatus, 0);
-    EXPECT_EQ(WaitFor(second).exitStatus, 0);
-    const std::string now = ReadText(m_target);
+    StartedProgram first(CliCommand({"convert", "-q", "-o", m_target}), Unwatched(m_inputs.folder()));
+    StartedProgram second(CliCommand({"convert", "-q", "--plane1", "/dev/null", "-o", m_target}),
+                          Unwatched(m_inputs.folder()));
+    EXPECT_EQ(first.Finish().exitStatus, 0);
+    EXPECT_EQ(second.Finish().exitStatus, 0);
+    const std::string now = ReadFileText(m_target);
     ASSERT_TRUE(now == m_old || now == m_new) << "race " << race << ": " << now.size() << " bytes";
-    ASSERT_EQ(Entries(m_inputs / "target"), std::set<std::string>{"zelmio12.ttf"});
+    ASSERT_EQ(FolderEntries(m_inputs / "target"), std::set<std::string>{"zelmio12.ttf"});
   }
   EXPECT_TRUE(IsCompleteFont(m_target));
 }
@@ -846,16 +747,16 @@ TEST_F(TwoFonts, InterruptedConversionsLeaveNoTemporary) {
   std::uniform_int_distribution<long> delay(0, span);
   for (int signalNumber : {SIGINT, SIGTERM, SIGHUP}) {
     for (int run = 0; run < 40; ++run) {
-      WriteText(m_target, m_old);
-      const pid_t child = StartCli({"convert", "-q", "-o", m_target}, m_inputs.folder());
+      WriteWholeFile(m_target, m_old);
+      StartedProgram conversion(CliCommand({"convert", "-q", "-o", m_target}), Unwatched(m_inputs.folder()));
       std::this_thread::sleep_for(std::chrono::microseconds(delay(random)));
-      ::kill(child, signalNumber);
-      const Ending ending = WaitFor(child);
+      conversion.Signal(signalNumber);
+      const CliResult ending = conversion.Finish();
       ASSERT_TRUE(ending.exitStatus == 0 || ending.signal == signalNumber)
           << ending.exitStatus << " " << ending.signal;
-      const std::string now = ReadText(m_target);
+      const std::string now = ReadFileText(m_target);
       ASSERT_TRUE(now == m_old || now == m_new) << "run " << run << ": " << now.size() << " bytes";
-      ASSERT_EQ(Entries(m_inputs / "target"), std::set<std::string>{"zelmio12.ttf"})
+      ASSERT_EQ(FolderEntries(m_inputs / "target"), std::set<std::string>{"zelmio12.ttf"})
           << "signal " << signalNumber;
     }
   }

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,7 @@
 #include "bdf/GlyphStore.h"
 #include "cli/Commands.h"
 #include "framework/File.h"
+#include "tests/support/Files.h"
 #include "tests/support/ScratchDir.h"
 #include "ttf/TtfBuilder.h"
 
@@ -215,27 +217,6 @@ std::vector<std::string> StoredRows(const CGlyphStore& store, std::uint16_t code
   return hex;
 }
 
-std::vector<std::string> FolderEntries(const std::filesystem::path& folder) {
-  std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-    names.push_back(entry.path().filename().string());
-  }
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
-int RunSplitHere(std::vector<std::string> words, std::string* err) {
-  std::vector<char*> argv;
-  for (std::string& word : words) argv.push_back(word.data());
-  argv.push_back(nullptr);
-  testing::internal::CaptureStderr();
-  testing::internal::CaptureStdout();
-  int exitStatus = RunSplit(static_cast<int>(words.size()), argv.data());
-  *err = testing::internal::GetCapturedStderr();
-  testing::internal::GetCapturedStdout();
-  return exitStatus;
-}
-
 class SplitCommandTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -317,8 +298,8 @@ TEST_F(SplitCommandTest, TakesTheAscentFromTheBoundingBoxWithoutFontAscent) {
   CliResult result = RunCli({"split", "without-ascent.bdf", "--dir", "by-box"}, m_dir.Path().string());
   ASSERT_EQ(result.exitStatus, ExitSuccess) << result.err;
   for (const char* file : {"6x12rk.bdf", "k12-1.bdf", "k12-2.bdf"}) {
-    EXPECT_EQ(ScratchDir::Read(m_dir / ("by-box/" + std::string(file))),
-              ScratchDir::Read(m_dir / ("out/" + std::string(file))))
+    EXPECT_EQ(ReadFileText(m_dir / ("by-box/" + std::string(file))),
+              ReadFileText(m_dir / ("out/" + std::string(file))))
         << file;
   }
 }
@@ -500,12 +481,12 @@ TEST_F(SplitCommandTest, RefusesWithoutLeavingFiles) {
     SCOPED_TRACE(c.name);
     std::filesystem::remove(m_dir / "source.bdf");
     if (!c.sourceText.empty()) m_dir.Write("source.bdf", c.sourceText);
-    const std::vector<std::string> before = FolderEntries(m_dir.Path());
+    const std::set<std::string> before = FolderEntries(m_dir.Path());
     CliResult result = RunCli(c.arguments, m_dir.Path().string());
     EXPECT_EQ(result.exitStatus, c.exitStatus);
     EXPECT_EQ(result.err.substr(0, c.message.size()), c.message) << result.err;
     EXPECT_EQ(result.out, "");
-    EXPECT_EQ(FolderEntries(m_dir / "out"), std::vector<std::string>{});
+    EXPECT_EQ(FolderEntries(m_dir / "out"), std::set<std::string>{});
     EXPECT_EQ(FolderEntries(m_dir.Path()), before);
   }
 }
@@ -550,52 +531,53 @@ TEST_F(SplitCommandTest, BrokenGlyphRecordsGiveDefinedCells) {
       EXPECT_EQ(StoredRows(store, glyph.code), StoredRows(intact, glyph.code)) << glyph.code;
     }
     for (const char* file : {"k12-1.bdf", "k12-2.bdf"}) {
-      EXPECT_EQ(ScratchDir::Read(m_dir / ("broken/" + std::string(file))),
-                ScratchDir::Read(m_dir / ("out/" + std::string(file))))
+      EXPECT_EQ(ReadFileText(m_dir / ("broken/" + std::string(file))),
+                ReadFileText(m_dir / ("out/" + std::string(file))))
           << file;
     }
   }
 }
 
-// A write that fails half-way, in any of the three files, leaves the files
-// of an earlier split as they were and nothing beside them.
-TEST_F(SplitCommandTest, AFailedWriteLeavesTheEarlierFiles) {
-  const std::vector<std::string> names = {"6x12rk.bdf", "k12-1.bdf", "k12-2.bdf"};
+// A write that fails half-way, in any of the three files, or a read of the
+// source that fails, at its start or further in, stops the command with the
+// system's reason and the name of the file, and leaves the files of an
+// earlier split as they were with nothing beside them.
+TEST_F(SplitCommandTest, AFailedReadOrWriteLeavesTheEarlierFiles) {
+  const std::string pcf = std::string(PELLORIN_TEST_DATA) + "/split/mixed-12.pcf";
+  const std::set<std::string> names = {"6x12rk.bdf", "k12-1.bdf", "k12-2.bdf"};
+  // The file named is the one the user looks for, not the new one beside it.
+  auto writeFailed = [this](const std::string& name) {
+    return "pellorin-cli: " + (m_dir / ("out/" + name)) +
+           ": the BDF file cannot be written (No space left on device)\n";
+  };
+  const std::string readFailed = "pellorin-cli: " + pcf + ": the font cannot be read (Input/output error)\n";
+  struct FaultCase {
+    const char* name;
+    std::string source;
+    FileOp op;
+    unsigned nth;
+    int error;
+    std::string message;
+  };
+  const FaultCase cases[] = {
+      {"write 1 fails", m_source, FileOp::Write, 1, ENOSPC, writeFailed("6x12rk.bdf")},
+      {"write 2 fails", m_source, FileOp::Write, 2, ENOSPC, writeFailed("k12-1.bdf")},
+      {"write 3 fails", m_source, FileOp::Write, 3, ENOSPC, writeFailed("k12-2.bdf")},
+      {"read 1 fails", pcf, FileOp::Read, 1, EIO, readFailed},
+      {"read 2 fails", pcf, FileOp::Read, 2, EIO, readFailed},
+  };
   for (const std::string& name : names) m_dir.Write("out/" + name, "earlier " + name);
-  for (unsigned nthWrite = 1; nthWrite <= 3; ++nthWrite) {
-    SCOPED_TRACE("write " + std::to_string(nthWrite) + " fails");
+  for (const FaultCase& c : cases) {
+    SCOPED_TRACE(c.name);
     CFileFaults::Reset();
-    CFileFaults::FailNth(FileOp::Write, nthWrite, ENOSPC);
+    CFileFaults::FailNth(c.op, c.nth, c.error);
     std::string err;
-    EXPECT_EQ(RunSplitHere({"split", m_source, "--dir", m_dir / "out"}, &err), ExitInputFailed);
-    // The file named is the one the user looks for, not the new one beside it.
-    EXPECT_NE(err.find("pellorin-cli: " + (m_dir / ("out/" + names[nthWrite - 1])) +
-                       ": the BDF file cannot be written (No space left on device)\n"),
-              std::string::npos)
-        << err;
+    EXPECT_EQ(cli_test::RunCommandHere(RunSplit, {"split", c.source, "--dir", m_dir / "out"}, &err),
+              ExitInputFailed);
+    EXPECT_EQ(err, c.message);
     EXPECT_EQ(FolderEntries(m_dir / "out"), names);
     for (const std::string& name : names)
-      EXPECT_EQ(ScratchDir::Read(m_dir / ("out/" + name)), "earlier " + name);
-  }
-}
-
-// A read of the source that fails, at its start or further in, stops the
-// command with the system's reason and the file's name, and the files of
-// an earlier split stay as they were.
-TEST_F(SplitCommandTest, AFailedReadLeavesTheEarlierFiles) {
-  const std::string source = std::string(PELLORIN_TEST_DATA) + "/split/mixed-12.pcf";
-  const std::vector<std::string> names = {"6x12rk.bdf", "k12-1.bdf", "k12-2.bdf"};
-  for (const std::string& name : names) m_dir.Write("out/" + name, "earlier " + name);
-  for (unsigned nthRead = 1; nthRead <= 2; ++nthRead) {
-    SCOPED_TRACE("read " + std::to_string(nthRead) + " fails");
-    CFileFaults::Reset();
-    CFileFaults::FailNth(FileOp::Read, nthRead, EIO);
-    std::string err;
-    EXPECT_EQ(RunSplitHere({"split", source, "--dir", m_dir / "out"}, &err), ExitInputFailed);
-    EXPECT_EQ(err, "pellorin-cli: " + source + ": the font cannot be read (Input/output error)\n");
-    EXPECT_EQ(FolderEntries(m_dir / "out"), names);
-    for (const std::string& name : names)
-      EXPECT_EQ(ScratchDir::Read(m_dir / ("out/" + name)), "earlier " + name);
+      EXPECT_EQ(ReadFileText(m_dir / ("out/" + name)), "earlier " + name);
   }
 }
 
@@ -710,8 +692,8 @@ TEST(SplitFixtureTest, BdfPcfAndCompressedPcfGiveTheSourcesBitmaps) {
                              "/k12-1.bdf: 8 glyphs, 2 pixels clipped\n" + form +
                              "/k12-2.bdf: 2 glyphs, 0 pixels clipped\n");
     for (const std::string& name : names) {
-      EXPECT_EQ(ScratchDir::Read(dir / (std::string(form) + "/" + name)),
-                ScratchDir::Read(dir / ("bdf/" + name)))
+      EXPECT_EQ(ReadFileText(dir / (std::string(form) + "/" + name)),
+                ReadFileText(dir / ("bdf/" + name)))
           << name << " differs from the one split from the BDF";
     }
     const std::string ttf = dir / (std::string(form) + ".ttf");

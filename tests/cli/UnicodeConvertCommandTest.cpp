@@ -22,9 +22,11 @@ using cli_test::RunCli;
 class UnicodeConvertCommandTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    WriteText(m_folder / "6x12rk.bdf", BdfText({PatternGlyph(0x41, 2, 1), PatternGlyph(0xB1, 2, 2)}));
-    WriteText(m_folder / "k12-1.bdf", BdfText({PatternGlyph(0x3021, 4, 3), PatternGlyph(0x242B, 4, 5)}));
-    WriteText(m_folder / "k12-2.bdf", BdfText({PatternGlyph(0x2121, 4, 4)}));
+    WriteWholeFile(m_folder / "6x12rk.bdf",
+              InputText(InputRole::Roman, {PatternGlyph(0x41, 6, 1), PatternGlyph(0xB1, 6, 2)}));
+    WriteWholeFile(m_folder / "k12-1.bdf",
+              InputText(InputRole::Plane1, {PatternGlyph(0x3021, 12, 3), PatternGlyph(0x242B, 12, 5)}));
+    WriteWholeFile(m_folder / "k12-2.bdf", InputText(InputRole::Plane2, {PatternGlyph(0x2121, 12, 4)}));
   }
 
   CliResult Convert(const std::vector<std::string>& arguments, ErrorStream errorStream = ErrorStream::Pipe) {
@@ -130,7 +132,9 @@ TEST_F(UnicodeConvertCommandTest, FreeTypeFindsTheGlyphsThroughTheUnicodeMap) {
 }
 
 TEST_F(UnicodeConvertCommandTest, InputsWithoutGlyphsStillGiveAValidUnicodeFont) {
-  for (const char* file : {"6x12rk.bdf", "k12-1.bdf", "k12-2.bdf"}) WriteText(m_folder / file, BdfText({}));
+  WriteWholeFile(m_folder / "6x12rk.bdf", InputText(InputRole::Roman, {}));
+  WriteWholeFile(m_folder / "k12-1.bdf", InputText(InputRole::Plane1, {}));
+  WriteWholeFile(m_folder / "k12-2.bdf", InputText(InputRole::Plane2, {}));
   CliResult result = Convert({"convert", "-q", "--unicode"});
   ASSERT_EQ(result.exitStatus, 0) << result.err;
   const FontTables font = Font("zelmio12.ttf");

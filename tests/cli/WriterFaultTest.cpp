@@ -16,52 +16,12 @@
 #include "CliProcess.h"
 #include "cli/Commands.h"
 #include "framework/File.h"
+#include "tests/support/Files.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using namespace conversion_test;
-
-const char SourceBdf[] = R"(STARTFONT 2.1
-FONT -Test-Small-Medium-R-Normal--12-120-75-75-C-60-ISO10646-1
-SIZE 12 75 75
-FONTBOUNDINGBOX 12 12 0 -2
-STARTPROPERTIES 3
-FONT_ASCENT 10
-FONT_DESCENT 2
-CHARSET_REGISTRY "ISO10646"
-ENDPROPERTIES
-CHARS 1
-STARTCHAR A
-ENCODING 65
-DWIDTH 6 0
-BBX 5 3 0 0
-BITMAP
-20
-50
-88
-ENDCHAR
-ENDFONT
-)";
-
-std::set<std::string> Entries(const std::string& folder) {
-  std::set<std::string> names;
-  for (const auto& entry : fs::directory_iterator(folder)) names.insert(entry.path().filename().string());
-  return names;
-}
-
-// Runs a subcommand in this process, so that the fault seam reaches it.
-int RunHere(int (*command)(int, char**), std::vector<std::string> words, std::string* err) {
-  std::vector<char*> argv;
-  for (std::string& word : words) argv.push_back(word.data());
-  argv.push_back(nullptr);
-  testing::internal::CaptureStderr();
-  testing::internal::CaptureStdout();
-  const int exitStatus = command(static_cast<int>(words.size()), argv.data());
-  *err = testing::internal::GetCapturedStderr();
-  testing::internal::GetCapturedStdout();
-  return exitStatus;
-}
 
 struct FaultWriter {
   const char* name;
@@ -97,14 +57,15 @@ TEST(WriterFaultTest, EveryCallOfEveryWriterFailingKeepsTheOldOutputs) {
   ScratchDir folder;
   const std::string inputs = folder / "in";
   fs::create_directory(inputs);
-  WriteText(inputs + "/6x12rk.bdf", BdfText({PatternGlyph(0x41, 2, 1)}));
-  WriteText(inputs + "/k12-1.bdf", BdfText({PatternGlyph(0x3021, 4, 3)}));
-  WriteText(inputs + "/source.bdf", SourceBdf);
+  WriteWholeFile(inputs + "/6x12rk.bdf", InputText(InputRole::Roman, {PatternGlyph(0x41, 6, 1)}));
+  WriteWholeFile(inputs + "/k12-1.bdf", InputText(InputRole::Plane1, {PatternGlyph(0x3021, 12, 3)}));
+  WriteWholeFile(inputs + "/source.bdf", bdf_fixture::SmallUnicodeSourceText());
   std::string err;
-  ASSERT_EQ(RunHere(RunConvert,
-                    {"convert", "-q", "--roman", inputs + "/6x12rk.bdf", "--katakana", inputs + "/6x12rk.bdf",
-                     "--plane1", inputs + "/k12-1.bdf", "--plane2", "/dev/null", "-o", inputs + "/font.ttf"},
-                    &err),
+  ASSERT_EQ(cli_test::RunCommandHere(
+                RunConvert,
+                {"convert", "-q", "--roman", inputs + "/6x12rk.bdf", "--katakana", inputs + "/6x12rk.bdf",
+                 "--plane1", inputs + "/k12-1.bdf", "--plane2", "/dev/null", "-o", inputs + "/font.ttf"},
+                &err),
             0)
       << err;
 
@@ -146,12 +107,13 @@ TEST(WriterFaultTest, EveryCallOfEveryWriterFailingKeepsTheOldOutputs) {
     const std::string out = folder / (std::string("out-") + writer.name);
     fs::create_directory(out);
     auto writeOld = [&] {
-      for (const std::string& name : writer.outputs) WriteText(out + "/" + name, "old " + name);
+      for (const std::string& name : writer.outputs) WriteWholeFile(out + "/" + name, "old " + name);
     };
     for (FileOp op : {FileOp::Write, FileOp::Flush, FileOp::Sync, FileOp::Rename, FileOp::Link}) {
       writeOld();
       CFileFaults::Reset();
-      ASSERT_EQ(RunHere(writer.command, writer.words(inputs, out), &err), 0) << writer.name << ": " << err;
+      ASSERT_EQ(cli_test::RunCommandHere(writer.command, writer.words(inputs, out), &err), 0)
+          << writer.name << ": " << err;
       const unsigned calls = CFileFaults::CallCount(op);
       if (std::find(writer.uncalled.begin(), writer.uncalled.end(), op) != writer.uncalled.end()) {
         EXPECT_EQ(calls, 0u) << writer.name << " calls " << OpName(op);
@@ -164,13 +126,13 @@ TEST(WriterFaultTest, EveryCallOfEveryWriterFailingKeepsTheOldOutputs) {
         writeOld();
         CFileFaults::Reset();
         CFileFaults::FailNth(op, n, EIO);
-        const int exitStatus = RunHere(writer.command, writer.words(inputs, out), &err);
+        const int exitStatus = cli_test::RunCommandHere(writer.command, writer.words(inputs, out), &err);
         CFileFaults::Reset();
         EXPECT_EQ(exitStatus, writer.failedStatus) << err;
         EXPECT_NE(err.find(writer.message(out)), std::string::npos) << err;
         EXPECT_EQ(err.find(out + "/."), std::string::npos) << "a temporary is named: " << err;
-        EXPECT_EQ(Entries(out), std::set<std::string>(writer.outputs.begin(), writer.outputs.end()));
-        for (const std::string& name : writer.outputs) EXPECT_EQ(ReadText(out + "/" + name), "old " + name);
+        EXPECT_EQ(FolderEntries(out), std::set<std::string>(writer.outputs.begin(), writer.outputs.end()));
+        for (const std::string& name : writer.outputs) EXPECT_EQ(ReadFileText(out + "/" + name), "old " + name);
       }
     }
   }

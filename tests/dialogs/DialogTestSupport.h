@@ -20,69 +20,34 @@
 #include "app/convert/ConversionDriver.h"
 #include "bdf/GlyphStore.h"
 #include "framework/AfxCore.h"
+#include "tests/support/BdfFixtures.h"
 #include "tests/support/MessageBoxRecorder.h"
 #include "tests/support/ScratchDir.h"
 #include "ttf/TtfBuilder.h"
 
 namespace dialog_test {
 
-// A picture that differs from code to code and from row to row, so a glyph
-// drawn in the wrong cell, or one row off, shows. Returns the row's dots in
-// the top bits of a 16-bit number (12 dots) or of a byte (6 dots).
-inline std::uint16_t PatternRow(std::uint16_t code, int row, int width) {
-  std::uint32_t mixed = (code * 2654435761u) ^ ((row + 1) * 40503u);
-  mixed ^= mixed >> 13;
-  mixed *= 0x5bd1e995u;
-  mixed ^= mixed >> 15;
-  if (width == 12) return static_cast<std::uint16_t>((mixed & 0xFFF0u) | 0x8000u);  // never blank
-  return static_cast<std::uint16_t>((mixed & 0xFCu) | 0x80u);
-}
-
-struct BdfGlyph {
-  std::uint16_t code;  // the file's ENCODING
-  int width;           // 6 or 12 dots
-  std::array<std::uint16_t, 12> rows;
-};
-
-inline BdfGlyph PatternGlyph(std::uint16_t code, int width) {
-  BdfGlyph glyph{code, width, {}};
-  for (int row = 0; row < 12; ++row) glyph.rows[row] = PatternRow(code, row, width);
-  return glyph;
-}
-
-inline void WriteBdf(const std::string& path, const std::vector<BdfGlyph>& glyphs) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << "STARTFONT 2.1\nFONT -pellorin-pattern-medium-r-normal--12-120-75-75-c-120-test-1\n"
-      << "SIZE 12 75 75\nFONTBOUNDINGBOX 12 12 0 -2\nCHARS " << glyphs.size() << "\n";
-  char hex[8];
-  for (const BdfGlyph& glyph : glyphs) {
-    out << "STARTCHAR c" << glyph.code << "\nENCODING " << glyph.code << "\nSWIDTH " << glyph.width * 80
-        << " 0\nDWIDTH " << glyph.width << " 0\nBBX " << glyph.width << " 12 0 -2\nBITMAP\n";
-    for (std::uint16_t row : glyph.rows) {
-      std::snprintf(hex, sizeof hex, glyph.width == 12 ? "%04X" : "%02X", static_cast<unsigned>(row));
-      out << hex << "\n";
-    }
-    out << "ENDCHAR\n";
-  }
-  out << "ENDFONT\n";
-  if (!out) ADD_FAILURE() << "cannot write " << path;
+// Writes the input of `role` holding these glyphs.
+inline void WriteBdf(const std::string& path, InputRole role, const std::vector<bdf_fixture::Glyph>& glyphs) {
+  WriteWholeFile(path, bdf_fixture::InputText(role, glyphs));
 }
 
 // Every cell of the 94 x 94 rows and cells of a JIS plane.
-inline std::vector<BdfGlyph> FullPlanePattern() {
-  std::vector<BdfGlyph> glyphs;
+inline std::vector<bdf_fixture::Glyph> FullPlanePattern() {
+  std::vector<bdf_fixture::Glyph> glyphs;
   for (unsigned row = 0x21; row <= 0x7E; ++row) {
-    for (unsigned cell = 0x21; cell <= 0x7E; ++cell) glyphs.push_back(PatternGlyph(row << 8 | cell, 12));
+    for (unsigned cell = 0x21; cell <= 0x7E; ++cell)
+      glyphs.push_back(bdf_fixture::PatternGlyph(row << 8 | cell, 12));
   }
   return glyphs;
 }
 
 // Roman 0x20..0x7E and Katakana 0xA1..0xDF in one file, as the default
 // names expect.
-inline std::vector<BdfGlyph> RomanKatakanaPattern() {
-  std::vector<BdfGlyph> glyphs;
-  for (unsigned code = 0x20; code <= 0x7E; ++code) glyphs.push_back(PatternGlyph(code, 6));
-  for (unsigned code = 0xA1; code <= 0xDF; ++code) glyphs.push_back(PatternGlyph(code, 6));
+inline std::vector<bdf_fixture::Glyph> RomanKatakanaPattern() {
+  std::vector<bdf_fixture::Glyph> glyphs;
+  for (unsigned code = 0x20; code <= 0x7E; ++code) glyphs.push_back(bdf_fixture::PatternGlyph(code, 6));
+  for (unsigned code = 0xA1; code <= 0xDF; ++code) glyphs.push_back(bdf_fixture::PatternGlyph(code, 6));
   return glyphs;
 }
 
@@ -94,9 +59,9 @@ inline bool WritePatternFont(const ScratchDir& dir, const std::string& fontPath)
   files.plane1Bdf = dir / "pattern-1.bdf";
   files.plane2Bdf = dir / "pattern-2.bdf";
   files.ttfFile = fontPath;
-  WriteBdf(files.romanBdf, RomanKatakanaPattern());
-  WriteBdf(files.plane1Bdf, FullPlanePattern());
-  WriteBdf(files.plane2Bdf, FullPlanePattern());
+  WriteBdf(files.romanBdf, InputRole::Roman, RomanKatakanaPattern());
+  WriteBdf(files.plane1Bdf, InputRole::Plane1, FullPlanePattern());
+  WriteBdf(files.plane2Bdf, InputRole::Plane2, FullPlanePattern());
   CGlyphStore store;
   CTtfBuilder builder;
   return RunConversion(files, store, builder, [](unsigned, const std::string&) {}).fontWritten;

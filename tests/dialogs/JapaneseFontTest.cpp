@@ -1,15 +1,13 @@
 // The dialog program started where fontconfig knows no Japanese font: it says
 // so on standard error, instead of only drawing empty boxes.
-#include <fcntl.h>
-#include <poll.h>
 #include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <string>
+#include <vector>
 
 #include "DialogTestSupport.h"
+#include "tests/support/ProgramRun.h"
 
 namespace {
 
@@ -21,37 +19,14 @@ const std::string NoJapaneseFont = "pellorin: no installed font has Japanese cha
 std::string StandardErrorOfDialog(const std::vector<std::string>& fontDirs, const std::string& expected,
                                   int seconds) {
   ScratchDir dir;
-  const std::string config = dialog_test::WriteFontConfig(dir, fontDirs);
-  int errPipe[2];
-  if (pipe2(errPipe, O_CLOEXEC) != 0) return "no pipe";
-  pid_t child = fork();
-  if (child == 0) {
-    setenv("FONTCONFIG_FILE", config.c_str(), 1);
-    setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    int nothing = open("/dev/null", O_RDWR);
-    dup2(nothing, 0);
-    dup2(nothing, 1);
-    dup2(errPipe[1], 2);
-    execl(PELLORIN_DIALOG_PROGRAM, PELLORIN_DIALOG_PROGRAM, static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  close(errPipe[1]);
-  std::string err;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-  while (err.find(expected) == std::string::npos && std::chrono::steady_clock::now() < deadline) {
-    pollfd stream{errPipe[0], POLLIN, 0};
-    if (poll(&stream, 1, 50) <= 0) continue;
-    char buffer[4096];
-    ssize_t got = read(errPipe[0], buffer, sizeof buffer);
-    if (got <= 0) break;
-    err.append(buffer, static_cast<std::size_t>(got));
-  }
-  close(errPipe[0]);
-  if (child > 0) {
-    kill(child, SIGTERM);
-    waitpid(child, nullptr, 0);
-  }
-  return err;
+  child_test::StartedProgram dialog(
+      {PELLORIN_DIALOG_PROGRAM},
+      child_test::ProgramSetting{
+          .environment = {{"FONTCONFIG_FILE", dialog_test::WriteFontConfig(dir, fontDirs)},
+                          {"QT_QPA_PLATFORM", "offscreen"}}});
+  dialog.AwaitError(expected, std::chrono::seconds(seconds));
+  dialog.Signal(SIGTERM);
+  return dialog.Finish().err;
 }
 
 TEST(JapaneseFont, ItsAbsenceIsSaidOnStandardError) {

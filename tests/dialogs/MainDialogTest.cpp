@@ -28,9 +28,8 @@ std::vector<std::string> PrepareFontFolders(const ScratchDir&) {
 
 namespace {
 
-using dialog_test::BdfGlyph;
+using bdf_fixture::PatternGlyph;
 using dialog_test::FreeTypeFont;
-using dialog_test::PatternGlyph;
 using dialog_test::WriteBdf;
 
 QLineEdit* Field(const CDialog& dlg, int id) {
@@ -76,15 +75,15 @@ bool WaitFor(const std::function<bool()>& done) {
 
 // Whether the font's glyph for `sjis` shows exactly the dots of `glyph`.
 ::testing::AssertionResult FontShowsGlyph(const std::string& fontPath, std::uint16_t sjis,
-                                          const BdfGlyph& glyph) {
+                                          const bdf_fixture::Glyph& glyph) {
   FreeTypeFont font(fontPath);
   if (!font.Ready()) return ::testing::AssertionFailure() << fontPath << " has no 12-ppem Shift_JIS strike";
   auto drawn = font.Glyph(sjis);
   if (!drawn) return ::testing::AssertionFailure() << "no glyph for 0x" << std::hex << sjis;
   const int cellTop = font.Ascender();
   for (int y = 0; y < 12; ++y) {
-    for (int x = 0; x < glyph.width; ++x) {
-      bool expected = glyph.rows[y] & ((glyph.width == 12 ? 0x8000u : 0x80u) >> x);
+    for (int x = 0; x < static_cast<int>(glyph.width); ++x) {
+      bool expected = glyph.Ink(x, y);
       bool actual = drawn->InkAt(x - drawn->left, y - (cellTop - drawn->top));
       if (expected != actual) {
         return ::testing::AssertionFailure()
@@ -110,17 +109,17 @@ class MainDialogTest : public ::testing::Test {
   // The four inputs under their default names, in the current folder: one
   // file for Roman and Katakana, and a few plane-1 and plane-2 glyphs.
   void WriteDefaultInputs() {
-    WriteBdf("6x12rk.bdf", {m_letterA, PatternGlyph(0x7F, 6), m_katakanaA});
-    WriteBdf("k12-1.bdf", {m_ideographicSpace, PatternGlyph(0x2422, 12)});
-    WriteBdf("k12-2.bdf", {PatternGlyph(0x2121, 12)});
+    WriteBdf("6x12rk.bdf", InputRole::Roman, {m_letterA, PatternGlyph(0x7F, 6), m_katakanaA});
+    WriteBdf("k12-1.bdf", InputRole::Plane1, {m_ideographicSpace, PatternGlyph(0x2422, 12)});
+    WriteBdf("k12-2.bdf", InputRole::Plane2, {PatternGlyph(0x2121, 12)});
   }
 
   ScratchDir m_dir;
   std::filesystem::path m_previousDir;
   MessageBoxRecorder m_messages;
-  const BdfGlyph m_letterA = PatternGlyph(0x41, 6);
-  const BdfGlyph m_katakanaA = PatternGlyph(0xB1, 6);
-  const BdfGlyph m_ideographicSpace = PatternGlyph(0x2121, 12);  // Shift_JIS 0x8140
+  const bdf_fixture::Glyph m_letterA = PatternGlyph(0x41, 6);
+  const bdf_fixture::Glyph m_katakanaA = PatternGlyph(0xB1, 6);
+  const bdf_fixture::Glyph m_ideographicSpace = PatternGlyph(0x2121, 12);  // Shift_JIS 0x8140
 };
 
 TEST_F(MainDialogTest, StartsWithTheDefaultNamesStringEightAndTheFocusOnConvert) {
@@ -226,14 +225,14 @@ TEST_F(MainDialogTest, FileErrorInsideConvertEndsTheCommandWithItsReason) {
 
 TEST_F(MainDialogTest, EachConversionReadsTheFieldsAfresh) {
   WriteDefaultInputs();
-  const BdfGlyph first = PatternGlyph(0x3001, 12);
-  const BdfGlyph second = PatternGlyph(0x3002, 12);
-  BdfGlyph inFirstFile = first;
+  const bdf_fixture::Glyph first = PatternGlyph(0x3001, 12);
+  const bdf_fixture::Glyph second = PatternGlyph(0x3002, 12);
+  bdf_fixture::Glyph inFirstFile = first;
   inFirstFile.code = 0x2121;
-  BdfGlyph inSecondFile = second;
+  bdf_fixture::Glyph inSecondFile = second;
   inSecondFile.code = 0x2121;
-  WriteBdf("first.bdf", {inFirstFile});
-  WriteBdf("second.bdf", {inSecondFile});
+  WriteBdf("first.bdf", InputRole::Plane1, {inFirstFile});
+  WriteBdf("second.bdf", InputRole::Plane1, {inSecondFile});
 
   CConverterDlg dlg;
   dlg.Create();
@@ -429,7 +428,7 @@ TEST_F(MainDialogTest, FontTestButtonShowsTheSampleEveryTime) {
 // naming both, the status line says the same, and the input stays as it was.
 TEST_F(MainDialogTest, ConvertRefusesAnOutputThatIsAnInput) {
   WriteDefaultInputs();
-  const std::string before = ScratchDir::Read("k12-1.bdf");
+  const std::string before = ReadFileText("k12-1.bdf");
   CConverterDlg dlg;
   dlg.Create();
   Field(dlg, IDC_TTF_FILE)->setText("./k12-1.bdf");
@@ -439,7 +438,7 @@ TEST_F(MainDialogTest, ConvertRefusesAnOutputThatIsAnInput) {
   const std::string expected = AfxFormatString2(IDS_OUTPUT_IS_INPUT, "./k12-1.bdf", "k12-1.bdf");
   EXPECT_EQ(m_messages.Texts(), std::vector<std::string>{expected});
   EXPECT_EQ(StatusLine(dlg), expected);
-  EXPECT_EQ(ScratchDir::Read("k12-1.bdf"), before);
+  EXPECT_EQ(ReadFileText("k12-1.bdf"), before);
   EXPECT_FALSE(std::filesystem::exists("zelmio12.ttf"));
 }
 

@@ -17,6 +17,7 @@
 #include <QtTest/QTest>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -25,13 +26,13 @@
 #include "framework/qt/AfxWin.h"
 #include "res/Resource.h"
 #include "tests/cli/CliProcess.h"
+#include "tests/support/AsNobody.h"
 
 namespace {
 
-using dialog_test::PatternGlyph;
+using bdf_fixture::PatternGlyph;
 using dialog_test::WriteBdf;
 
-constexpr uid_t NobodyId = 65534;
 // Large enough for the inputs, far too small for the 299124-byte font.
 constexpr rlim_t SmallFileSizeLimit = 64 * 1024;
 
@@ -42,34 +43,13 @@ enum class Circumstance {
   AsNobody,            // root passes every permission check; nobody does not
 };
 
-// Applies the circumstance to the calling process; `permanent` for a child
-// that is about to start pellorin-cli.
-void Enter(Circumstance circumstance, bool permanent) {
-  if (circumstance == Circumstance::SmallFileSizeLimit) {
-    signal(SIGXFSZ, SIG_IGN);  // a failed write, not a killed process
-    rlimit limit{};
-    getrlimit(RLIMIT_FSIZE, &limit);
-    limit.rlim_cur = SmallFileSizeLimit;
-    setrlimit(RLIMIT_FSIZE, &limit);
-  } else if (circumstance == Circumstance::AsNobody && getuid() == 0) {
-    if (permanent) {
-      if (setgid(NobodyId) != 0 || setuid(NobodyId) != 0) _exit(125);
-    } else if (setegid(NobodyId) != 0 || seteuid(NobodyId) != 0) {
-      ADD_FAILURE() << "cannot become nobody";
-    }
-  }
-}
-
-void Leave(Circumstance circumstance) {
-  if (circumstance == Circumstance::SmallFileSizeLimit) {
-    rlimit limit{};
-    getrlimit(RLIMIT_FSIZE, &limit);
-    limit.rlim_cur = limit.rlim_max;
-    setrlimit(RLIMIT_FSIZE, &limit);
-    signal(SIGXFSZ, SIG_DFL);
-  } else if (circumstance == Circumstance::AsNobody && getuid() == 0) {
-    if (seteuid(0) != 0 || setegid(0) != 0) ADD_FAILURE() << "cannot become root again";
-  }
+// Lowers the file size limit of the calling process, or raises it again.
+void LimitFileSize(bool limited) {
+  signal(SIGXFSZ, limited ? SIG_IGN : SIG_DFL);  // a failed write, not a killed process
+  rlimit limit{};
+  getrlimit(RLIMIT_FSIZE, &limit);
+  limit.rlim_cur = limited ? SmallFileSizeLimit : limit.rlim_max;
+  setrlimit(RLIMIT_FSIZE, &limit);
 }
 
 struct ShownBox {
@@ -192,10 +172,10 @@ class MessageFormsTest : public ::testing::Test {
     // Nobody must reach the inputs, but may neither read secret.bdf nor
     // write into locked/; out/ is open to everyone.
     chmod(m_dir.Path().c_str(), 0755);
-    WriteBdf("6x12rk.bdf", {PatternGlyph(0x41, 6), PatternGlyph(0xB1, 6)});
-    WriteBdf("k12-1.bdf", {PatternGlyph(0x2121, 12)});
-    WriteBdf("k12-2.bdf", {PatternGlyph(0x2121, 12)});
-    WriteBdf("secret.bdf", {PatternGlyph(0x2121, 12)});
+    WriteBdf("6x12rk.bdf", InputRole::Roman, {PatternGlyph(0x41, 6), PatternGlyph(0xB1, 6)});
+    WriteBdf("k12-1.bdf", InputRole::Plane1, {PatternGlyph(0x2121, 12)});
+    WriteBdf("k12-2.bdf", InputRole::Plane2, {PatternGlyph(0x2121, 12)});
+    WriteBdf("secret.bdf", InputRole::Plane2, {PatternGlyph(0x2121, 12)});
     chmod("secret.bdf", 0000);
     std::filesystem::create_directory("fonts");
     std::filesystem::create_directory("locked");
@@ -231,9 +211,15 @@ class MessageFormsTest : public ::testing::Test {
       box->buttons().front()->click();
     });
     answer.start(5);
-    Enter(c.circumstance, false);
+    const bool limited = c.circumstance == Circumstance::SmallFileSizeLimit;
+    std::optional<child_test::ActingAsNobody> nobody;
+    if (c.circumstance == Circumstance::AsNobody) {
+      nobody.emplace();
+      EXPECT_TRUE(nobody->Acting()) << "cannot become nobody";
+    }
+    if (limited) LimitFileSize(true);
     QTest::mouseClick(qobject_cast<QAbstractButton*>(dlg.GetDlgItem(IDC_CONVERT)), Qt::LeftButton);
-    Leave(c.circumstance);
+    if (limited) LimitFileSize(false);
     return shown;
   }
 
@@ -247,10 +233,17 @@ TEST_F(MessageFormsTest, EachFailureNamesTheFileAndTheReasonInBothFrontEnds) {
     SCOPED_TRACE(c.name);
     std::filesystem::remove("zelmio12.ttf");
 
+    cli_test::ProgramSetting setting{.folder = m_dir.Path().string(),
+                                     .asNobody = c.circumstance == Circumstance::AsNobody};
+    if (c.circumstance == Circumstance::SmallFileSizeLimit) {
+      setting.inChild = [] {
+        LimitFileSize(true);
+        return true;
+      };
+    }
     cli_test::CliResult cli = cli_test::RunCli({"convert", "-q", "--roman", c.roman, "--katakana", c.katakana,
                                                 "--plane1", c.plane1, "--plane2", c.plane2, "-o", c.ttf},
-                                               m_dir.Path().string(), cli_test::ErrorStream::Pipe,
-                                               [&c] { Enter(c.circumstance, true); });
+                                               setting);
     EXPECT_EQ(cli.exitStatus, c.exitStatus) << cli.err;
     EXPECT_EQ(cli.err, c.cliLine);
 

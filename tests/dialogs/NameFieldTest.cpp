@@ -20,7 +20,7 @@
 
 namespace {
 
-using dialog_test::PatternGlyph;
+using bdf_fixture::PatternGlyph;
 using dialog_test::WriteBdf;
 
 QLineEdit* Field(const CDialog& dlg, int id) {
@@ -55,7 +55,7 @@ class NameFieldTest : public ::testing::Test {
 
 TEST_F(NameFieldTest, ADroppedFileFillsTheInputField) {
   const std::string dropped = m_dir / "fonts/plane one.bdf";
-  WriteBdf(dropped, {PatternGlyph(0x2121, 12)});
+  WriteBdf(dropped, InputRole::Plane1, {PatternGlyph(0x2121, 12)});
   struct DropCase {
     const char* name;
     int field;
@@ -104,7 +104,7 @@ TEST_F(NameFieldTest, ADroppedFileFillsTheInputField) {
 // the font.
 TEST_F(NameFieldTest, ConvertReadsTheDroppedFile) {
   const std::string dropped = m_dir / "fonts/dropped.bdf";
-  WriteBdf(dropped, {PatternGlyph(0x2121, 12)});
+  WriteBdf(dropped, InputRole::Plane1, {PatternGlyph(0x2121, 12)});
   CConverterDlg dlg;
   ASSERT_TRUE(dlg.Create());
   QMimeData data;
@@ -125,7 +125,7 @@ TEST_F(NameFieldTest, ConvertReadsTheDroppedFile) {
 // is chosen replaces the text, and a cancelled chooser changes nothing.
 TEST_F(NameFieldTest, DoubleClickOpensAChooserInTheFieldsFolder) {
   const std::string chosen = m_dir / "fonts/chosen.bdf";
-  WriteBdf(chosen, {PatternGlyph(0x2121, 12)});
+  WriteBdf(chosen, InputRole::Plane1, {PatternGlyph(0x2121, 12)});
   struct ChooserCase {
     const char* name;
     int field;

@@ -104,7 +104,7 @@ class OracleRun {
   void Flush() {
     if (Failed()) return;
     m_file.Flush();
-    if (ScratchDir::Read(m_bufferedName) != ScratchDir::Read(m_oracleName)) {
+    if (ReadFileText(m_bufferedName) != ReadFileText(m_oracleName)) {
       Mismatch("file content after Flush differs");
     }
     ComparePositions("Flush");
@@ -113,7 +113,7 @@ class OracleRun {
   void CloseAndCompare() {
     if (Failed()) return;
     m_file.Close();
-    if (ScratchDir::Read(m_bufferedName) != ScratchDir::Read(m_oracleName)) {
+    if (ReadFileText(m_bufferedName) != ReadFileText(m_oracleName)) {
       Mismatch("file content after Close differs");
     }
   }
@@ -439,7 +439,7 @@ TEST(CFileLifetime, DestructorClosesAndHandsOverPendingBytes) {
     file.Write("pending", 7);
   }
   EXPECT_EQ(OpenDescriptorCount(), before);
-  EXPECT_EQ(ScratchDir::Read(name), "pending");
+  EXPECT_EQ(ReadFileText(name), "pending");
 }
 
 TEST(CFileLifetime, ReopeningClosesThePreviousFile) {
@@ -451,7 +451,7 @@ TEST(CFileLifetime, ReopeningClosesThePreviousFile) {
   file.Write("one", 3);
   ASSERT_TRUE(file.Open(dir.Write("second", "two"), CFile::modeRead));
   EXPECT_EQ(OpenDescriptorCount(), before + 1);
-  EXPECT_EQ(ScratchDir::Read(first), "one");
+  EXPECT_EQ(ReadFileText(first), "one");
   char buffer[8];
   EXPECT_EQ(std::string(buffer, file.Read(buffer, sizeof buffer)), "two");
 }
@@ -498,13 +498,13 @@ TEST(CFileOpen, Cases) {
       EXPECT_EQ(osError, c.expectedError) << std::strerror(osError);
       EXPECT_EQ(OpenDescriptorCount(), before);
       if (c.existsBefore && std::filesystem::is_regular_file(target)) {
-        EXPECT_EQ(ScratchDir::Read(target), "old");
+        EXPECT_EQ(ReadFileText(target), "old");
       }
     } else {
       ASSERT_TRUE(opened) << std::strerror(osError);
       EXPECT_EQ(file.GetFilePath(), target);
       EXPECT_EQ(file.GetPosition(), 0u);
-      EXPECT_EQ(ScratchDir::Read(target), c.contentAfter);
+      EXPECT_EQ(ReadFileText(target), c.contentAfter);
     }
   }
 }

@@ -23,6 +23,7 @@
 #include "framework/InterruptCleanup.h"
 #include "framework/ReplacingFile.h"
 #include "tests/support/ChildProcess.h"
+#include "tests/support/Files.h"
 #include "tests/support/ScratchDir.h"
 
 namespace {
@@ -33,23 +34,6 @@ using child_test::RunInChild;
 
 const std::string NewBytes = "new bytes, longer than the old ones were";
 const std::string OldBytes = "old bytes";
-
-// Every name in `folder`, hidden files included.
-std::set<std::string> Entries(const std::string& folder) {
-  std::set<std::string> names;
-  for (const auto& entry : fs::directory_iterator(folder)) names.insert(entry.path().filename().string());
-  return names;
-}
-
-std::string ReadAll(const std::string& name) {
-  return ScratchDir::Read(name);
-}
-
-void WriteAll(const std::string& name, const std::string& bytes) {
-  std::unique_ptr<FILE, int (*)(FILE*)> out(std::fopen(name.c_str(), "wb"), std::fclose);
-  ASSERT_TRUE(out) << name;
-  ASSERT_EQ(std::fwrite(bytes.data(), 1, bytes.size(), out.get()), bytes.size());
-}
 
 struct stat StatusOf(const std::string& name, bool followLinks = true) {
   struct stat status {};
@@ -107,23 +91,23 @@ const std::vector<TargetCase>& TargetCases() {
   static const std::vector<TargetCase> cases = {
       {"new file", [](const ScratchDir& t) { return At(t, "f"); }, "", Method::Replace,
        [](const ScratchDir& t) {
-         EXPECT_EQ(ReadAll(At(t, "f")), NewBytes);
+         EXPECT_EQ(ReadFileText(At(t, "f")), NewBytes);
          const mode_t mask = ::umask(0);
          ::umask(mask);
          EXPECT_EQ(StatusOf(At(t, "f")).st_mode & 07777, 0666 & ~mask);
-         EXPECT_EQ(Entries(t.Path().string()), std::set<std::string>{"f"});
+         EXPECT_EQ(FolderEntries(t.Path().string()), std::set<std::string>{"f"});
        }},
       {"existing file, mode 0640 kept",
        [](const ScratchDir& t) {
-         WriteAll(At(t, "f"), OldBytes);
+         WriteWholeFile(At(t, "f"), OldBytes);
          ::chmod(At(t, "f").c_str(), 0640);
          return At(t, "f");
        },
        "", Method::Replace,
        [](const ScratchDir& t) {
-         EXPECT_EQ(ReadAll(At(t, "f")), NewBytes);
+         EXPECT_EQ(ReadFileText(At(t, "f")), NewBytes);
          EXPECT_EQ(StatusOf(At(t, "f")).st_mode & 07777, 0640u);
-         EXPECT_EQ(Entries(t.Path().string()), std::set<std::string>{"f"});
+         EXPECT_EQ(FolderEntries(t.Path().string()), std::set<std::string>{"f"});
        }},
       {"folder",
        [](const ScratchDir& t) {
@@ -134,7 +118,7 @@ const std::vector<TargetCase>& TargetCases() {
        [](const ScratchDir& t) {
          EXPECT_TRUE(fs::is_directory(At(t, "d")));
          EXPECT_TRUE(fs::is_empty(At(t, "d")));
-         EXPECT_EQ(Entries(t.Path().string()), std::set<std::string>{"d"});
+         EXPECT_EQ(FolderEntries(t.Path().string()), std::set<std::string>{"d"});
        }},
       {"link to a folder",
        [](const ScratchDir& t) {
@@ -145,15 +129,15 @@ const std::vector<TargetCase>& TargetCases() {
        OpenFailure(EISDIR), Method::Replace,
        [](const ScratchDir& t) {
          EXPECT_TRUE(fs::is_empty(At(t, "d")));
-         EXPECT_EQ(Entries(t.Path().string()), (std::set<std::string>{"d", "l"}));
+         EXPECT_EQ(FolderEntries(t.Path().string()), (std::set<std::string>{"d", "l"}));
        }},
       {"folder that does not exist", [](const ScratchDir& t) { return At(t, "missing/f"); },
        OpenFailure(ENOENT), Method::Replace,
-       [](const ScratchDir& t) { EXPECT_TRUE(Entries(t.Path().string()).empty()); }},
+       [](const ScratchDir& t) { EXPECT_TRUE(FolderEntries(t.Path().string()).empty()); }},
       {"link to a file in another folder",
        [](const ScratchDir& t) {
          fs::create_directory(At(t, "data"));
-         WriteAll(At(t, "data/font"), OldBytes);
+         WriteWholeFile(At(t, "data/font"), OldBytes);
          fs::create_symlink("data/font", At(t, "l"));
          return At(t, "l");
        },
@@ -161,14 +145,14 @@ const std::vector<TargetCase>& TargetCases() {
        [](const ScratchDir& t) {
          EXPECT_TRUE(fs::is_symlink(At(t, "l")));
          EXPECT_EQ(fs::read_symlink(At(t, "l")), "data/font");
-         EXPECT_EQ(ReadAll(At(t, "data/font")), NewBytes);
-         EXPECT_EQ(Entries(t.Path().string()), (std::set<std::string>{"data", "l"}));
-         EXPECT_EQ(Entries(At(t, "data")), std::set<std::string>{"font"});
+         EXPECT_EQ(ReadFileText(At(t, "data/font")), NewBytes);
+         EXPECT_EQ(FolderEntries(t.Path().string()), (std::set<std::string>{"data", "l"}));
+         EXPECT_EQ(FolderEntries(At(t, "data")), std::set<std::string>{"font"});
        }},
       {"chain of links, relative to each link's folder",
        [](const ScratchDir& t) {
          fs::create_directories(At(t, "a/b"));
-         WriteAll(At(t, "a/real"), OldBytes);
+         WriteWholeFile(At(t, "a/real"), OldBytes);
          fs::create_symlink("a/b/second", At(t, "first"));
          fs::create_symlink("../real", At(t, "a/b/second"));
          return At(t, "first");
@@ -177,8 +161,8 @@ const std::vector<TargetCase>& TargetCases() {
        [](const ScratchDir& t) {
          EXPECT_TRUE(fs::is_symlink(At(t, "first")));
          EXPECT_TRUE(fs::is_symlink(At(t, "a/b/second")));
-         EXPECT_EQ(ReadAll(At(t, "a/real")), NewBytes);
-         EXPECT_EQ(Entries(At(t, "a")), (std::set<std::string>{"b", "real"}));
+         EXPECT_EQ(ReadFileText(At(t, "a/real")), NewBytes);
+         EXPECT_EQ(FolderEntries(At(t, "a")), (std::set<std::string>{"b", "real"}));
        }},
       {"dangling link creates the file it names",
        [](const ScratchDir& t) {
@@ -189,8 +173,8 @@ const std::vector<TargetCase>& TargetCases() {
        "", Method::Replace,
        [](const ScratchDir& t) {
          EXPECT_TRUE(fs::is_symlink(At(t, "l")));
-         EXPECT_EQ(ReadAll(At(t, "data/made")), NewBytes);
-         EXPECT_EQ(Entries(At(t, "data")), std::set<std::string>{"made"});
+         EXPECT_EQ(ReadFileText(At(t, "data/made")), NewBytes);
+         EXPECT_EQ(FolderEntries(At(t, "data")), std::set<std::string>{"made"});
        }},
       {"links in a loop",
        [](const ScratchDir& t) {
@@ -200,7 +184,7 @@ const std::vector<TargetCase>& TargetCases() {
        },
        OpenFailure(ELOOP), Method::Replace,
        [](const ScratchDir& t) {
-         EXPECT_EQ(Entries(t.Path().string()), (std::set<std::string>{"one", "two"}));
+         EXPECT_EQ(FolderEntries(t.Path().string()), (std::set<std::string>{"one", "two"}));
        }},
       {"character device", [](const ScratchDir&) { return std::string("/dev/null"); }, "", Method::Direct,
        [](const ScratchDir&) { EXPECT_TRUE(S_ISCHR(StatusOf("/dev/null", false).st_mode)); }},
@@ -213,7 +197,7 @@ const std::vector<TargetCase>& TargetCases() {
        [](const ScratchDir& t) {
          EXPECT_EQ(fs::read_symlink(At(t, "l")), "/dev/null");
          EXPECT_TRUE(S_ISCHR(StatusOf("/dev/null", false).st_mode));
-         EXPECT_EQ(Entries(t.Path().string()), std::set<std::string>{"l"});
+         EXPECT_EQ(FolderEntries(t.Path().string()), std::set<std::string>{"l"});
        }},
       {"full device: the write fails, the device stays",
        [](const ScratchDir&) { return std::string("/dev/full"); },
@@ -221,31 +205,31 @@ const std::vector<TargetCase>& TargetCases() {
        [](const ScratchDir&) { EXPECT_TRUE(S_ISCHR(StatusOf("/dev/full", false).st_mode)); }},
       {"descriptor that is not open", [](const ScratchDir&) { return std::string("/dev/fd/987"); },
        OpenFailure(EBADF), CReplacingFile::Method::Direct,
-       [](const ScratchDir& t) { EXPECT_TRUE(Entries(t.Path().string()).empty()); }},
+       [](const ScratchDir& t) { EXPECT_TRUE(FolderEntries(t.Path().string()).empty()); }},
       {"name too long", [](const ScratchDir& t) { return At(t, std::string(5000, 'n')); },
        OpenFailure(ENAMETOOLONG), Method::Replace,
-       [](const ScratchDir& t) { EXPECT_TRUE(Entries(t.Path().string()).empty()); }},
+       [](const ScratchDir& t) { EXPECT_TRUE(FolderEntries(t.Path().string()).empty()); }},
       {"last name of 255 bytes", [](const ScratchDir& t) { return At(t, std::string(255, 'n')); }, "",
        Method::Replace,
        [](const ScratchDir& t) {
-         EXPECT_EQ(Entries(t.Path().string()), std::set<std::string>{std::string(255, 'n')});
+         EXPECT_EQ(FolderEntries(t.Path().string()), std::set<std::string>{std::string(255, 'n')});
        }},
       {"newline in the name", [](const ScratchDir& t) { return At(t, "a\nb"); }, "", Method::Replace,
        [](const ScratchDir& t) {
-         EXPECT_EQ(Entries(t.Path().string()), std::set<std::string>{"a\nb"});
-         EXPECT_EQ(ReadAll(At(t, "a\nb")), NewBytes);
+         EXPECT_EQ(FolderEntries(t.Path().string()), std::set<std::string>{"a\nb"});
+         EXPECT_EQ(ReadFileText(At(t, "a\nb")), NewBytes);
        }},
       {"leftover of a killed run is left alone",
        [](const ScratchDir& t) {
-         WriteAll(At(t, ".f.AAAAAAAAAAAA"), "leftover");
-         WriteAll(At(t, "f"), OldBytes);
+         WriteWholeFile(At(t, ".f.AAAAAAAAAAAA"), "leftover");
+         WriteWholeFile(At(t, "f"), OldBytes);
          return At(t, "f");
        },
        "", Method::Replace,
        [](const ScratchDir& t) {
-         EXPECT_EQ(ReadAll(At(t, "f")), NewBytes);
-         EXPECT_EQ(ReadAll(At(t, ".f.AAAAAAAAAAAA")), "leftover");
-         EXPECT_EQ(Entries(t.Path().string()), (std::set<std::string>{".f.AAAAAAAAAAAA", "f"}));
+         EXPECT_EQ(ReadFileText(At(t, "f")), NewBytes);
+         EXPECT_EQ(ReadFileText(At(t, ".f.AAAAAAAAAAAA")), "leftover");
+         EXPECT_EQ(FolderEntries(t.Path().string()), (std::set<std::string>{".f.AAAAAAAAAAAA", "f"}));
        }},
   };
   return cases;
@@ -283,16 +267,16 @@ TEST_F(ReplacingFileTest, FifoIsWrittenIntoNotReplaced) {
   EXPECT_EQ(method, CReplacingFile::Method::Direct);
   EXPECT_EQ(received, NewBytes);
   EXPECT_TRUE(S_ISFIFO(StatusOf(fifo, false).st_mode));
-  EXPECT_EQ(Entries(Folder()), std::set<std::string>{"pipe"});
+  EXPECT_EQ(FolderEntries(Folder()), std::set<std::string>{"pipe"});
 }
 
 TEST_F(ReplacingFileTest, EveryTemporaryNameIsNewAndHidden) {
-  WriteAll(At("f"), OldBytes);
+  WriteWholeFile(At("f"), OldBytes);
   CReplacingFile first(At("f"));
   CReplacingFile second(At("f"));
   ASSERT_TRUE(first.Open());
   ASSERT_TRUE(second.Open());
-  std::set<std::string> names = Entries(Folder());
+  std::set<std::string> names = FolderEntries(Folder());
   names.erase("f");
   ASSERT_EQ(names.size(), 2u);
   for (const std::string& name : names) {
@@ -302,14 +286,14 @@ TEST_F(ReplacingFileTest, EveryTemporaryNameIsNewAndHidden) {
   EXPECT_EQ(CInterruptCleanup::RegisteredCount(), 2);
   first.Discard();
   second.Discard();
-  EXPECT_EQ(Entries(Folder()), std::set<std::string>{"f"});
+  EXPECT_EQ(FolderEntries(Folder()), std::set<std::string>{"f"});
   EXPECT_EQ(CInterruptCleanup::RegisteredCount(), 0);
 }
 
 TEST_F(ReplacingFileTest, OwnerAndGroupKeptWhenRunAsRoot) {
   if (!child_test::RunningAsRoot()) GTEST_SKIP() << "only root can give a file to another user";
   const child_test::Unprivileged nobody = child_test::NobodyAccount();
-  WriteAll(At("f"), OldBytes);
+  WriteWholeFile(At("f"), OldBytes);
   ASSERT_EQ(::chown(At("f").c_str(), nobody.uid, nobody.gid), 0);
   ASSERT_EQ(::chmod(At("f").c_str(), 0640), 0);
   EXPECT_EQ(Replace(At("f"), NewBytes), "");
@@ -317,7 +301,7 @@ TEST_F(ReplacingFileTest, OwnerAndGroupKeptWhenRunAsRoot) {
   EXPECT_EQ(status.st_uid, nobody.uid);
   EXPECT_EQ(status.st_gid, nobody.gid);
   EXPECT_EQ(status.st_mode & 07777, 0640u);
-  EXPECT_EQ(ReadAll(At("f")), NewBytes);
+  EXPECT_EQ(ReadFileText(At("f")), NewBytes);
 }
 
 // What an ordinary user may and may not write: run as nobody when the tests
@@ -340,27 +324,28 @@ const std::vector<PermissionCase>& PermissionCases() {
   static const std::vector<PermissionCase> cases = {
       {"write-protected file in a writable folder",
        [](const std::string& folder) {
-         WriteAll(folder + "/f", OldBytes);
+         WriteWholeFile(folder + "/f", OldBytes);
          ::chmod((folder + "/f").c_str(), 0444);
          return folder + "/f";
        },
        OpenFailure(EACCES), Method::Replace,
        [](const std::string& folder, const std::string& target) {
-         return Expect(ReadAll(target) == OldBytes, "the protected file changed") +
-                Expect(Entries(folder) == std::set<std::string>{"f"}, "something was left beside it");
+         return Expect(ReadFileText(target) == OldBytes, "the protected file changed") +
+                Expect(FolderEntries(folder) == std::set<std::string>{"f"}, "something was left beside it");
        }},
       {"writable file in a read-only folder is written in place",
        [](const std::string& folder) {
          fs::create_directory(folder + "/ro");
-         WriteAll(folder + "/ro/f", OldBytes);
+         WriteWholeFile(folder + "/ro/f", OldBytes);
          ::chmod((folder + "/ro/f").c_str(), 0666);
          ::chmod((folder + "/ro").c_str(), 0555);
          return folder + "/ro/f";
        },
        "", Method::InPlace,
        [](const std::string& folder, const std::string& target) {
-         return Expect(ReadAll(target) == NewBytes, "not written: " + ReadAll(target)) +
-                Expect(Entries(folder + "/ro") == std::set<std::string>{"f"}, "something was left beside it");
+         return Expect(ReadFileText(target) == NewBytes, "not written: " + ReadFileText(target)) +
+                Expect(FolderEntries(folder + "/ro") == std::set<std::string>{"f"},
+                       "something was left beside it");
        }},
       {"new file in a read-only folder",
        [](const std::string& folder) {
@@ -375,7 +360,7 @@ const std::vector<PermissionCase>& PermissionCases() {
       {"link into a read-only folder, file writable",
        [](const std::string& folder) {
          fs::create_directory(folder + "/ro");
-         WriteAll(folder + "/ro/f", OldBytes);
+         WriteWholeFile(folder + "/ro/f", OldBytes);
          ::chmod((folder + "/ro/f").c_str(), 0666);
          ::chmod((folder + "/ro").c_str(), 0555);
          fs::create_symlink("ro/f", folder + "/l");
@@ -383,7 +368,7 @@ const std::vector<PermissionCase>& PermissionCases() {
        },
        "", Method::InPlace,
        [](const std::string& folder, const std::string&) {
-         return Expect(ReadAll(folder + "/ro/f") == NewBytes, "not written") +
+         return Expect(ReadFileText(folder + "/ro/f") == NewBytes, "not written") +
                 Expect(fs::is_symlink(folder + "/l"), "the link went");
        }},
   };
@@ -427,7 +412,7 @@ TEST_F(ReplacingFileTest, InPlaceWriteThatFailsPutsTheOldBytesBack) {
   std::string oldBytes(200000, '\0');
   for (std::size_t i = 0; i < oldBytes.size(); ++i) oldBytes[i] = static_cast<char>(i * 7 + 3);
   const std::string newBytes(150000, 'N');
-  WriteAll(target, oldBytes);
+  WriteWholeFile(target, oldBytes);
   ::chmod(target.c_str(), 0666);
   ::chmod((folder + "/ro").c_str(), 0555);
   if (child_test::RunningAsRoot()) ::chown((folder + "/ro").c_str(), 0, 0);
@@ -439,7 +424,7 @@ TEST_F(ReplacingFileTest, InPlaceWriteThatFailsPutsTheOldBytesBack) {
       CReplacingFile::Method method = CReplacingFile::Method::Replace;
       std::string failure = Replace(target, newBytes, &method);  // a clean run, to count the calls
       const unsigned calls = CFileFaults::CallCount(op);
-      WriteAll(target, oldBytes);
+      WriteWholeFile(target, oldBytes);
       problems +=
           Expect(failure.empty() && method == CReplacingFile::Method::InPlace, "clean run: " + failure);
       problems += Expect(calls > 0, "op " + std::to_string(static_cast<int>(op)) + " never called");
@@ -450,11 +435,12 @@ TEST_F(ReplacingFileTest, InPlaceWriteThatFailsPutsTheOldBytesBack) {
         failure = Replace(target, newBytes);
         CFileFaults::Reset();
         problems += Expect(failure == target + ": " + std::strerror(ENOSPC), where + ": failure " + failure);
-        problems += Expect(ReadAll(target) == oldBytes, where + ": old bytes not back");
-        problems += Expect(Entries(folder + "/ro") == std::set<std::string>{"f"}, where + ": folder changed");
+        problems += Expect(ReadFileText(target) == oldBytes, where + ": old bytes not back");
+        problems +=
+            Expect(FolderEntries(folder + "/ro") == std::set<std::string>{"f"}, where + ": folder changed");
       }
     }
-    problems += Expect(Replace(target, newBytes).empty() && ReadAll(target) == newBytes, "no clean write");
+    problems += Expect(Replace(target, newBytes).empty() && ReadFileText(target) == newBytes, "no clean write");
     return problems;
   });
   EXPECT_EQ(report, "");
@@ -467,14 +453,14 @@ TEST_F(ReplacingFileTest, StickyFolderWritesAnotherUsersFileInPlace) {
   fs::create_directory(folder);
   ::chmod(m_dir.Path().c_str(), 0755);
   ::chmod(folder.c_str(), 01777);
-  WriteAll(folder + "/f", OldBytes);
+  WriteWholeFile(folder + "/f", OldBytes);
   ::chmod((folder + "/f").c_str(), 0666);
   const std::string report = RunAsNobody([&] {
     CReplacingFile::Method method = CReplacingFile::Method::Replace;
     const std::string failure = Replace(folder + "/f", NewBytes, &method);
     return Expect(failure.empty(), failure) +
            Expect(method == CReplacingFile::Method::InPlace, "not in place") +
-           Expect(ReadAll(folder + "/f") == NewBytes, "not written") +
+           Expect(ReadFileText(folder + "/f") == NewBytes, "not written") +
            Expect(StatusOf(folder + "/f").st_uid == 0, "owner changed");
   });
   EXPECT_EQ(report, "");
@@ -520,11 +506,11 @@ TEST_F(ReplacingFileTest, SeveralFilesAllOrNone) {
     // calls the commit makes.
     for (FileOp op : {FileOp::Write, FileOp::Sync, FileOp::Rename, FileOp::Link}) {
       auto writeOld = [&] {
-        for (const std::string& target : set.targets) WriteAll(target, "old " + target + "\n");
+        for (const std::string& target : set.targets) WriteWholeFile(target, "old " + target + "\n");
         if (!middleExists) fs::remove(set.targets[1]);
       };
       writeOld();
-      const std::set<std::string> before = Entries(Folder());
+      const std::set<std::string> before = FolderEntries(Folder());
       CFileFaults::Reset();
       ASSERT_EQ(set.Write(fresh), "");
       const unsigned calls = CFileFaults::CallCount(op);
@@ -542,16 +528,16 @@ TEST_F(ReplacingFileTest, SeveralFilesAllOrNone) {
           if (i == 1 && !middleExists) {
             EXPECT_FALSE(fs::exists(set.targets[i]));
           } else {
-            EXPECT_EQ(ReadAll(set.targets[i]), "old " + set.targets[i] + "\n");
+            EXPECT_EQ(ReadFileText(set.targets[i]), "old " + set.targets[i] + "\n");
           }
         }
-        EXPECT_EQ(Entries(Folder()), before);
+        EXPECT_EQ(FolderEntries(Folder()), before);
       }
     }
     ASSERT_EQ(set.Write(fresh), "");
-    for (std::size_t i = 0; i < set.targets.size(); ++i) EXPECT_EQ(ReadAll(set.targets[i]), fresh[i] + "\n");
+    for (std::size_t i = 0; i < set.targets.size(); ++i) EXPECT_EQ(ReadFileText(set.targets[i]), fresh[i] + "\n");
   }
-  EXPECT_EQ(Entries(Folder()), (std::set<std::string>{"a.bdf", "b.bdf", "c.bdf"}));
+  EXPECT_EQ(FolderEntries(Folder()), (std::set<std::string>{"a.bdf", "b.bdf", "c.bdf"}));
 }
 
 // Where the folder cannot hold a second name for the old file, it is moved
@@ -559,13 +545,13 @@ TEST_F(ReplacingFileTest, SeveralFilesAllOrNone) {
 // the old files back.
 TEST_F(ReplacingFileTest, WithoutHardLinksTheOldFilesMoveAside) {
   const FileSet set{{At("a"), At("b"), At("c")}};
-  for (const std::string& target : set.targets) WriteAll(target, "old\n");
+  for (const std::string& target : set.targets) WriteWholeFile(target, "old\n");
   CFileFaults::FailNth(FileOp::Link, 1, EPERM);
   EXPECT_EQ(set.Write({"1", "2", "3"}), "");
   CFileFaults::Reset();
-  EXPECT_EQ(ReadAll(At("a")), "1\n");
-  EXPECT_EQ(ReadAll(At("c")), "3\n");
-  EXPECT_EQ(Entries(Folder()), (std::set<std::string>{"a", "b", "c"}));
+  EXPECT_EQ(ReadFileText(At("a")), "1\n");
+  EXPECT_EQ(ReadFileText(At("c")), "3\n");
+  EXPECT_EQ(FolderEntries(Folder()), (std::set<std::string>{"a", "b", "c"}));
 }
 
 int g_signalToRaise = 0;
@@ -581,7 +567,7 @@ TEST_F(ReplacingFileTest, InterruptedWriteRemovesTheTemporaries) {
   for (int signalNumber : {SIGINT, SIGTERM, SIGHUP}) {
     for (unsigned nthWrite : {1u, 3u, 6u}) {
       SCOPED_TRACE(testing::Message() << "signal " << signalNumber << " at write " << nthWrite);
-      for (const std::string& target : set.targets) WriteAll(target, "old\n");
+      for (const std::string& target : set.targets) WriteWholeFile(target, "old\n");
       const child_test::ChildEnd end = RunInChild(
           [&] {
             g_signalToRaise = signalNumber;
@@ -590,8 +576,8 @@ TEST_F(ReplacingFileTest, InterruptedWriteRemovesTheTemporaries) {
           },
           false);
       EXPECT_EQ(end.signal, signalNumber) << end.report;
-      EXPECT_EQ(Entries(Folder()), (std::set<std::string>{"a.bdf", "b.bdf", "c.bdf"}));
-      for (const std::string& target : set.targets) EXPECT_EQ(ReadAll(target), "old\n");
+      EXPECT_EQ(FolderEntries(Folder()), (std::set<std::string>{"a.bdf", "b.bdf", "c.bdf"}));
+      for (const std::string& target : set.targets) EXPECT_EQ(ReadFileText(target), "old\n");
     }
   }
 }
@@ -605,7 +591,7 @@ TEST_F(ReplacingFileTest, InterruptDuringTheCommitWaitsForItsEnd) {
   for (FileOp op : {FileOp::Rename, FileOp::Link, FileOp::Sync}) {
     for (unsigned nth : op == FileOp::Sync ? std::vector<unsigned>{4} : std::vector<unsigned>{1, 2, 3}) {
       SCOPED_TRACE(testing::Message() << OpName(op) << " " << nth);
-      for (const std::string& target : set.targets) WriteAll(target, "old\n");
+      for (const std::string& target : set.targets) WriteWholeFile(target, "old\n");
       const child_test::ChildEnd end = RunInChild(
           [&] {
             g_signalToRaise = SIGINT;
@@ -614,8 +600,8 @@ TEST_F(ReplacingFileTest, InterruptDuringTheCommitWaitsForItsEnd) {
           },
           false);
       EXPECT_EQ(end.signal, SIGINT) << end.report;
-      EXPECT_EQ(Entries(Folder()), (std::set<std::string>{"a.bdf", "b.bdf", "c.bdf"}));
-      EXPECT_EQ(ReadAll(At("a.bdf")) + ReadAll(At("b.bdf")) + ReadAll(At("c.bdf")), "1\n2\n3\n");
+      EXPECT_EQ(FolderEntries(Folder()), (std::set<std::string>{"a.bdf", "b.bdf", "c.bdf"}));
+      EXPECT_EQ(ReadFileText(At("a.bdf")) + ReadFileText(At("b.bdf")) + ReadFileText(At("c.bdf")), "1\n2\n3\n");
     }
   }
 }
@@ -632,7 +618,7 @@ void InterruptTheOtherThread() {
 // commit. It still waits for the commit's end.
 TEST_F(ReplacingFileTest, InterruptInAnotherThreadWaitsForTheCommit) {
   const FileSet set{{At("a.bdf"), At("b.bdf"), At("c.bdf")}};
-  for (const std::string& target : set.targets) WriteAll(target, "old\n");
+  for (const std::string& target : set.targets) WriteWholeFile(target, "old\n");
   const child_test::ChildEnd end = RunInChild(
       [&] {
         std::thread other([] {
@@ -645,8 +631,8 @@ TEST_F(ReplacingFileTest, InterruptInAnotherThreadWaitsForTheCommit) {
       },
       false);
   EXPECT_EQ(end.signal, SIGINT) << end.report;
-  EXPECT_EQ(Entries(Folder()), (std::set<std::string>{"a.bdf", "b.bdf", "c.bdf"}));
-  EXPECT_EQ(ReadAll(At("a.bdf")) + ReadAll(At("b.bdf")) + ReadAll(At("c.bdf")), "1\n2\n3\n");
+  EXPECT_EQ(FolderEntries(Folder()), (std::set<std::string>{"a.bdf", "b.bdf", "c.bdf"}));
+  EXPECT_EQ(ReadFileText(At("a.bdf")) + ReadFileText(At("b.bdf")) + ReadFileText(At("c.bdf")), "1\n2\n3\n");
 }
 
 // Past a file-size limit the write fails like a full disk instead of the
@@ -659,15 +645,15 @@ TEST_F(ReplacingFileTest, FileSizeLimitIsAWriteFailure) {
   };
   const std::string folder = child_test::FolderForNobody(m_dir.Path(), "user");
   fs::create_directory(folder + "/ro");
-  WriteAll(folder + "/ro/f", OldBytes);
+  WriteWholeFile(folder + "/ro/f", OldBytes);
   ::chmod((folder + "/ro/f").c_str(), 0666);
   ::chmod((folder + "/ro").c_str(), 0555);
-  WriteAll(folder + "/f", OldBytes);
+  WriteWholeFile(folder + "/f", OldBytes);
   ::chmod((folder + "/f").c_str(), 0666);
   for (const LimitCase& c : {LimitCase{"replaced", folder + "/f"}, LimitCase{"in place", folder + "/ro/f"},
                              LimitCase{"new", folder + "/g"}}) {
     SCOPED_TRACE(c.name);
-    const std::set<std::string> before = Entries(folder);
+    const std::set<std::string> before = FolderEntries(folder);
     const std::string report = RunAsNobody([&] {
       const rlimit limit{8192, 8192};
       if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) return std::string("no limit");
@@ -675,9 +661,9 @@ TEST_F(ReplacingFileTest, FileSizeLimitIsAWriteFailure) {
       return Expect(failure == c.target + ": " + std::strerror(EFBIG), "failure '" + failure + "'");
     });
     EXPECT_EQ(report, "");
-    EXPECT_EQ(Entries(folder), before);
+    EXPECT_EQ(FolderEntries(folder), before);
     if (fs::exists(c.target)) {
-      EXPECT_EQ(ReadAll(c.target), OldBytes);
+      EXPECT_EQ(ReadFileText(c.target), OldBytes);
     }
   }
   OpenUp(folder);

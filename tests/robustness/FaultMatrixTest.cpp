@@ -13,8 +13,8 @@
 #include <array>
 #include <cerrno>
 #include <filesystem>
-#include <fstream>
 #include <ostream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -23,6 +23,7 @@
 #include "framework/AfxCore.h"
 #include "framework/File.h"
 #include "res/Resource.h"
+#include "tests/support/Files.h"
 #include "tests/support/MessageBoxRecorder.h"
 #include "tests/support/ScratchDir.h"
 #include "ttf/TtfBuilder.h"
@@ -100,7 +101,7 @@ class FaultMatrixTest : public ::testing::TestWithParam<FaultColumn> {
     ConversionFiles earlier = m_files;
     earlier.plane1Bdf = m_files.plane2Bdf;
     ASSERT_TRUE(Run(earlier).outcome.fontWritten);
-    m_earlierFont = ScratchDir::Read(m_files.ttfFile);
+    m_earlierFont = ReadFileText(m_files.ttfFile);
   }
 
   void TearDown() override { CFileFaults::Reset(); }
@@ -128,15 +129,6 @@ class FaultMatrixTest : public ::testing::TestWithParam<FaultColumn> {
     return result;
   }
 
-  std::vector<std::string> OutputFolderEntries() const {
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(m_dir.Path() / "out")) {
-      names.push_back(entry.path().filename().string());
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-  }
-
   ScratchDir m_dir;
   ConversionFiles m_files;
   std::string m_earlierFont;
@@ -159,7 +151,7 @@ TEST_P(FaultMatrixTest, EveryCallFailsInTurn) {
   const RunResult clean = Run(m_files);
   ASSERT_TRUE(clean.outcome.fontWritten);
   ASSERT_FALSE(clean.threw);
-  const std::string cleanFont = ScratchDir::Read(m_files.ttfFile);
+  const std::string cleanFont = ReadFileText(m_files.ttfFile);
   ASSERT_EQ(cleanFont.size(), FontFileLength);
   ASSERT_NE(cleanFont, m_earlierFont) << "the earlier font must differ to show a replacement";
 
@@ -188,7 +180,7 @@ TEST_P(FaultMatrixTest, EveryCallFailsInTurn) {
   for (unsigned n = 1; n <= callCount; ++n) {
     SCOPED_TRACE(std::string(opName) + " call " + std::to_string(n) + " of " + std::to_string(callCount));
     std::filesystem::remove(m_files.ttfFile);
-    std::ofstream(m_files.ttfFile, std::ios::binary) << m_earlierFont;
+    WriteWholeFile(m_files.ttfFile, m_earlierFont);
 
     CFileFaults::Reset();
     CFileFaults::FailNth(op, n, ErrorFor(op));
@@ -210,8 +202,8 @@ TEST_P(FaultMatrixTest, EveryCallFailsInTurn) {
       EXPECT_EQ(failed.lastStatus, AfxLoadString(IDS_TTF_WRITE_FAILED));
       EXPECT_EQ(m_builder.LastWriteFailure(), unsigned{IDS_TTF_WRITE_FAILED});
     }
-    EXPECT_TRUE(ScratchDir::Read(m_files.ttfFile) == m_earlierFont) << "the earlier font changed";
-    EXPECT_EQ(OutputFolderEntries(), std::vector<std::string>{"font.ttf"});
+    EXPECT_TRUE(ReadFileText(m_files.ttfFile) == m_earlierFont) << "the earlier font changed";
+    EXPECT_EQ(FolderEntries(m_dir.Path() / "out"), std::set<std::string>{"font.ttf"});
 
     CFileFaults::Reset();
     const RunResult next = Run(m_files);
@@ -219,7 +211,7 @@ TEST_P(FaultMatrixTest, EveryCallFailsInTurn) {
     EXPECT_TRUE(next.outcome.fontWritten);
     EXPECT_TRUE(next.messages.empty());
     EXPECT_EQ(next.lastStatus, AfxFormatString(IDS_CONVERSION_DONE, m_files.ttfFile));
-    EXPECT_TRUE(ScratchDir::Read(m_files.ttfFile) == cleanFont) << "the next font differs from a clean run's";
+    EXPECT_TRUE(ReadFileText(m_files.ttfFile) == cleanFont) << "the next font differs from a clean run's";
   }
 }
 

@@ -8,13 +8,12 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <optional>
 #include <string>
 #include <type_traits>
 #include <vector>
 
+#include "tests/support/Files.h"
 #include "ttf/OpenType.h"
 
 struct FontTableRecord {
@@ -27,11 +26,7 @@ struct FontTableRecord {
 class FontTables {
  public:
   explicit FontTables(std::vector<std::uint8_t> file) : m_file(std::move(file)) {}
-  static FontTables FromFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return FontTables(
-        std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()));
-  }
+  static FontTables FromFile(const std::string& path) { return FontTables(ReadWholeFile(path)); }
 
   const std::vector<std::uint8_t>& File() const { return m_file; }
 

@@ -1,33 +1,22 @@
-// A fresh directory under the system's temporary folder for one test, removed
-// with everything in it when the test ends; and the count of open
-// descriptors, to show that a failure path closed its file.
+// A fresh folder for one test, fuzzing process or benchmark, removed with
+// everything in it when it ends: the one scratch folder of them all.
 #pragma once
 
-#include <unistd.h>
-
-#include <algorithm>
-#include <cstdint>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <set>
-#include <stdexcept>
 #include <string>
 #include <string_view>
-#include <vector>
+
+#include "Files.h"
 
 class ScratchDir {
  public:
-  ScratchDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "pellorin-test-XXXXXX").string();
-    if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-    m_path = pattern;
-  }
-  ~ScratchDir() {
-    std::error_code ignored;
-    std::filesystem::remove_all(m_path, ignored);
-  }
+  // Under the system's temporary folder ($TMPDIR), or under `parent`: a
+  // benchmark that syncs what it writes wants a real disk, which the
+  // temporary folder need not be.
+  ScratchDir();
+  explicit ScratchDir(const std::filesystem::path& parent);
+  ~ScratchDir();
   ScratchDir(const ScratchDir&) = delete;
   ScratchDir& operator=(const ScratchDir&) = delete;
 
@@ -36,49 +25,15 @@ class ScratchDir {
   std::string File(std::string_view name) const { return *this / name; }
 
   // The names of everything in the directory, hidden files included.
-  std::set<std::string> Entries() const {
-    std::set<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(m_path)) {
-      names.insert(entry.path().filename().string());
-    }
-    return names;
-  }
+  std::set<std::string> Entries() const { return FolderEntries(m_path); }
 
-  // Writes `bytes` unchanged (no line-end translation) and returns the name.
+  // Writes `bytes` as the file `name` and returns the file's path.
   std::string Write(std::string_view name, std::string_view bytes) const {
     std::string fileName = *this / name;
-    std::ofstream out(fileName, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    if (!out) throw std::runtime_error("cannot write " + fileName);
+    WriteWholeFile(fileName, bytes);
     return fileName;
-  }
-
-  static std::string Read(const std::string& fileName) {
-    std::ifstream in(fileName, std::ios::binary | std::ios::ate);
-    std::string bytes(static_cast<std::size_t>(std::max<std::streamoff>(in.tellg(), 0)), '\0');
-    in.seekg(0);
-    in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    return bytes;
   }
 
  private:
   std::filesystem::path m_path;
 };
-
-// Plain stream reads and writes of whole files as bytes, so that setting up a
-// case or reading a result back is no CFile call of the code under test.
-inline std::vector<std::uint8_t> ReadWholeFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-inline void WriteWholeFile(const std::string& path, const std::vector<std::uint8_t>& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
-
-inline int OpenDescriptorCount() {
-  int count = 0;
-  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) ++count;
-  return count;
-}

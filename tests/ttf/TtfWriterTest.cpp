@@ -11,7 +11,7 @@
 #include "BuiltTables.h"
 #include "framework/File.h"
 #include "res/Resource.h"
-#include "tests/support/AsNobody.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/support/MessageBoxRecorder.h"
 #include "tests/support/ScratchDir.h"
 
@@ -326,15 +326,17 @@ TEST_F(TtfWriterTest, FolderWithoutWritePermissionGivesTheCreateMessage) {
   std::filesystem::create_directory(locked);
   ASSERT_EQ(::chmod(m_folder.Path().c_str(), 0755), 0);
   ASSERT_EQ(::chmod(locked.c_str(), 0555), 0);
-  // The child's verdict: 0, or the number of the first check that failed.
-  const int verdict = RunAsNobody([&] {
-    if (WriteEmptyFont((locked / "zelmio12.ttf").string())) return 1;
-    if (m_builder.LastWriteFailure() != IDS_TTF_CREATE_FAILED) return 2;
-    if (m_messages.Texts() != std::vector<std::string>{AfxLoadString(IDS_TTF_CREATE_FAILED)}) return 3;
-    return 0;
+  // The child's report: empty, or the first check that failed.
+  const std::string report = child_test::RunAsNobody([&]() -> std::string {
+    if (WriteEmptyFont((locked / "zelmio12.ttf").string())) return "written";
+    if (m_builder.LastWriteFailure() != IDS_TTF_CREATE_FAILED) return "another failure id";
+    if (m_messages.Texts() != std::vector<std::string>{AfxLoadString(IDS_TTF_CREATE_FAILED)}) {
+      return "other messages";
+    }
+    return "";
   });
   ::chmod(locked.c_str(), 0755);
-  EXPECT_EQ(verdict, 0) << "1: written, 2: other failure id, 3: other messages, 125/126: no child as nobody";
+  EXPECT_EQ(report, "");
   EXPECT_TRUE(std::filesystem::is_empty(locked));
 }
 

@@ -110,7 +110,7 @@ class BackgroundProgram {
 
   bool Started() const { return m_pid > 0; }
   // What it has printed, for a failure message.
-  std::string Output() const { return ScratchDir::Read(m_outputFile); }
+  std::string Output() const { return ReadFileText(m_outputFile); }
 
  private:
   pid_t m_pid = -1;
@@ -153,7 +153,7 @@ class VirtualScreen {
   // The screen as ink (every colour channel dark) on paper; empty when the
   // frame buffer is not the 32-bit ZPixmap it is asked to be.
   InkPicture Read() const {
-    const std::string file = ScratchDir::Read(m_frameBuffer);
+    const std::string file = ReadFileText(m_frameBuffer);
     InkPicture picture;
     // XWD's header: 25 big-endian 32-bit fields, the window name, then one
     // 12-byte entry per colour, then the pixels.

@@ -194,7 +194,8 @@ FontFileCheck CheckFontFile(const std::string& path) {
   if (FT_Init_FreeType(&library) != 0) return check;
   FT_Face face = nullptr;
   if (FT_New_Face(library, path.c_str(), 0, &face) == 0) {
-    const bool ours = FT_IS_SFNT(face) && !FT_IS_SCALABLE(face) && FT_HAS_FIXED_SIZES(face) &&
+    // The outline edition is ours too: outlines beside the same strikes.
+    const bool ours = FT_IS_SFNT(face) && FT_HAS_FIXED_SIZES(face) &&
                       face->num_glyphs == static_cast<FT_Long>(FontGlyphCount) &&
                       SfntName(face, NameIdFamily) == FontNameStrings[NameIdFamily] &&
                       SfntName(face, NameIdUniqueIdentifier) == FontNameStrings[NameIdUniqueIdentifier];

@@ -114,19 +114,27 @@ TEST_F(InstallCommandTest, FontconfigListsTheFaceAfterInstallAndNoLongerAfterRem
   EXPECT_EQ(again.out.rfind("nothing to remove", 0), 0u) << again.out;
 }
 
-TEST_F(InstallCommandTest, AUnicodeEditionInstallsWithoutTheWarning) {
-  CTtfBuilder builder;
+// Both editions that map Unicode are ours: the outline edition as well,
+// whose outlines make fontconfig call it scalable.
+TEST_F(InstallCommandTest, TheUnicodeAndOutlineEditionsInstallWithoutTheWarning) {
   const UnicodeCharacter characters[] = {{0x41, U'A', 0}};
-  builder.Prepare(UnicodeEdition(characters));
-  const std::uint8_t rows[24] = {0xFF, 0xFF};
-  ASSERT_TRUE(builder.AddGlyph(0x41, rows));
-  ASSERT_TRUE(builder.WriteFile(m_work + "/unicode.ttf"));
-  ProgramEnd install = Cli({"install", "unicode.ttf"});
-  ASSERT_EQ(install.exitStatus, 0) << install.err;
-  EXPECT_EQ(install.err, "");
-  EXPECT_EQ(ListedFiles(), m_home + "/.local/share/fonts/unicode.ttf\n");
-  ASSERT_EQ(Cli({"install", "--remove", "unicode.ttf"}).exitStatus, 0);
-  EXPECT_EQ(ListedFiles(), "");
+  for (const auto& [name, edition] : {std::pair{"unicode.ttf", UnicodeEdition(characters)},
+                                      std::pair{"outline.ttf", OutlineEdition(characters)}}) {
+    SCOPED_TRACE(name);
+    CTtfBuilder builder;
+    builder.Prepare(edition);
+    const std::uint8_t rows[24] = {0xFF, 0xFF};
+    ASSERT_TRUE(builder.AddGlyph(0x41, rows));
+    ASSERT_TRUE(builder.WriteFile(m_work + "/" + name));
+    ProgramEnd install = Cli({"install", name});
+    ASSERT_EQ(install.exitStatus, 0) << install.err;
+    EXPECT_EQ(install.err, "");
+    EXPECT_EQ(ListedFiles(), m_home + "/.local/share/fonts/" + name + "\n");
+    ProgramEnd remove = Cli({"install", "--remove", name});
+    ASSERT_EQ(remove.exitStatus, 0) << remove.err;
+    EXPECT_EQ(ListedFiles(), "");
+    EXPECT_FALSE(fs::exists(m_home + "/.local/share/fonts/" + name));
+  }
 }
 
 TEST_F(InstallCommandTest, TheDropInIsWhatLetsFontconfigOfferTheBitmapFace) {

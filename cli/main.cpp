@@ -10,7 +10,8 @@
 
 #include "Commands.h"
 #include "framework/AfxCore.h"
-#include "res/Resource.h"
+#include "res/StringTable.h"
+#include "res/Version.h"
 
 namespace {
 
@@ -82,6 +83,7 @@ int Dispatch(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  AfxSetStringTable(ResFindString);
   // Message boxes become "pellorin-cli: TEXT" lines on standard error.
   AfxSetAppName("pellorin-cli");
   try {

@@ -3,6 +3,7 @@
 #include <iterator>
 
 #include "Resource.h"
+#include "res/Version.h"
 
 namespace {
 

@@ -7,10 +7,11 @@
 #include <algorithm>
 
 #include "FontFaceLookup.h"
+#include "SjisTextControls.h"
 #include "app/charset/Iconv.h"
 #include "app/render/SampleText.h"
-#include "SjisTextControls.h"
 #include "app/render/SjisTextRenderer.h"
+#include "res/DialogTemplates.h"
 #include "res/Resource.h"
 
 namespace {

@@ -1,6 +1,6 @@
 // The window services of the dialog framework on Qt 6 Widgets: the
 // application object, command routing through message maps, modal dialogs
-// built from the dialog templates in res/, and data exchange between
+// built from the application's dialog templates, and data exchange between
 // controls and text members.
 #pragma once
 
@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "framework/AfxCore.h"
-#include "res/DialogTemplates.h"
+#include "framework/qt/WinResources.h"
 
 class QDialog;
 class QFont;

@@ -8,6 +8,7 @@
 
 #include "framework/AfxCore.h"
 #include "res/Resource.h"
+#include "res/StringTable.h"
 
 namespace {
 
@@ -44,6 +45,22 @@ TEST(AfxLoadString, UnknownIdsAreEmpty) {
   for (unsigned id : {0u, 4u, 5u, 10u, 102u, 0xFFFFFFFFu}) {
     EXPECT_EQ(AfxLoadString(id), "") << "string " << id;
   }
+}
+
+// The framework holds no strings: every lookup goes to the table the program
+// handed it, and without one every string is empty.
+TEST(AfxSetStringTable, EveryStringComesFromTheTableHandedOver) {
+  AfxSetStringTable([](unsigned id) -> const char* { return id == 7 ? "seven %s" : nullptr; });
+  EXPECT_EQ(AfxLoadString(7), "seven %s");
+  EXPECT_EQ(AfxFormatString(7, "x"), "seven x");
+  EXPECT_EQ(CStringFormat(7).Format("y"), "seven y");
+  EXPECT_EQ(AfxLoadString(IDS_BDF_OPEN_FAILED), "");
+  AfxSetStringTable(nullptr);
+  EXPECT_EQ(AfxLoadString(7), "");
+  EXPECT_EQ(AfxFormatString(IDS_READING_FILE, "a.bdf"), "");
+  EXPECT_EQ(AfxFormatString2(IDS_OUTPUT_IS_INPUT, "a", "b"), "");
+  AfxSetStringTable(ResFindString);
+  EXPECT_EQ(AfxLoadString(IDS_BDF_OPEN_FAILED), "BDFファイルのオープンに失敗しました。");
 }
 
 struct TextFormatCase {

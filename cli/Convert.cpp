@@ -2,8 +2,9 @@
 //
 // The status texts that the dialog shows in its status line go to standard
 // error: the file and completion texts as lines, the per-glyph text only on a
-// terminal, as one line redrawn in place. Message boxes are error lines. A
-// summary of what each input gave goes to standard output.
+// terminal, as one line redrawn in place. The failures that the dialog shows
+// as message boxes are error lines, at the same moments. A summary of what
+// each input gave goes to standard output.
 #include <getopt.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -20,7 +21,7 @@
 #include "app/convert/ConversionDriver.h"
 #include "bdf/GlyphStore.h"
 #include "framework/AfxCore.h"
-#include "framework/File.h"
+#include "framework/FileException.h"
 #include "res/Resource.h"
 #include "ttf/TtfBuilder.h"
 
@@ -74,7 +75,14 @@ struct ConvertOptions {
 
 // Values above any character, so getopt_long can return them for the options
 // that have no short form.
-enum LongOnlyOption { OptionRoman = 0x100, OptionKatakana, OptionPlane1, OptionPlane2, OptionUnicode, OptionStrict };
+enum LongOnlyOption {
+  OptionRoman = 0x100,
+  OptionKatakana,
+  OptionPlane1,
+  OptionPlane2,
+  OptionUnicode,
+  OptionStrict
+};
 
 const option ConvertLongOptions[] = {
     {"roman", required_argument, nullptr, OptionRoman},
@@ -149,7 +157,7 @@ class ConsoleStatus {
       case IDS_CONVERSION_DONE:
         return true;
       default:
-        // The failure text that ends a run without a font: its message box
+        // The failure text that ends a run without a font: its error line
         // has already said it.
         return false;
     }
@@ -166,9 +174,19 @@ class ConsoleStatus {
     }
   }
 
-  void ShowMessageBox(const std::string& appName, const AfxMessage& message) {
+  // A failure at the moment the dialog shows its message box; the fallback
+  // text is the one the dialog's framework gives a file error that ends the
+  // command.
+  void ShowFailure(const CFileException& failure, unsigned nIDFallback = 0) {
     EndProgress();
-    std::fprintf(stderr, "%s: %s\n", appName.c_str(), AfxMessageLine(message).c_str());
+    ReportFailure(failure, nIDFallback);
+  }
+
+  // A warning about an input, or with --strict the error that withholds
+  // the font: "pellorin-cli: FILE: WARNING (REASON)".
+  void ShowWarning(const AfxMessage& message) {
+    EndProgress();
+    std::fprintf(stderr, "pellorin-cli: %s\n", AfxMessageLine(message).c_str());
   }
 
   // Clears the progress line, so that what follows starts on a clean line.
@@ -198,7 +216,6 @@ class ConsoleStatus {
   std::chrono::steady_clock::time_point m_nextDraw{};
 };
 
-// Puts the earlier message box presenter back when the command ends.
 // A file name as a shell takes it back.
 std::string ShellWord(const std::string& word) {
   const bool plain = !word.empty() && word.find_first_not_of(
@@ -217,18 +234,6 @@ std::string InstallHint(const ConversionFiles& files) {
   return "to use it here: convert with --unicode, then pellorin-cli install " + ShellWord(files.ttfFile);
 }
 
-class PresenterScope {
- public:
-  explicit PresenterScope(MessageBoxPresenter presenter)
-      : m_previous(AfxSetMessageBoxPresenter(std::move(presenter))) {}
-  ~PresenterScope() { AfxSetMessageBoxPresenter(std::move(m_previous)); }
-  PresenterScope(const PresenterScope&) = delete;
-  PresenterScope& operator=(const PresenterScope&) = delete;
-
- private:
-  MessageBoxPresenter m_previous;
-};
-
 // The checks of the inputs: warnings, or with --strict errors that keep the
 // font from being written.
 class InputChecks {
@@ -236,15 +241,14 @@ class InputChecks {
   InputChecks(const ConversionFiles& files, ConsoleStatus& console, bool strict)
       : m_files(files), m_console(console), m_strict(strict) {}
 
-  // A file that could not be opened has had its message already.
+  // A file that could not be opened has had its error line already.
   void PassDone(const PassResult& result) {
     if (!result.opened) return;
     const std::string& fileName = m_files.*RoleInfo(result.role).file;
     BdfHeader header;
-    int osError = 0;
     // A file that the reader could read but this cannot (it changed in
     // between) gives nothing to check.
-    if (!ReadBdfHeader(fileName, &header, &osError)) return;
+    if (!ReadBdfHeader(fileName, &header)) return;
     std::vector<InputProblem> problems = CheckBdfHeader(result.role, header);
     // A file that is no BDF font gives no glyph: saying so once is enough.
     if (header.startFont) {
@@ -264,8 +268,8 @@ class InputChecks {
     // reported once.
     if (!m_reported.insert(fileName + '\n' + problem.what).second) return;
     ++m_problems;
-    m_console.ShowMessageBox(AfxGetAppName(), AfxMessage((m_strict ? "error: " : "warning: ") + problem.what,
-                                                         fileName, problem.reason));
+    m_console.ShowWarning(
+        AfxMessage((m_strict ? "error: " : "warning: ") + problem.what, fileName, problem.reason));
   }
 
   const ConversionFiles& m_files;
@@ -319,14 +323,17 @@ int RunConvert(int argc, char** argv) {
 
   const bool terminal = isatty(STDERR_FILENO) == 1;
   ConsoleStatus console(options.quiet, terminal);
-  PresenterScope presenter([&console](const std::string& appName, const AfxMessage& message) {
-    console.ShowMessageBox(appName, message);
-  });
+  CExitStatus exitStatus;
 
   InputChecks checks(options.files, console, options.strict);
   ConversionHooks hooks{
       .passDone = [&checks](const PassResult& result) { checks.PassDone(result); },
       .mayWrite = [&checks](const ConversionOutcome& outcome) { return checks.MayWrite(outcome); },
+      .failed =
+          [&](const CFileException& failure) {
+            console.ShowFailure(failure);
+            exitStatus.Add(failure);
+          },
   };
 
   CGlyphStore store;
@@ -337,19 +344,21 @@ int RunConvert(int argc, char** argv) {
         options.files, store, builder,
         [&console](unsigned stringId, const std::string& text) { console.Show(stringId, text); },
         [&console](unsigned stringId) { return console.Wants(stringId); }, hooks);
-  } catch (const CFileException& error) {
-    // What the dialog's framework reports for a failed command.
-    error.ReportError();
-    return ExitInputFailed;
+  } catch (const CFileException& failure) {
+    // A read failure inside an input ends the run, as it ends the dialog's
+    // command.
+    console.ShowFailure(failure, AFX_IDP_FAILED_IO_ERROR_READ);
+    exitStatus.Add(failure);
+    return exitStatus.Value();
   }
   console.EndProgress();
   // Nothing was read: there is nothing to sum up.
-  if (outcome.outputIsAnInput) return ExitUsage;
+  if (outcome.outputIsAnInput) return exitStatus.Value();
   if (!options.quiet) PrintSummary(options, outcome);
 
-  if (outcome.writeWithheld) return ExitInputFailed;
-  if (!outcome.fontWritten) return ExitOutputFailed;
-  if (outcome.filesNotOpened > 0) return ExitInputFailed;
-  if (terminal && !options.quiet) std::fprintf(stderr, "%s\n", InstallHint(options.files).c_str());
-  return ExitSuccess;
+  // With --strict, the warnings that withheld the font were about inputs.
+  if (outcome.writeWithheld) exitStatus.Add(CFileException::What::input);
+  if (exitStatus.Value() == ExitSuccess && terminal && !options.quiet)
+    std::fprintf(stderr, "%s\n", InstallHint(options.files).c_str());
+  return exitStatus.Value();
 }

@@ -149,6 +149,7 @@ std::string AfxOsErrorText(int osError) {
 }
 
 std::string AfxMessageLine(const AfxMessage& message) {
+  if (message.text.empty()) return AfxMessageDetail(message);
   std::string line;
   if (!message.fileName.empty()) line = AfxDisplayFileName(message.fileName) + ": ";
   line += message.text;
@@ -234,10 +235,6 @@ MessageBoxPresenter AfxSetMessageBoxPresenter(MessageBoxPresenter presenter) {
 
 int AfxMessageBox(unsigned idPrompt, unsigned type, unsigned /*idHelp*/) {
   return AfxMessageBox(AfxLoadString(idPrompt), type);
-}
-
-int AfxMessageBox(unsigned idPrompt, const std::string& fileName, int osError, unsigned type) {
-  return AfxMessageBox(AfxMessage(AfxLoadString(idPrompt), fileName, AfxOsErrorText(osError)), type);
 }
 
 int AfxMessageBox(const AfxMessage& message, unsigned /*type*/) {

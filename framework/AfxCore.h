@@ -85,7 +85,8 @@ struct AfxMessage {
 };
 
 // The message as one line: "FILE: TEXT (REASON)", each part only when it is
-// there, the file name as AfxDisplayFileName shows it.
+// there, the file name as AfxDisplayFileName shows it; without a text,
+// "FILE: REASON".
 std::string AfxMessageLine(const AfxMessage& message);
 // What a box shows under the main text: "FILE: REASON", or either alone.
 std::string AfxMessageDetail(const AfxMessage& message);
@@ -114,8 +115,6 @@ MessageBoxPresenter AfxSetMessageBoxPresenter(MessageBoxPresenter presenter);
 // Shows string resource `idPrompt` with an OK button and returns IDOK once the
 // box has been dismissed.
 int AfxMessageBox(unsigned idPrompt, unsigned type = MB_OK, unsigned idHelp = 0);
-// Shows string resource `idPrompt` about the file `fileName`, which failed
-// with `osError`.
-int AfxMessageBox(unsigned idPrompt, const std::string& fileName, int osError, unsigned type = MB_OK);
-// Shows a message that is not only a resource, such as a file error's reason.
+// Shows a message that is not only a resource: a failure with its file and
+// reason (CFileException::ReportError), or a text made from a format.
 int AfxMessageBox(const AfxMessage& message, unsigned type = MB_OK);

@@ -11,8 +11,6 @@
 #include <cstring>
 #include <limits>
 
-#include "AfxCore.h"
-
 namespace {
 
 // Large enough that a line reader's 255-byte look-ahead and seek back stay
@@ -21,19 +19,6 @@ namespace {
 constexpr std::size_t BufferSize = 64 * 1024;
 
 }  // namespace
-
-CFileException::CFileException(int osError, std::string fileName)
-    : std::runtime_error(fileName + ": " + AfxOsErrorText(osError)),
-      m_lOsError(osError),
-      m_strFileName(std::move(fileName)) {}
-
-std::string CFileException::GetErrorMessage() const {
-  return what();
-}
-
-void CFileException::ReportError() const {
-  AfxMessageBox(AFX_IDP_FAILED_IO_ERROR_READ, m_strFileName, m_lOsError);
-}
 
 void CFileFaults::FailNth(FileOp op, unsigned n, int osError) {
   s_plan.armed = true;
@@ -73,9 +58,11 @@ CFile::~CFile() {
   }
 }
 
-bool CFile::Open(const std::string& fileName, unsigned openFlags, int* osError) {
+bool CFile::Open(const std::string& fileName, unsigned openFlags, CFileException* pError) {
+  const bool writes = (openFlags & 0x3) != modeRead || (openFlags & (modeCreate | modeCreateNew)) != 0;
+  const CFileException::What what = writes ? CFileException::What::output : CFileException::What::input;
   auto refuse = [&](int error) {
-    if (osError) *osError = error;
+    if (pError) *pError = CFileException(error, fileName, what);
     errno = error;
     return false;
   };
@@ -119,6 +106,7 @@ bool CFile::Open(const std::string& fileName, unsigned openFlags, int* osError) 
   if (flags & O_NONBLOCK) ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
 
   Attach(fd, fileName);
+  m_what = what;
   return true;
 }
 
@@ -131,6 +119,9 @@ void CFile::Attach(int fd, const std::string& fileName) {
   }
   m_fd = fd;
   m_strFileName = fileName;
+  const int access = ::fcntl(fd, F_GETFL);
+  m_what = access >= 0 && (access & O_ACCMODE) == O_RDONLY ? CFileException::What::input
+                                                           : CFileException::What::output;
   m_position = 0;
   m_buffer.resize(BufferSize);
   m_bufferStart = 0;
@@ -140,7 +131,7 @@ void CFile::Attach(int fd, const std::string& fileName) {
 }
 
 void CFile::Fail(int osError) const {
-  throw CFileException(osError, m_strFileName);
+  throw CFileException(osError, m_strFileName, m_what);
 }
 
 void CFile::Check(FileOp op) const {
@@ -330,11 +321,13 @@ void CFile::SetLength(std::uint64_t length) {
 }
 
 void CFile::Rename(const std::string& oldName, const std::string& newName) {
-  if (int injected = CFileFaults::CountCall(FileOp::Rename)) throw CFileException(injected, oldName);
-  if (::rename(oldName.c_str(), newName.c_str()) != 0) throw CFileException(errno, oldName);
+  constexpr auto output = CFileException::What::output;
+  if (int injected = CFileFaults::CountCall(FileOp::Rename)) throw CFileException(injected, oldName, output);
+  if (::rename(oldName.c_str(), newName.c_str()) != 0) throw CFileException(errno, oldName, output);
 }
 
 void CFile::Remove(const std::string& fileName) {
-  if (int injected = CFileFaults::CountCall(FileOp::Remove)) throw CFileException(injected, fileName);
-  if (::unlink(fileName.c_str()) != 0) throw CFileException(errno, fileName);
+  constexpr auto output = CFileException::What::output;
+  if (int injected = CFileFaults::CountCall(FileOp::Remove)) throw CFileException(injected, fileName, output);
+  if (::unlink(fileName.c_str()) != 0) throw CFileException(errno, fileName, output);
 }

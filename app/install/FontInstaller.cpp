@@ -35,28 +35,25 @@ constexpr char DropInName[] = "70-zelmio-12.conf";
 // The drop-in's own mark, by which --remove knows the file is its.
 constexpr char DropInMark[] = "<!-- Written by pellorin-cli install,";
 
+constexpr auto Input = CFileException::What::input;
+constexpr auto Output = CFileException::What::output;
+
 // An absolute value is the folder; an unset one defaults under HOME. An empty
 // or relative value is refused: the XDG rules say to ignore it, fontconfig
 // takes it from the current folder (and its includes from the configuration
 // file's folder), so no choice would put the font where fontconfig looks.
-bool XdgFolder(const char* variable, const char* underHome, const char* home, std::string* folder,
-               std::string* error) {
+std::string XdgFolder(const char* variable, const char* underHome, const char* home) {
   const char* value = std::getenv(variable);
-  if (value && value[0] == '/') {
-    *folder = value;
-    return true;
-  }
+  if (value && value[0] == '/') return value;
   if (value) {
-    *error =
-        std::string(variable) + " is '" + value + "', not an absolute folder: set it to one, or unset it";
-    return false;
+    throw CFileException(
+        Output, std::string(variable) + " is '%1', not an absolute folder: set it to one, or unset it",
+        value);
   }
   if (!home || home[0] == '\0') {
-    *error = "cannot tell where this user's fonts go: HOME is not set";
-    return false;
+    throw CFileException(Output, "cannot tell where this user's fonts go: HOME is not set");
   }
-  *folder = std::string(home) + underHome;
-  return true;
+  return std::string(home) + underHome;
 }
 
 std::string BaseName(const std::string& path) {
@@ -66,45 +63,42 @@ std::string BaseName(const std::string& path) {
 
 // Creates each missing folder of `path`, new ones readable by the user only,
 // as the XDG rules ask.
-bool MakeFolders(const std::string& path, std::string* error) {
+void MakeFolders(const std::string& path) {
   for (std::size_t slash = path.find('/', 1);; slash = path.find('/', slash + 1)) {
     const std::string prefix = path.substr(0, slash);
     struct stat status {};
     if (::stat(prefix.c_str(), &status) != 0) {
-      if (errno != ENOENT || (::mkdir(prefix.c_str(), 0700) != 0 && errno != EEXIST)) {
-        *error = "cannot create " + prefix + ": " + std::strerror(errno);
-        return false;
-      }
+      if (errno != ENOENT || (::mkdir(prefix.c_str(), 0700) != 0 && errno != EEXIST))
+        throw CFileException(Output, "cannot create %1", prefix, errno);
     } else if (!S_ISDIR(status.st_mode)) {
-      *error = "cannot create " + path + ": " + prefix + " is not a folder";
-      return false;
+      throw CFileException(Output, "cannot create %1", path, prefix + " is not a folder");
     }
-    if (slash == std::string::npos) return true;
+    if (slash == std::string::npos) return;
   }
 }
 
-bool ReadWhole(const std::string& path, std::vector<std::uint8_t>* bytes, std::string* error) {
-  try {
-    CFile file;
-    int osError = 0;
-    if (!file.Open(path, CFile::modeRead, &osError)) {
-      *error = "cannot read " + path + ": " + std::strerror(osError);
-      return false;
-    }
-    std::uint8_t buffer[1 << 16];
-    bytes->clear();
-    while (unsigned count = file.Read(buffer, sizeof buffer))
-      bytes->insert(bytes->end(), buffer, buffer + count);
-    return true;
-  } catch (const CFileException& exception) {
-    *error = exception.GetErrorMessage();
-    return false;
+// A failure of the file layer after the open says no more than the file and
+// the system's reason: "FILE: REASON".
+std::vector<std::uint8_t> ReadWhole(const std::string& path) {
+  CFile file;
+  CFileException failure;
+  if (!file.Open(path, CFile::modeRead, &failure)) {
+    failure.m_strPrompt = "cannot read %1";
+    throw failure;
   }
+  std::vector<std::uint8_t> bytes;
+  std::uint8_t buffer[1 << 16];
+  while (unsigned count = file.Read(buffer, sizeof buffer)) bytes.insert(bytes.end(), buffer, buffer + count);
+  return bytes;
 }
 
-bool WriteReplacing(const std::string& target, const void* bytes, std::size_t size, std::string* error) {
+void WriteReplacing(const std::string& target, const void* bytes, std::size_t size) {
   CReplacingFile output(target);
-  if (!output.Open(error)) return false;
+  CFileException failure;
+  if (!output.Open(&failure)) {
+    failure.m_strPrompt = "cannot create %1";
+    throw failure;
+  }
   try {
     for (std::size_t done = 0; done < size;) {
       const unsigned piece = static_cast<unsigned>(std::min<std::size_t>(size - done, 1u << 30));
@@ -112,11 +106,9 @@ bool WriteReplacing(const std::string& target, const void* bytes, std::size_t si
       done += piece;
     }
     output.Commit();
-    return true;
-  } catch (const CFileException& exception) {
+  } catch (const CFileException&) {
     output.Discard();
-    *error = exception.GetErrorMessage();
-    return false;
+    throw;
   }
 }
 
@@ -154,45 +146,35 @@ std::string RefreshFontCache(const std::string& folder) {
   return "fc-cache " + folder + " failed";
 }
 
-InstallOutcome Failed(InstallStatus status, std::string error) {
-  InstallOutcome outcome;
-  outcome.status = status;
-  outcome.error = std::move(error);
-  return outcome;
-}
-
 }  // namespace
 
-bool UserFontPlacesFromEnvironment(UserFontPlaces* places, std::string* error) {
+UserFontPlaces UserFontPlacesFromEnvironment() {
   const char* home = std::getenv("HOME");
-  std::string configFolder;
-  if (!XdgFolder("XDG_DATA_HOME", "/.local/share", home, &places->fontsFolder, error) ||
-      !XdgFolder("XDG_CONFIG_HOME", "/.config", home, &configFolder, error)) {
-    return false;
-  }
-  places->fontsFolder += "/fonts";
-  places->configFile = configFolder + "/fontconfig/conf.d/" + DropInName;
-  return true;
+  UserFontPlaces places;
+  places.fontsFolder = XdgFolder("XDG_DATA_HOME", "/.local/share", home) + "/fonts";
+  places.configFile = XdgFolder("XDG_CONFIG_HOME", "/.config", home) + "/fontconfig/conf.d/" + DropInName;
+  return places;
 }
 
 FontFileCheck CheckFontFile(const std::string& path) {
   FontFileCheck check;
   struct stat status {};
   if (::stat(path.c_str(), &status) != 0) {
-    check.problem = "cannot read " + path + ": " + std::strerror(errno);
+    check.problem = CFileException(Input, "cannot read %1", path, errno);
     return check;
   }
   if (S_ISDIR(status.st_mode)) {
-    check.problem = "cannot read " + path + ": it is a folder";
+    check.problem = CFileException(Input, "cannot read %1", path, "it is a folder");
     return check;
   }
   if (::access(path.c_str(), R_OK) != 0) {
-    check.problem = "cannot read " + path + ": " + std::strerror(errno);
+    check.problem = CFileException(Input, "cannot read %1", path, errno);
     return check;
   }
 
   check.kind = FontFileKind::NotOurs;
-  check.problem = path + " is not a font made by pellorin (a Zelmio-12 bitmap TrueType file)";
+  check.problem =
+      CFileException(Input, "%1 is not a font made by pellorin (a Zelmio-12 bitmap TrueType file)", path);
   FT_Library library = nullptr;
   if (FT_Init_FreeType(&library) != 0) return check;
   FT_Face face = nullptr;
@@ -203,7 +185,7 @@ FontFileCheck CheckFontFile(const std::string& path) {
                       SfntName(face, NameIdUniqueIdentifier) == FontNameStrings[NameIdUniqueIdentifier];
     if (ours) {
       check.kind = FontFileKind::Ours;
-      check.problem.clear();
+      check.problem = CFileException();
       for (int map = 0; map < face->num_charmaps; ++map) {
         if (face->charmaps[map]->encoding == FT_ENCODING_UNICODE) check.hasUnicodeMap = true;
       }
@@ -236,10 +218,8 @@ std::string FontConfigDropIn() {
 
 InstallOutcome InstallFontForUser(const std::string& fontFile, const UserFontPlaces& places) {
   const FontFileCheck check = CheckFontFile(fontFile);
-  if (check.kind != FontFileKind::Ours) return Failed(InstallStatus::InputFailed, check.problem);
-  std::vector<std::uint8_t> font;
-  std::string error;
-  if (!ReadWhole(fontFile, &font, &error)) return Failed(InstallStatus::InputFailed, error);
+  if (check.kind != FontFileKind::Ours) throw check.problem;
+  const std::vector<std::uint8_t> font = ReadWhole(fontFile);
 
   InstallOutcome outcome;
   outcome.hasUnicodeMap = check.hasUnicodeMap;
@@ -247,12 +227,10 @@ InstallOutcome InstallFontForUser(const std::string& fontFile, const UserFontPla
   outcome.configFile = places.configFile;
   const std::string dropIn = FontConfigDropIn();
   const std::string configFolder = places.configFile.substr(0, places.configFile.rfind('/'));
-  if (!MakeFolders(places.fontsFolder, &error) ||
-      !WriteReplacing(outcome.installedFont, font.data(), font.size(), &error) ||
-      !MakeFolders(configFolder, &error) ||
-      !WriteReplacing(places.configFile, dropIn.data(), dropIn.size(), &error)) {
-    return Failed(InstallStatus::OutputFailed, error);
-  }
+  MakeFolders(places.fontsFolder);
+  WriteReplacing(outcome.installedFont, font.data(), font.size());
+  MakeFolders(configFolder);
+  WriteReplacing(places.configFile, dropIn.data(), dropIn.size());
   outcome.cacheProblem = RefreshFontCache(places.fontsFolder);
   return outcome;
 }
@@ -265,30 +243,23 @@ InstallOutcome RemoveFontForUser(const std::string& fontFile, const UserFontPlac
   const FontFileCheck check = CheckFontFile(outcome.installedFont);
   const bool fontThere = ::access(outcome.installedFont.c_str(), F_OK) == 0;
   if (fontThere && check.kind != FontFileKind::Ours) {
-    return Failed(InstallStatus::InputFailed, "not removing " + outcome.installedFont + ": " + check.problem);
+    throw CFileException(Input, "not removing %1", outcome.installedFont, check.problem.GetErrorMessage());
   }
-  std::vector<std::uint8_t> dropIn;
-  std::string error;
   const bool dropInThere = ::access(places.configFile.c_str(), F_OK) == 0;
   if (dropInThere) {
-    if (!ReadWhole(places.configFile, &dropIn, &error)) return Failed(InstallStatus::InputFailed, error);
+    const std::vector<std::uint8_t> dropIn = ReadWhole(places.configFile);
     const std::string text(dropIn.begin(), dropIn.end());
-    if (text.find(DropInMark) == std::string::npos) {
-      return Failed(InstallStatus::InputFailed,
-                    "not removing " + places.configFile + ": it is not the file that install writes");
-    }
+    if (text.find(DropInMark) == std::string::npos)
+      throw CFileException(Input, "not removing %1", places.configFile,
+                           "it is not the file that install writes");
   }
-  try {
-    if (check.kind == FontFileKind::Ours) {
-      CFile::Remove(outcome.installedFont);
-      outcome.somethingRemoved = true;
-    }
-    if (dropInThere) {
-      CFile::Remove(places.configFile);
-      outcome.somethingRemoved = true;
-    }
-  } catch (const CFileException& exception) {
-    return Failed(InstallStatus::OutputFailed, exception.GetErrorMessage());
+  if (check.kind == FontFileKind::Ours) {
+    CFile::Remove(outcome.installedFont);
+    outcome.somethingRemoved = true;
+  }
+  if (dropInThere) {
+    CFile::Remove(places.configFile);
+    outcome.somethingRemoved = true;
   }
   if (outcome.somethingRemoved && ::access(places.fontsFolder.c_str(), F_OK) == 0) {
     outcome.cacheProblem = RefreshFontCache(places.fontsFolder);

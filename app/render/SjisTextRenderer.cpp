@@ -9,6 +9,8 @@
 #include <cstring>
 #include <utility>
 
+#include "framework/FileException.h"
+
 namespace {
 
 // A lead byte of a double-byte Shift_JIS code; the byte after it is the trail
@@ -58,10 +60,11 @@ struct CSjisTextRenderer::Face {
 CSjisTextRenderer::CSjisTextRenderer() = default;
 CSjisTextRenderer::~CSjisTextRenderer() = default;
 
-bool CSjisTextRenderer::Open(const std::string& fontPath, unsigned ppem, std::string* error) {
+bool CSjisTextRenderer::Open(const std::string& fontPath, unsigned ppem, CFileException* pError) {
   m_face.reset();
   auto refuse = [&](std::string reason) {
-    if (error) *error = std::move(reason);
+    if (pError)
+      *pError = CFileException(CFileException::What::input, std::string(), fontPath, std::move(reason));
     return false;
   };
   // FreeType says only that it cannot open the resource; the system's reason
@@ -69,7 +72,8 @@ bool CSjisTextRenderer::Open(const std::string& fontPath, unsigned ppem, std::st
   if (std::FILE* probe = std::fopen(fontPath.c_str(), "rb")) {
     std::fclose(probe);
   } else {
-    return refuse(std::strerror(errno));
+    if (pError) *pError = CFileException(errno, fontPath);
+    return false;
   }
   auto face = std::make_unique<Face>();
   if (FT_Init_FreeType(&face->library) != 0) return refuse("the font engine cannot be started");

@@ -17,10 +17,23 @@
 namespace {
 
 constexpr std::size_t ReadChunkBytes = 64 * 1024;
+constexpr char ReadFailed[] = "the font cannot be read";
+
+// Whatever split refuses is an input it cannot use.
+[[noreturn]] void RefuseSource(const std::string& name, const std::string& what) {
+  throw CFileException(CFileException::What::input, what, name);
+}
 
 [[noreturn]] void TooLarge(const std::string& name) {
-  throw CSourceFontError(name + ": too large for a font (over " + std::to_string(MaxSourceFontBytes >> 20) +
-                         " MiB)");
+  RefuseSource(name, "too large for a font (over " + std::to_string(MaxSourceFontBytes >> 20) + " MiB)");
+}
+
+// A text the font itself gives, such as its registry, as part of a
+// failure's text, which is a format: its percent signs stay percent signs.
+std::string Verbatim(std::string_view text) {
+  std::string kept;
+  for (char c : text) kept += c == '%' ? std::string("%%") : std::string(1, c);
+  return kept;
 }
 
 // FreeType's own words for its error codes, from its error list; the
@@ -131,13 +144,22 @@ std::string BdfFontLine(std::string_view bytes) {
 
 std::string ReadSourceFontFile(const std::string& fileName) {
   CFile file;
-  int osError = 0;
-  if (!file.Open(fileName, CFile::modeRead | CFile::shareDenyWrite, &osError)) {
-    throw CFileException(osError, fileName);
+  CFileException failure;
+  if (!file.Open(fileName, CFile::modeRead | CFile::shareDenyWrite, &failure)) {
+    failure.m_strPrompt = ReadFailed;
+    throw failure;
   }
+  auto read = [&file](char* chunk, unsigned count) {
+    try {
+      return file.Read(chunk, count);
+    } catch (CFileException& error) {
+      error.m_strPrompt = ReadFailed;
+      throw;
+    }
+  };
   std::string bytes;
   char chunk[ReadChunkBytes];
-  while (unsigned got = file.Read(chunk, sizeof chunk)) {
+  while (unsigned got = read(chunk, sizeof chunk)) {
     if (bytes.size() + got > MaxSourceFontBytes) TooLarge(fileName);
     bytes.append(chunk, got);
   }
@@ -156,7 +178,7 @@ std::string UnpackedSourceFont(const std::string& name, std::string bytes) {
   source.memory = &memory;
   FT_StreamRec unpacked{};
   if (FT_Stream_OpenGzip(&unpacked, &source) != 0) {
-    throw CSourceFontError(name + ": not a gzip file FreeType can unpack");
+    RefuseSource(name, "not a gzip file FreeType can unpack");
   }
   StreamCloser closer{&unpacked};
 
@@ -188,7 +210,7 @@ CUnicodeBitmapFont::CUnicodeBitmapFont(std::string name, std::string bytes)
     : m_name(std::move(name)), m_bytes(std::move(bytes)) {
   if (FT_Init_FreeType(&m_library) != 0) {
     m_library = nullptr;
-    throw CSourceFontError(m_name + ": FreeType cannot start");
+    RefuseSource(m_name, "FreeType cannot start");
   }
   try {
     OpenFace();
@@ -208,7 +230,7 @@ CUnicodeBitmapFont::~CUnicodeBitmapFont() {
 }
 
 void CUnicodeBitmapFont::Refuse(const std::string& what) const {
-  throw CSourceFontError(m_name + ": " + what);
+  RefuseSource(m_name, what);
 }
 
 void CUnicodeBitmapFont::OpenFace() {
@@ -246,7 +268,7 @@ void CUnicodeBitmapFont::CheckUnicode() const {
   }
   const std::string needed = "split needs a Unicode font (CHARSET_REGISTRY ISO10646)";
   if (registry.empty()) Refuse("font without CHARSET_REGISTRY; " + needed);
-  if (!SameLetters(registry, "ISO10646")) Refuse(registry + " font; " + needed);
+  if (!SameLetters(registry, "ISO10646")) Refuse(Verbatim(registry) + " font; " + needed);
   // Without CHARSET_ENCODING the driver's one character map is not marked
   // as Unicode, but its codes are the file's ENCODING values, which the
   // registry makes Unicode code points.

@@ -80,7 +80,8 @@ class CCmdTarget {
 
   // Runs the handler that the message maps give for command `nID`. True
   // when one ran. A CFileException that escapes the handler is shown in a
-  // message box with its reason, and the command ends there.
+  // message box (with string AFX_IDP_FAILED_IO_ERROR_READ when it brings no
+  // text of its own), and the command ends there.
   virtual bool OnCmdMsg(unsigned nID);
 
  protected:

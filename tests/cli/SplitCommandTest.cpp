@@ -365,8 +365,9 @@ TEST_F(SplitCommandTest, WritesBdfThatFreeTypeReads) {
   }
 }
 
-// Each refusal names the file and what was wrong with it, exits 1 and leaves
-// no file behind, neither in the output folder nor beside the source.
+// Each refusal names the file and what was wrong with it, exits with the
+// status of its kind and leaves no file behind, neither in the output folder
+// nor beside the source.
 TEST_F(SplitCommandTest, RefusesWithoutLeavingFiles) {
   struct RefusalCase {
     const char* name;
@@ -461,7 +462,7 @@ TEST_F(SplitCommandTest, RefusesWithoutLeavingFiles) {
       {"missing folder",
        CroppedFontBdf,
        {"split", "source.bdf", "--dir", "nowhere"},
-       ExitInputFailed,
+       ExitOutputFailed,
        "pellorin-cli: nowhere/6x12rk.bdf: the BDF file cannot be created (No such file or directory)\n"},
       {"no source named", "", {"split", "--dir", "out"}, ExitUsage, "pellorin-cli split: the Unicode font"},
       {"an empty source name",
@@ -556,7 +557,7 @@ TEST_F(SplitCommandTest, AFailedWriteLeavesTheEarlierFiles) {
     CFileFaults::Reset();
     CFileFaults::FailNth(FileOp::Write, nthWrite, ENOSPC);
     std::string err;
-    EXPECT_EQ(RunSplitHere({"split", m_source, "--dir", m_dir / "out"}, &err), ExitInputFailed);
+    EXPECT_EQ(RunSplitHere({"split", m_source, "--dir", m_dir / "out"}, &err), ExitOutputFailed);
     // The file named is the one the user looks for, not the new one beside it.
     EXPECT_NE(err.find("pellorin-cli: " + (m_dir / ("out/" + names[nthWrite - 1])) +
                        ": the BDF file cannot be written (No space left on device)\n"),

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "framework/AfxCore.h"
+#include "framework/FileException.h"
 #include "res/Resource.h"
 #include "res/StringTable.h"
 
@@ -203,12 +204,14 @@ TEST_F(MessageBoxTest, EmptyPresenterRestoresStandardError) {
   EXPECT_TRUE(m_shown.empty());
 }
 
-// A message about a file: the main text stays the string table's; the line
+// A failure on a file: the main text stays the string table's; the line
 // form puts the file before it and the reason after it, the box form gives
 // file and reason as its detail text.
 TEST_F(MessageBoxTest, AFailureOnAFileCarriesTheFileAndTheReason) {
   AfxSetAppName("pellorin");
-  EXPECT_EQ(AfxMessageBox(IDS_BDF_OPEN_FAILED, "k12-1.bdf", ENOENT), IDOK);
+  EXPECT_EQ(
+      CFileException(CFileException::What::input, IDS_BDF_OPEN_FAILED, "k12-1.bdf", ENOENT).ReportError(),
+      IDOK);
   ASSERT_EQ(m_shown.size(), 1u);
   EXPECT_EQ(m_shown[0].second, "BDFファイルのオープンに失敗しました。") << "presenters of the text alone";
 
@@ -219,7 +222,7 @@ TEST_F(MessageBoxTest, AFailureOnAFileCarriesTheFileAndTheReason) {
 
   AfxSetMessageBoxPresenter(nullptr);
   testing::internal::CaptureStderr();
-  AfxMessageBox(IDS_TTF_WRITE_FAILED, "out.ttf", ENOSPC);
+  CFileException(CFileException::What::output, IDS_TTF_WRITE_FAILED, "out.ttf", ENOSPC).ReportError();
   EXPECT_EQ(testing::internal::GetCapturedStderr(),
             "pellorin: out.ttf: TTFファイルの書き込みに失敗しました。 (No space left on device)\n");
 }
@@ -235,6 +238,7 @@ TEST(AfxMessageForms, EachPartOnlyWhenItIsThere) {
       {"text and file", AfxMessage("TEXT", "a.bdf", ""), "a.bdf: TEXT", "a.bdf"},
       {"text and reason", AfxMessage("TEXT", "", "Why"), "TEXT (Why)", "Why"},
       {"all three", AfxMessage("TEXT", "a.bdf", "Why"), "a.bdf: TEXT (Why)", "a.bdf: Why"},
+      {"file and reason without a text", AfxMessage("", "a.bdf", "Why"), "a.bdf: Why", "a.bdf: Why"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

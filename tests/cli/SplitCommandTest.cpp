@@ -365,9 +365,10 @@ TEST_F(SplitCommandTest, WritesBdfThatFreeTypeReads) {
   }
 }
 
-// Each refusal names the file and what was wrong with it, exits with the
-// status of its kind and leaves no file behind, neither in the output folder
-// nor beside the source.
+// Each font that split refuses is named with what was wrong with it; the
+// command exits 1 and leaves no file behind, neither in the output folder nor
+// beside the source. Its command-line problems, missing files and unwritable
+// folders are in the one table of ExitStatusTest.
 TEST_F(SplitCommandTest, RefusesWithoutLeavingFiles) {
   struct RefusalCase {
     const char* name;
@@ -449,42 +450,6 @@ TEST_F(SplitCommandTest, RefusesWithoutLeavingFiles) {
        {"split", "/dev/zero", "--dir", "out"},
        ExitInputFailed,
        "pellorin-cli: /dev/zero: too large for a font (over 256 MiB)\n"},
-      {"missing source",
-       "",
-       {"split", "absent.bdf", "--dir", "out"},
-       ExitInputFailed,
-       "pellorin-cli: absent.bdf: the font cannot be read (No such file or directory)\n"},
-      {"a folder as the source",
-       "",
-       {"split", "out", "--dir", "out"},
-       ExitInputFailed,
-       "pellorin-cli: out: "},
-      {"missing folder",
-       CroppedFontBdf,
-       {"split", "source.bdf", "--dir", "nowhere"},
-       ExitOutputFailed,
-       "pellorin-cli: nowhere/6x12rk.bdf: the BDF file cannot be created (No such file or directory)\n"},
-      {"no source named", "", {"split", "--dir", "out"}, ExitUsage, "pellorin-cli split: the Unicode font"},
-      {"an empty source name",
-       "",
-       {"split", ""},
-       ExitUsage,
-       "pellorin-cli split: the name of the font to split is empty\n"},
-      {"an empty folder name",
-       CroppedFontBdf,
-       {"split", "source.bdf", "--dir="},
-       ExitUsage,
-       "pellorin-cli split: option '--dir' needs a folder\n"},
-      {"two sources",
-       CroppedFontBdf,
-       {"split", "source.bdf", "source.bdf"},
-       ExitUsage,
-       "pellorin-cli split: unexpected argument"},
-      {"unknown option",
-       CroppedFontBdf,
-       {"split", "source.bdf", "--plane", "1"},
-       ExitUsage,
-       "pellorin-cli split: unknown option"},
   };
   for (const RefusalCase& c : cases) {
     SCOPED_TRACE(c.name);

@@ -104,10 +104,10 @@ int RunInstall(int argc, char** argv) {
                    options.fontFile.c_str());
     }
   }
-  if (!outcome.cacheProblem.empty()) {
+  if (outcome.cacheProblem) {
     std::fflush(stdout);
     std::fprintf(stderr, "pellorin-cli: warning: %s; programs see the change after the next cache refresh\n",
-                 outcome.cacheProblem.c_str());
+                 outcome.cacheProblem->c_str());
   }
   return ExitSuccess;
 }

@@ -299,8 +299,9 @@ void Preview(const PreviewOptions& options) {
 
   if (options.pictureFile == StandardOutputName) {
     if (!WriteToStandardOutput(png)) {
+      const int osError = errno;
       throw CFileException(CFileException::What::output, "the picture cannot be written", "standard output",
-                           errno);
+                           osError);
     }
     return;
   }

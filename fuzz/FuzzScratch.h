@@ -1,7 +1,6 @@
-// A private folder for one fuzzing process, removed when the process ends,
-// and the message-box presenter that drops every box: a fuzzing run has no
-// user to show them to, and standard error must stay readable for the
-// sanitizers' reports.
+// A private folder for one fuzzing process, removed when the process ends.
+// The code under test shows no message box: its failures come back to the
+// target, so standard error stays free for the sanitizers' reports.
 #pragma once
 
 #include <unistd.h>
@@ -13,7 +12,6 @@
 #include <string>
 #include <string_view>
 
-#include "framework/AfxCore.h"
 #include "framework/File.h"
 
 class FuzzScratch {
@@ -22,7 +20,6 @@ class FuzzScratch {
     std::string pattern = (std::filesystem::temp_directory_path() / "pellorin-fuzz-XXXXXX").string();
     if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
     m_path = pattern;
-    AfxSetMessageBoxPresenter([](const std::string&, const std::string&) {});
   }
   ~FuzzScratch() {
     std::error_code ignored;

@@ -68,8 +68,10 @@ void MakeFolders(const std::string& path) {
     const std::string prefix = path.substr(0, slash);
     struct stat status {};
     if (::stat(prefix.c_str(), &status) != 0) {
-      if (errno != ENOENT || (::mkdir(prefix.c_str(), 0700) != 0 && errno != EEXIST))
-        throw CFileException(Output, "cannot create %1", prefix, errno);
+      if (errno != ENOENT || (::mkdir(prefix.c_str(), 0700) != 0 && errno != EEXIST)) {
+        const int osError = errno;
+        throw CFileException(Output, "cannot create %1", prefix, osError);
+      }
     } else if (!S_ISDIR(status.st_mode)) {
       throw CFileException(Output, "cannot create %1", path, prefix + " is not a folder");
     }
@@ -124,8 +126,8 @@ std::string SfntName(FT_Face face, std::uint32_t nameId) {
   return {};
 }
 
-// Asks fc-cache to rescan the one folder; the empty text means it did.
-std::string RefreshFontCache(const std::string& folder) {
+// Asks fc-cache to rescan the one folder; why it did not, when it did not.
+std::optional<std::string> RefreshFontCache(const std::string& folder) {
   std::string program = "fc-cache";
   std::string force = "-f";
   std::string target = folder;
@@ -142,7 +144,7 @@ std::string RefreshFontCache(const std::string& folder) {
   while (::waitpid(child, &status, 0) < 0) {
     if (errno != EINTR) return std::string("fc-cache: ") + std::strerror(errno);
   }
-  if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return {};
+  if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return std::nullopt;
   return "fc-cache " + folder + " failed";
 }
 
@@ -160,7 +162,8 @@ FontFileCheck CheckFontFile(const std::string& path) {
   FontFileCheck check;
   struct stat status {};
   if (::stat(path.c_str(), &status) != 0) {
-    check.problem = CFileException(Input, "cannot read %1", path, errno);
+    const int osError = errno;
+    check.problem = CFileException(Input, "cannot read %1", path, osError);
     return check;
   }
   if (S_ISDIR(status.st_mode)) {
@@ -168,7 +171,8 @@ FontFileCheck CheckFontFile(const std::string& path) {
     return check;
   }
   if (::access(path.c_str(), R_OK) != 0) {
-    check.problem = CFileException(Input, "cannot read %1", path, errno);
+    const int osError = errno;
+    check.problem = CFileException(Input, "cannot read %1", path, osError);
     return check;
   }
 

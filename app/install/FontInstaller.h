@@ -5,6 +5,7 @@
 // refreshed. The user's own fonts.conf is never touched.
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "framework/FileException.h"
@@ -39,7 +40,9 @@ struct InstallOutcome {
   std::string configFile;
   bool hasUnicodeMap = false;     // install: what the font carries
   bool somethingRemoved = false;  // remove
-  std::string cacheProblem;       // empty when fc-cache refreshed the folder
+  // Why fc-cache did not refresh the folder, when it did not: the files are
+  // in place all the same, and programs see them after the next refresh.
+  std::optional<std::string> cacheProblem;
 };
 
 // Copies `fontFile` (read whole first, so even a file already in place is

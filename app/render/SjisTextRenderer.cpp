@@ -72,7 +72,8 @@ bool CSjisTextRenderer::Open(const std::string& fontPath, unsigned ppem, CFileEx
   if (std::FILE* probe = std::fopen(fontPath.c_str(), "rb")) {
     std::fclose(probe);
   } else {
-    if (pError) *pError = CFileException(errno, fontPath);
+    const int osError = errno;
+    if (pError) *pError = CFileException(osError, fontPath);
     return false;
   }
   auto face = std::make_unique<Face>();

@@ -182,8 +182,7 @@ class ConsoleStatus {
     ReportFailure(failure, nIDFallback);
   }
 
-  // A warning about an input, or with --strict the error that withholds
-  // the font: "pellorin-cli: FILE: WARNING (REASON)".
+  // A warning about an input: "pellorin-cli: FILE: warning: WHAT (REASON)".
   void ShowWarning(const AfxMessage& message) {
     EndProgress();
     std::fprintf(stderr, "pellorin-cli: %s\n", AfxMessageLine(message).c_str());
@@ -234,12 +233,12 @@ std::string InstallHint(const ConversionFiles& files) {
   return "to use it here: convert with --unicode, then pellorin-cli install " + ShellWord(files.ttfFile);
 }
 
-// The checks of the inputs: warnings, or with --strict errors that keep the
-// font from being written.
+// The checks of the inputs: warnings, or with --strict failures of an input
+// that keep the font from being written.
 class InputChecks {
  public:
-  InputChecks(const ConversionFiles& files, ConsoleStatus& console, bool strict)
-      : m_files(files), m_console(console), m_strict(strict) {}
+  InputChecks(const ConversionFiles& files, ConsoleStatus& console, CExitStatus& exitStatus, bool strict)
+      : m_files(files), m_console(console), m_exitStatus(exitStatus), m_strict(strict) {}
 
   // A file that could not be opened has had its error line already.
   void PassDone(const PassResult& result) {
@@ -268,12 +267,19 @@ class InputChecks {
     // reported once.
     if (!m_reported.insert(fileName + '\n' + problem.what).second) return;
     ++m_problems;
-    m_console.ShowWarning(
-        AfxMessage((m_strict ? "error: " : "warning: ") + problem.what, fileName, problem.reason));
+    if (!m_strict) {
+      m_console.ShowWarning(AfxMessage("warning: " + problem.what, fileName, problem.reason));
+      return;
+    }
+    const CFileException failure(CFileException::What::input, "error: " + problem.what, fileName,
+                                 problem.reason);
+    m_console.ShowFailure(failure);
+    m_exitStatus.Add(failure);
   }
 
   const ConversionFiles& m_files;
   ConsoleStatus& m_console;
+  CExitStatus& m_exitStatus;
   bool m_strict;
   unsigned m_problems = 0;
   std::set<std::string> m_reported;
@@ -325,7 +331,7 @@ int RunConvert(int argc, char** argv) {
   ConsoleStatus console(options.quiet, terminal);
   CExitStatus exitStatus;
 
-  InputChecks checks(options.files, console, options.strict);
+  InputChecks checks(options.files, console, exitStatus, options.strict);
   ConversionHooks hooks{
       .passDone = [&checks](const PassResult& result) { checks.PassDone(result); },
       .mayWrite = [&checks](const ConversionOutcome& outcome) { return checks.MayWrite(outcome); },
@@ -356,7 +362,8 @@ int RunConvert(int argc, char** argv) {
   if (outcome.outputIsAnInput) return exitStatus.Value();
   if (!options.quiet) PrintSummary(options, outcome);
 
-  // With --strict, the warnings that withheld the font were about inputs.
+  // A font withheld by --strict was withheld for its inputs' failures, each
+  // counted as it was reported; whatever withholds it, it is never done.
   if (outcome.writeWithheld) exitStatus.Add(CFileException::What::input);
   if (exitStatus.Value() == ExitSuccess && terminal && !options.quiet)
     std::fprintf(stderr, "%s\n", InstallHint(options.files).c_str());

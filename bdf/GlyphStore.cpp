@@ -5,12 +5,12 @@
 #include <cerrno>
 #include <cstring>
 #include <memory>
+#include <utility>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
-#include "framework/AfxCore.h"
 #include "framework/File.h"
 #include "res/Resource.h"
 
@@ -360,13 +360,14 @@ inline void CGlyphStore::StoreGlyph(std::uint16_t code, const std::uint8_t* rows
   std::memcpy(glyph.rows, rows, GlyphRowBytes);
 }
 
-bool CGlyphStore::LoadBdf(const std::string& fileName) {
+bool CGlyphStore::LoadBdf(const std::string& fileName, CFileException* pError) {
   Clear();
 
   CFile file;
-  int osError = 0;
-  if (!file.Open(fileName, CFile::modeRead | CFile::shareDenyWrite, &osError)) {
-    AfxMessageBox(IDS_BDF_OPEN_FAILED, fileName, osError, MB_OK);
+  CFileException failure;
+  if (!file.Open(fileName, CFile::modeRead | CFile::shareDenyWrite, &failure)) {
+    failure.m_nIDPrompt = IDS_BDF_OPEN_FAILED;
+    if (pError) *pError = std::move(failure);
     return false;
   }
 

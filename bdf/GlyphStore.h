@@ -11,6 +11,8 @@
 #include <memory>
 #include <string>
 
+#include "framework/FileException.h"
+
 constexpr unsigned GlyphRowCount = 12;
 constexpr unsigned GlyphRowBytes = 2 * GlyphRowCount;
 
@@ -81,10 +83,12 @@ class CGlyphStore {
   CGlyphStore& operator=(const CGlyphStore&) = delete;
 
   // Empties the store and reads the named file into it. True once the end of
-  // the file is reached; false, after string 3 has been shown, when the file
-  // cannot be opened. A read failure after opening throws CFileException, and
-  // so does a file longer than MaxBdfInputBytes (EFBIG, "File too large").
-  bool LoadBdf(const std::string& fileName);
+  // the file is reached. False when the file cannot be opened: `pError`, when
+  // given, receives the failure (an input's, string 3, the file and errno),
+  // and whoever asked decides what the user learns of it. A read failure
+  // after opening throws CFileException, and so does a file longer than
+  // MaxBdfInputBytes (EFBIG, "File too large").
+  bool LoadBdf(const std::string& fileName, CFileException* pError = nullptr);
 
   const_iterator begin() const { return const_iterator(m_table.get(), NextPresent(m_table.get(), 0)); }
   const_iterator end() const { return const_iterator(m_table.get(), CodeCount); }

@@ -18,7 +18,11 @@
 #include <vector>
 
 #include "app/dialogs/ConverterDlg.h"
+#include "res/DialogTemplates.h"
+#include "res/IconGroups.h"
 #include "res/Resource.h"
+#include "res/StringTable.h"
+#include "res/VersionInfo.h"
 
 int main(int argc, char** argv) {
   int runs = 1;
@@ -33,6 +37,8 @@ int main(int argc, char** argv) {
   }
   if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
   QApplication application(argc, argv);
+  AfxSetStringTable(ResFindString);
+  AfxSetWinResources({ResFindDialog, ResFindIconGroup, &PellorinVersionInfo});
 
   CConverterDlg dlg;
   dlg.Create();

@@ -4,7 +4,7 @@
 
 #include <cstdio>
 
-#include "framework/AfxCore.h"
+#include "framework/FileException.h"
 
 ParseResult BadCommandLine(const char* command, const char* usage, const std::string& problem) {
   std::fprintf(stderr, "pellorin-cli %s: %s\n", command, problem.c_str());
@@ -31,13 +31,12 @@ std::string EmptyValueProblem(int choice, const option* longOptions) {
   return std::string("option '-") + static_cast<char>(choice) + "' needs a file name, not an empty one";
 }
 
-int FailOnFile(const std::string& fileName, const std::string& what, const std::string& reason,
-               int exitStatus) {
-  return Fail(AfxMessageLine(AfxMessage(what, fileName, reason)), exitStatus);
+void ReportFailure(const CFileException& failure, unsigned nIDFallback) {
+  std::fprintf(stderr, "pellorin-cli: %s\n", failure.GetErrorMessage(nIDFallback).c_str());
+  std::fflush(stderr);
 }
 
-int Fail(const std::string& message, int exitStatus) {
-  std::fprintf(stderr, "pellorin-cli: %s\n", message.c_str());
-  std::fflush(stderr);
-  return exitStatus;
+int Fail(const CFileException& failure, unsigned nIDFallback) {
+  ReportFailure(failure, nIDFallback);
+  return ExitStatusOf(failure.m_what);
 }

@@ -24,11 +24,12 @@ std::string OptionProblem(int choice, char** argv, const char* valueName);
 // and an empty name is most often a shell variable that was not set.
 std::string EmptyValueProblem(int choice, const option* longOptions);
 
-// Prints "pellorin-cli: FILE: WHAT (REASON)", the form of every failure on a
-// file, and returns `exitStatus`.
-// `reason` is the system's (AfxOsErrorText) or what is wrong with the file.
-int FailOnFile(const std::string& fileName, const std::string& what, const std::string& reason,
-               int exitStatus);
+// Prints the failure as its one line on standard error, "pellorin-cli: FILE:
+// TEXT (REASON)": the line of what the dialog's message box shows. A failure
+// that brings no text of its own (a file's, as CFile raised it) takes string
+// `nIDFallback` when one is given, as the dialog's framework gives its own
+// to a file error that ends a command; without one it is "FILE: REASON".
+void ReportFailure(const CFileException& failure, unsigned nIDFallback = 0);
 
-// Prints "pellorin-cli: MESSAGE" and returns `exitStatus`.
-int Fail(const std::string& message, int exitStatus = ExitInputFailed);
+// Reports a failure that ends the command and answers its exit status.
+int Fail(const CFileException& failure, unsigned nIDFallback = 0);

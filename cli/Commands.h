@@ -1,11 +1,8 @@
-// The subcommands of pellorin-cli. Each returns the process's exit status.
+// The subcommands of pellorin-cli. Each returns the process's exit status,
+// from the one table of ExitStatus.h.
 #pragma once
 
-// Exit statuses shared by the subcommands.
-constexpr int ExitSuccess = 0;
-constexpr int ExitInputFailed = 1;   // an input could not be opened or read
-constexpr int ExitOutputFailed = 2;  // the font could not be written
-constexpr int ExitUsage = 64;        // a bad command line
+#include "ExitStatus.h"
 
 int RunConvert(int argc, char** argv);  // Convert.cpp
 int RunPreview(int argc, char** argv);  // Preview.cpp

@@ -2,8 +2,9 @@
 //
 // The status texts that the dialog shows in its status line go to standard
 // error: the file and completion texts as lines, the per-glyph text only on a
-// terminal, as one line redrawn in place. Message boxes are error lines. A
-// summary of what each input gave goes to standard output.
+// terminal, as one line redrawn in place. The failures that the dialog shows
+// as message boxes are error lines, at the same moments. A summary of what
+// each input gave goes to standard output.
 #include <getopt.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -20,7 +21,7 @@
 #include "app/convert/ConversionDriver.h"
 #include "bdf/GlyphStore.h"
 #include "framework/AfxCore.h"
-#include "framework/File.h"
+#include "framework/FileException.h"
 #include "res/Resource.h"
 #include "ttf/TtfBuilder.h"
 
@@ -168,7 +169,7 @@ class ConsoleStatus {
       case IDS_CONVERSION_DONE:
         return true;
       default:
-        // The failure text that ends a run without a font: its message box
+        // The failure text that ends a run without a font: its error line
         // has already said it.
         return false;
     }
@@ -185,9 +186,18 @@ class ConsoleStatus {
     }
   }
 
-  void ShowMessageBox(const std::string& appName, const AfxMessage& message) {
+  // A failure at the moment the dialog shows its message box; the fallback
+  // text is the one the dialog's framework gives a file error that ends the
+  // command.
+  void ShowFailure(const CFileException& failure, unsigned nIDFallback = 0) {
     EndProgress();
-    std::fprintf(stderr, "%s: %s\n", appName.c_str(), AfxMessageLine(message).c_str());
+    ReportFailure(failure, nIDFallback);
+  }
+
+  // A warning about an input: "pellorin-cli: FILE: warning: WHAT (REASON)".
+  void ShowWarning(const AfxMessage& message) {
+    EndProgress();
+    std::fprintf(stderr, "pellorin-cli: %s\n", AfxMessageLine(message).c_str());
   }
 
   // Clears the progress line, so that what follows starts on a clean line.
@@ -217,7 +227,6 @@ class ConsoleStatus {
   std::chrono::steady_clock::time_point m_nextDraw{};
 };
 
-// Puts the earlier message box presenter back when the command ends.
 // A file name as a shell takes it back.
 std::string ShellWord(const std::string& word) {
   const bool plain = !word.empty() && word.find_first_not_of(
@@ -237,34 +246,21 @@ std::string InstallHint(const ConversionFiles& files) {
   return "to use it here: convert with --unicode, then pellorin-cli install " + ShellWord(files.ttfFile);
 }
 
-class PresenterScope {
- public:
-  explicit PresenterScope(MessageBoxPresenter presenter)
-      : m_previous(AfxSetMessageBoxPresenter(std::move(presenter))) {}
-  ~PresenterScope() { AfxSetMessageBoxPresenter(std::move(m_previous)); }
-  PresenterScope(const PresenterScope&) = delete;
-  PresenterScope& operator=(const PresenterScope&) = delete;
-
- private:
-  MessageBoxPresenter m_previous;
-};
-
-// The checks of the inputs: warnings, or with --strict errors that keep the
-// font from being written.
+// The checks of the inputs: warnings, or with --strict failures of an input
+// that keep the font from being written.
 class InputChecks {
  public:
-  InputChecks(const ConversionFiles& files, ConsoleStatus& console, bool strict)
-      : m_files(files), m_console(console), m_strict(strict) {}
+  InputChecks(const ConversionFiles& files, ConsoleStatus& console, CExitStatus& exitStatus, bool strict)
+      : m_files(files), m_console(console), m_exitStatus(exitStatus), m_strict(strict) {}
 
-  // A file that could not be opened has had its message already.
+  // A file that could not be opened has had its error line already.
   void PassDone(const PassResult& result) {
     if (!result.opened) return;
     const std::string& fileName = m_files.*RoleInfo(result.role).file;
     BdfHeader header;
-    int osError = 0;
     // A file that the reader could read but this cannot (it changed in
     // between) gives nothing to check.
-    if (!ReadBdfHeader(fileName, &header, &osError)) return;
+    if (!ReadBdfHeader(fileName, &header)) return;
     std::vector<InputProblem> problems = CheckBdfHeader(result.role, header);
     // A file that is no BDF font gives no glyph: saying so once is enough.
     if (header.startFont) {
@@ -284,12 +280,19 @@ class InputChecks {
     // reported once.
     if (!m_reported.insert(fileName + '\n' + problem.what).second) return;
     ++m_problems;
-    m_console.ShowMessageBox(AfxGetAppName(), AfxMessage((m_strict ? "error: " : "warning: ") + problem.what,
-                                                         fileName, problem.reason));
+    if (!m_strict) {
+      m_console.ShowWarning(AfxMessage("warning: " + problem.what, fileName, problem.reason));
+      return;
+    }
+    const CFileException failure(CFileException::What::input, "error: " + problem.what, fileName,
+                                 problem.reason);
+    m_console.ShowFailure(failure);
+    m_exitStatus.Add(failure);
   }
 
   const ConversionFiles& m_files;
   ConsoleStatus& m_console;
+  CExitStatus& m_exitStatus;
   bool m_strict;
   unsigned m_problems = 0;
   std::set<std::string> m_reported;
@@ -339,14 +342,17 @@ int RunConvert(int argc, char** argv) {
 
   const bool terminal = isatty(STDERR_FILENO) == 1;
   ConsoleStatus console(options.quiet, terminal);
-  PresenterScope presenter([&console](const std::string& appName, const AfxMessage& message) {
-    console.ShowMessageBox(appName, message);
-  });
+  CExitStatus exitStatus;
 
-  InputChecks checks(options.files, console, options.strict);
+  InputChecks checks(options.files, console, exitStatus, options.strict);
   ConversionHooks hooks{
       .passDone = [&checks](const PassResult& result) { checks.PassDone(result); },
       .mayWrite = [&checks](const ConversionOutcome& outcome) { return checks.MayWrite(outcome); },
+      .failed =
+          [&](const CFileException& failure) {
+            console.ShowFailure(failure);
+            exitStatus.Add(failure);
+          },
   };
 
   CGlyphStore store;
@@ -357,19 +363,22 @@ int RunConvert(int argc, char** argv) {
         options.files, store, builder,
         [&console](unsigned stringId, const std::string& text) { console.Show(stringId, text); },
         [&console](unsigned stringId) { return console.Wants(stringId); }, hooks);
-  } catch (const CFileException& error) {
-    // What the dialog's framework reports for a failed command.
-    error.ReportError();
-    return ExitInputFailed;
+  } catch (const CFileException& failure) {
+    // A read failure inside an input ends the run, as it ends the dialog's
+    // command.
+    console.ShowFailure(failure, AFX_IDP_FAILED_IO_ERROR_READ);
+    exitStatus.Add(failure);
+    return exitStatus.Value();
   }
   console.EndProgress();
   // Nothing was read: there is nothing to sum up.
-  if (outcome.outputIsAnInput) return ExitUsage;
+  if (outcome.outputIsAnInput) return exitStatus.Value();
   if (!options.quiet) PrintSummary(options, outcome);
 
-  if (outcome.writeWithheld) return ExitInputFailed;
-  if (!outcome.fontWritten) return ExitOutputFailed;
-  if (outcome.filesNotOpened > 0) return ExitInputFailed;
-  if (terminal && !options.quiet) std::fprintf(stderr, "%s\n", InstallHint(options.files).c_str());
-  return ExitSuccess;
+  // A font withheld by --strict was withheld for its inputs' failures, each
+  // counted as it was reported; whatever withholds it, it is never done.
+  if (outcome.writeWithheld) exitStatus.Add(CFileException::What::input);
+  if (exitStatus.Value() == ExitSuccess && terminal && !options.quiet)
+    std::fprintf(stderr, "%s\n", InstallHint(options.files).c_str());
+  return exitStatus.Value();
 }

@@ -64,23 +64,14 @@ ParseResult ParseInstallOptions(int argc, char** argv, InstallOptions& options) 
         return BadCommandLine("install", InstallUsage, OptionProblem(choice, argv, "a value"));
     }
   }
-  if (optind < argc) options.fontFile = argv[optind++];
+  if (optind < argc) {
+    if (*argv[optind] == '\0') return BadCommandLine("install", InstallUsage, "the font's name is empty");
+    options.fontFile = argv[optind++];
+  }
   if (optind < argc) {
     return BadCommandLine("install", InstallUsage, std::string("unexpected argument '") + argv[optind] + "'");
   }
   return ParseResult::Run;
-}
-
-int ExitStatusOf(InstallStatus status) {
-  switch (status) {
-    case InstallStatus::Done:
-      return ExitSuccess;
-    case InstallStatus::InputFailed:
-      return ExitInputFailed;
-    case InstallStatus::OutputFailed:
-      break;
-  }
-  return ExitOutputFailed;
 }
 
 }  // namespace
@@ -98,13 +89,14 @@ int RunInstall(int argc, char** argv) {
       break;
   }
 
-  UserFontPlaces places;
-  std::string error;
-  if (!UserFontPlacesFromEnvironment(&places, &error)) return Fail(error, ExitOutputFailed);
-
-  const InstallOutcome outcome = options.remove ? RemoveFontForUser(options.fontFile, places)
-                                                : InstallFontForUser(options.fontFile, places);
-  if (outcome.status != InstallStatus::Done) return Fail(outcome.error, ExitStatusOf(outcome.status));
+  InstallOutcome outcome;
+  try {
+    const UserFontPlaces places = UserFontPlacesFromEnvironment();
+    outcome = options.remove ? RemoveFontForUser(options.fontFile, places)
+                             : InstallFontForUser(options.fontFile, places);
+  } catch (const CFileException& failure) {
+    return Fail(failure);
+  }
 
   if (options.remove) {
     if (outcome.somethingRemoved) {
@@ -123,10 +115,10 @@ int RunInstall(int argc, char** argv) {
                    options.fontFile.c_str());
     }
   }
-  if (!outcome.cacheProblem.empty()) {
+  if (outcome.cacheProblem) {
     std::fflush(stdout);
     std::fprintf(stderr, "pellorin-cli: warning: %s; programs see the change after the next cache refresh\n",
-                 outcome.cacheProblem.c_str());
+                 outcome.cacheProblem->c_str());
   }
   return ExitSuccess;
 }

@@ -197,11 +197,10 @@ bool WritePngRows(png_structp writer, png_infop info, const std::uint8_t* grey, 
 }
 
 // The picture as a PNG file's bytes, compressed once into a buffer that grows
-// as libpng hands it bytes.
-bool EncodePng(const std::vector<std::uint8_t>& grey, int width, int height, std::vector<std::uint8_t>* png,
-               std::string* error) {
-  PngWriteState state{png, "out of memory"};
-  png->clear();
+// as libpng hands it bytes. Throws CFileException when libpng gives up.
+std::vector<std::uint8_t> EncodePng(const std::vector<std::uint8_t>& grey, int width, int height) {
+  std::vector<std::uint8_t> bytes;
+  PngWriteState state{&bytes, "out of memory"};
   png_structp writer = png_create_write_struct(PNG_LIBPNG_VER_STRING, &state, PngError, PngWarning);
   png_infop info = writer ? png_create_info_struct(writer) : nullptr;
   bool written = false;
@@ -210,15 +209,17 @@ bool EncodePng(const std::vector<std::uint8_t>& grey, int width, int height, std
     written = WritePngRows(writer, info, grey.data(), width, height);
   }
   png_destroy_write_struct(&writer, &info);
-  if (!written) *error = std::string("the picture cannot be encoded: ") + state.message;
-  return written;
+  if (!written) {
+    throw CFileException(CFileException::What::output,
+                         std::string("the picture cannot be encoded: ") + state.message);
+  }
+  return bytes;
 }
 
-// Why `utf8` cannot be drawn: the first character that Shift_JIS X0213 does
-// not hold, or the first byte that is not UTF-8. Empty when it can.
-std::string TextProblem(const std::string& utf8, std::string* sjis) {
-  std::size_t stoppedAt = 0;
-  if (CIconv("SHIFT_JISX0213", "UTF-8").Convert(utf8, sjis, &stoppedAt)) return "";
+// Why `utf8` cannot be drawn, the system's converter having stopped at byte
+// `stoppedAt`: the first character that Shift_JIS X0213 does not hold, or the
+// first byte that is not UTF-8.
+std::string TextProblem(const std::string& utf8, std::size_t stoppedAt) {
   const std::string_view rest = std::string_view(utf8).substr(stoppedAt);
   const std::size_t length = AfxUtf8CharacterLength(rest);
   std::string codePoint;
@@ -241,7 +242,80 @@ std::string TextProblem(const std::string& utf8, std::string* sjis) {
          std::to_string(characterNumber) + ")";
 }
 
+// `utf8` as the Shift_JIS X0213 text to draw. Throws CFileException when it
+// cannot be drawn, naming the first character that Shift_JIS X0213 does not
+// hold, or the first byte that is not UTF-8.
+std::string SjisTextOf(const std::string& utf8) {
+  std::string sjis;
+  std::size_t stoppedAt = 0;
+  if (CIconv("SHIFT_JISX0213", "UTF-8").Convert(utf8, &sjis, &stoppedAt)) return sjis;
+  throw CFileException(CFileException::What::input, TextProblem(utf8, stoppedAt));
+}
+
 constexpr char StandardOutputName[] = "-";
+
+// Draws the picture and writes it; throws CFileException for whatever
+// keeps it from being done.
+void Preview(const PreviewOptions& options) {
+  if (IsSameFile(options.pictureFile, options.fontFile)) {
+    CFileException failure(CFileException::What::request, "the picture %1 is the same file as the font %2",
+                           options.pictureFile);
+    failure.m_strOtherFileName = options.fontFile;
+    throw failure;
+  }
+
+  const std::string sjisText = options.hasText ? SjisTextOf(options.utf8Text) : std::string(SampleText);
+
+  CSjisTextRenderer renderer;
+  CFileException failure;
+  if (!renderer.Open(options.fontFile, PreviewPpem, &failure)) {
+    failure.m_strPrompt = "the font cannot be used";
+    throw failure;
+  }
+  InkRaster raster = renderer.Render(sjisText);
+  // Blank paper alone does not tell a font without ink (one converted from
+  // inputs that could not be read) from a text without it.
+  if (std::find(raster.pixels.begin(), raster.pixels.end(), 1) == raster.pixels.end() &&
+      !renderer.HasInkedGlyph()) {
+    std::fprintf(stderr, "pellorin-cli: %s\n",
+                 AfxMessageLine(AfxMessage("warning: the font has no glyph with ink: the picture is blank",
+                                           options.fontFile, ""))
+                     .c_str());
+  }
+
+  if ((raster.width + 2L * PreviewMargin) * options.scale > MaxPictureSide ||
+      (raster.height + 2L * PreviewMargin) * options.scale > MaxPictureSide) {
+    throw CFileException(CFileException::What::input, "the text is too large for one picture");
+  }
+  int width = 0;
+  int height = 0;
+  std::vector<std::uint8_t> grey = PaintPicture(raster, options.scale, &width, &height);
+  const std::vector<std::uint8_t> png = EncodePng(grey, width, height);
+
+  if (options.pictureFile == StandardOutputName) {
+    if (int osError = WriteAll(STDOUT_FILENO, png.data(), png.size())) {
+      throw CFileException(CFileException::What::output, "the picture cannot be written", "standard output",
+                           osError);
+    }
+    return;
+  }
+  CReplacingFile picture(options.pictureFile);
+  if (!picture.Open(&failure)) {
+    failure.m_strPrompt = "the picture cannot be created";
+    throw failure;
+  }
+  try {
+    picture.Write(png.data(), static_cast<unsigned>(png.size()));
+    picture.Commit();
+  } catch (CFileException& error) {
+    error.m_what = CFileException::What::output;
+    error.m_strFileName = options.pictureFile;
+    error.m_strPrompt = "the picture cannot be written";
+    throw;
+  }
+  std::cout << "wrote " << AfxDisplayFileName(options.pictureFile) << " (" << width << " x " << height
+            << " pixels)\n";
+}
 
 }  // namespace
 
@@ -257,64 +331,10 @@ int RunPreview(int argc, char** argv) {
       break;
   }
 
-  if (IsSameFile(options.pictureFile, options.fontFile)) {
-    Fail("the picture " + AfxDisplayFileName(options.pictureFile) + " is the same file as the font " +
-         AfxDisplayFileName(options.fontFile));
-    return ExitUsage;
-  }
-
-  std::string sjisText = SampleText;
-  if (options.hasText) {
-    std::string problem = TextProblem(options.utf8Text, &sjisText);
-    if (!problem.empty()) return Fail(problem);
-  }
-
-  CSjisTextRenderer renderer;
-  std::string error;
-  if (!renderer.Open(options.fontFile, PreviewPpem, &error))
-    return FailOnFile(options.fontFile, "the font cannot be used", error, ExitInputFailed);
-  InkRaster raster = renderer.Render(sjisText);
-  // Blank paper alone does not tell a font without ink (one converted from
-  // inputs that could not be read) from a text without it.
-  if (std::find(raster.pixels.begin(), raster.pixels.end(), 1) == raster.pixels.end() &&
-      !renderer.HasInkedGlyph()) {
-    std::fprintf(stderr, "pellorin-cli: %s\n",
-                 AfxMessageLine(AfxMessage("warning: the font has no glyph with ink: the picture is blank",
-                                           options.fontFile, ""))
-                     .c_str());
-  }
-
-  if ((raster.width + 2L * PreviewMargin) * options.scale > MaxPictureSide ||
-      (raster.height + 2L * PreviewMargin) * options.scale > MaxPictureSide) {
-    return Fail("the text is too large for one picture");
-  }
-  int width = 0;
-  int height = 0;
-  std::vector<std::uint8_t> grey = PaintPicture(raster, options.scale, &width, &height);
-  std::vector<std::uint8_t> png;
-  if (!EncodePng(grey, width, height, &png, &error)) return Fail(error);
-
-  if (options.pictureFile == StandardOutputName) {
-    if (int error = WriteAll(STDOUT_FILENO, png.data(), png.size())) {
-      return FailOnFile("standard output", "the picture cannot be written", AfxOsErrorText(error),
-                        ExitOutputFailed);
-    }
-    return ExitSuccess;
-  }
-  CReplacingFile picture(options.pictureFile);
-  int osError = 0;
-  if (!picture.Open(&osError)) {
-    return FailOnFile(options.pictureFile, "the picture cannot be created", AfxOsErrorText(osError),
-                      ExitOutputFailed);
-  }
   try {
-    picture.Write(png.data(), static_cast<unsigned>(png.size()));
-    picture.Commit();
-  } catch (const CFileException& e) {
-    return FailOnFile(options.pictureFile, "the picture cannot be written", AfxOsErrorText(e.m_lOsError),
-                      ExitOutputFailed);
+    Preview(options);
+  } catch (const CFileException& failure) {
+    return Fail(failure);
   }
-  std::cout << "wrote " << AfxDisplayFileName(options.pictureFile) << " (" << width << " x " << height
-            << " pixels)\n";
   return ExitSuccess;
 }

@@ -39,8 +39,8 @@ const std::string SplitHelp =
     "off and counted.\n"
     "\n"
     "Exit status: 0 done; 1 the font cannot be read or is not a 12-pixel Unicode\n"
-    "BDF or PCF font, or the folder cannot be written (no file is left then); 64\n"
-    "a bad command line.\n";
+    "BDF or PCF font; 2 the folder cannot be written (no file is left then); 64 a\n"
+    "bad command line, or an output would replace the font.\n";
 
 struct SplitOptions {
   std::string sourceFile;
@@ -80,39 +80,41 @@ ParseResult ParseSplitOptions(int argc, char** argv, SplitOptions& options) {
   return ParseResult::Run;
 }
 
-// A failure on one of the files that split writes. It names the file as the
-// user will look for it, not the new file beside it that the failing call
-// was made on.
-struct OutputFailure {
-  std::string fileName;
-  const char* what;
-  int osError;
-};
+constexpr char CreateFailed[] = "the BDF file cannot be created";
+constexpr char WriteFailed[] = "the BDF file cannot be written";
 
 // Puts the three files in place, all or none: each is written whole before
 // any target changes, and when one cannot be put in place the others keep
-// (or get back) their old content.
+// (or get back) their old content. A failure names the file as the user will
+// look for it, not the new file beside it that the failing call was made on.
 void ReplaceCellFontFiles(const std::vector<std::string>& targetNames,
                           const std::vector<std::string>& texts) {
   std::vector<std::unique_ptr<CReplacingFile>> outputs;
   std::vector<CReplacingFile*> files;
   for (std::size_t i = 0; i < targetNames.size(); ++i) {
     outputs.push_back(std::make_unique<CReplacingFile>(targetNames[i]));
-    int osError = 0;
-    if (!outputs.back()->Open(&osError))
-      throw OutputFailure{targetNames[i], "the BDF file cannot be created", osError};
+    CFileException failure;
+    if (!outputs.back()->Open(&failure)) {
+      failure.m_strPrompt = CreateFailed;
+      throw failure;
+    }
     try {
       outputs.back()->Write(texts[i].data(), static_cast<unsigned>(texts[i].size()));
-    } catch (const CFileException& e) {
-      throw OutputFailure{targetNames[i], "the BDF file cannot be written", e.m_lOsError};
+    } catch (CFileException& error) {
+      error.m_what = CFileException::What::output;
+      error.m_strFileName = targetNames[i];
+      error.m_strPrompt = WriteFailed;
+      throw;
     }
     files.push_back(outputs.back().get());
   }
   try {
     CReplacingFile::CommitAll(files);
-  } catch (const CFileException& e) {
-    // The failure names the target it met.
-    throw OutputFailure{e.m_strFileName, "the BDF file cannot be written", e.m_lOsError};
+  } catch (CFileException& error) {
+    // It names the target it met.
+    error.m_what = CFileException::What::output;
+    error.m_strPrompt = WriteFailed;
+    throw;
   }
 }
 
@@ -144,15 +146,16 @@ int RunSplit(int argc, char** argv) {
       break;
   }
 
-  // Splitting a font over itself would lose it: refused before it is read.
-  for (const std::string& target : CellFontFileNames(options.folder)) {
-    if (!IsSameFile(target, options.sourceFile)) continue;
-    Fail("the output " + AfxDisplayFileName(target) + " is the same file as the font to split, " +
-         AfxDisplayFileName(options.sourceFile));
-    return ExitUsage;
-  }
-
   try {
+    // Splitting a font over itself would lose it: refused before it is read.
+    for (const std::string& target : CellFontFileNames(options.folder)) {
+      if (!IsSameFile(target, options.sourceFile)) continue;
+      CFileException failure(CFileException::What::request,
+                             "the output %1 is the same file as the font to split, %2", target);
+      failure.m_strOtherFileName = options.sourceFile;
+      throw failure;
+    }
+
     std::string bytes = ReadSourceFontFile(options.sourceFile);
     CUnicodeBitmapFont source(options.sourceFile, UnpackedSourceFont(options.sourceFile, std::move(bytes)));
     std::vector<CellFontFile> cellFonts = SplitIntoCellFonts(source);
@@ -169,13 +172,8 @@ int RunSplit(int argc, char** argv) {
       std::cout << AfxDisplayFileName(targetNames[i]) << ": " << cellFonts[i].font.glyphs.size()
                 << " glyphs, " << cellFonts[i].clippedPixels << " pixels clipped\n";
     }
-  } catch (const OutputFailure& failure) {
-    return FailOnFile(failure.fileName, failure.what, AfxOsErrorText(failure.osError), ExitInputFailed);
-  } catch (const CFileException& e) {
-    return FailOnFile(e.m_strFileName, "the font cannot be read", AfxOsErrorText(e.m_lOsError),
-                      ExitInputFailed);
-  } catch (const std::runtime_error& e) {
-    return Fail(e.what());
+  } catch (const CFileException& failure) {
+    return Fail(failure);
   }
   return ExitSuccess;
 }

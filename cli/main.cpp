@@ -8,9 +8,11 @@
 #include <string>
 #include <string_view>
 
+#include "CommandLine.h"
 #include "Commands.h"
 #include "framework/AfxCore.h"
-#include "res/Resource.h"
+#include "res/StringTable.h"
+#include "res/Version.h"
 
 namespace {
 
@@ -82,10 +84,15 @@ int Dispatch(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  // Message boxes become "pellorin-cli: TEXT" lines on standard error.
+  AfxSetStringTable(ResFindString);
+  // A message box would be a "pellorin-cli: TEXT" line on standard error.
   AfxSetAppName("pellorin-cli");
   try {
     return Dispatch(argc, argv);
+  } catch (const CFileException& failure) {
+    // Each command reports its own failures; this is where one it did not
+    // expect would end.
+    return Fail(failure);
   } catch (const std::exception& error) {
     // Only what no command expects gets here (memory exhausted, say).
     std::fprintf(stderr, "pellorin-cli: %s\n", error.what());

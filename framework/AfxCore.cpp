@@ -7,6 +7,12 @@
 
 namespace {
 
+constinit AfxStringTable TheStringTable = nullptr;
+
+const char* FindString(unsigned id) {
+  return TheStringTable ? TheStringTable(id) : nullptr;
+}
+
 std::string& AppName() {
   static std::string name = "pellorin";
   return name;
@@ -58,8 +64,8 @@ void WriteHex4(char* out, std::uint16_t value) {
   for (std::size_t i = 0; i < Hex4Length; ++i) out[i] = HexDigits[(value >> (12 - 4 * i)) & 0xF];
 }
 
-std::string_view FindString(unsigned id) {
-  const char* text = ResFindString(id);
+std::string_view FindFormat(unsigned id) {
+  const char* text = FindString(id);
   return text ? std::string_view(text) : std::string_view();
 }
 
@@ -143,6 +149,7 @@ std::string AfxOsErrorText(int osError) {
 }
 
 std::string AfxMessageLine(const AfxMessage& message) {
+  if (message.text.empty()) return AfxMessageDetail(message);
   std::string line;
   if (!message.fileName.empty()) line = AfxDisplayFileName(message.fileName) + ": ";
   line += message.text;
@@ -157,8 +164,12 @@ std::string AfxMessageDetail(const AfxMessage& message) {
   return detail;
 }
 
+void AfxSetStringTable(AfxStringTable table) {
+  TheStringTable = table;
+}
+
 std::string AfxLoadString(unsigned id) {
-  const char* text = ResFindString(id);
+  const char* text = FindString(id);
   return text ? std::string(text) : std::string();
 }
 
@@ -170,7 +181,7 @@ std::string AfxFormatString(unsigned id, std::uint16_t value) {
   return CStringFormat(id).Format(value);
 }
 
-CStringFormat::CStringFormat(unsigned id) : m_literals(LiteralRuns(FindString(id))) {
+CStringFormat::CStringFormat(unsigned id) : m_literals(LiteralRuns(FindFormat(id))) {
   m_numberText = m_literals.front();
   for (std::size_t i = 1; i < m_literals.size(); ++i) {
     m_numberPlaces.push_back(m_numberText.size());
@@ -196,7 +207,7 @@ const std::string& CStringFormat::Format(std::uint16_t value) {
 }
 
 std::string AfxFormatString2(unsigned id, std::string_view text1, std::string_view text2) {
-  const std::string_view format = FindString(id);
+  const std::string_view format = FindFormat(id);
   std::string out;
   for (std::size_t i = 0; i < format.size(); ++i) {
     if (format[i] == '%' && i + 1 < format.size() && (format[i + 1] == '1' || format[i + 1] == '2')) {
@@ -224,10 +235,6 @@ MessageBoxPresenter AfxSetMessageBoxPresenter(MessageBoxPresenter presenter) {
 
 int AfxMessageBox(unsigned idPrompt, unsigned type, unsigned /*idHelp*/) {
   return AfxMessageBox(AfxLoadString(idPrompt), type);
-}
-
-int AfxMessageBox(unsigned idPrompt, const std::string& fileName, int osError, unsigned type) {
-  return AfxMessageBox(AfxMessage(AfxLoadString(idPrompt), fileName, AfxOsErrorText(osError)), type);
 }
 
 int AfxMessageBox(const AfxMessage& message, unsigned /*type*/) {

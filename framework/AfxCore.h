@@ -11,17 +11,21 @@
 #include <utility>
 #include <vector>
 
+#include "AfxRes.h"
+
 constexpr int IDOK = 1;
 constexpr int IDCANCEL = 2;
 constexpr unsigned MB_OK = 0x0000;
 
-// The lookup of the string table, which the application's resources define:
-// the UTF-8 text of string `id`, or nullptr when the table has none.
-const char* ResFindString(unsigned id);
+// The application's string table: the UTF-8 text of string `id`, or nullptr
+// when the table has none.
+using AfxStringTable = const char* (*)(unsigned id);
 
-// The framework's own string, which the resources hold beside the
-// program's: a file error that ended a command.
-constexpr unsigned AFX_IDP_FAILED_IO_ERROR_READ = 0xF104;
+// Hands the framework the application's string table. The framework holds no
+// strings of its own (as MFC finds them in the resource module that the
+// application names): a program hands over its table at start, before it
+// loads a string. Without a table every string is empty.
+void AfxSetStringTable(AfxStringTable table);
 
 // The text of string resource `id`; empty when the table has no such entry.
 std::string AfxLoadString(unsigned id);
@@ -81,7 +85,8 @@ struct AfxMessage {
 };
 
 // The message as one line: "FILE: TEXT (REASON)", each part only when it is
-// there, the file name as AfxDisplayFileName shows it.
+// there, the file name as AfxDisplayFileName shows it; without a text,
+// "FILE: REASON".
 std::string AfxMessageLine(const AfxMessage& message);
 // What a box shows under the main text: "FILE: REASON", or either alone.
 std::string AfxMessageDetail(const AfxMessage& message);
@@ -110,8 +115,6 @@ MessageBoxPresenter AfxSetMessageBoxPresenter(MessageBoxPresenter presenter);
 // Shows string resource `idPrompt` with an OK button and returns IDOK once the
 // box has been dismissed.
 int AfxMessageBox(unsigned idPrompt, unsigned type = MB_OK, unsigned idHelp = 0);
-// Shows string resource `idPrompt` about the file `fileName`, which failed
-// with `osError`.
-int AfxMessageBox(unsigned idPrompt, const std::string& fileName, int osError, unsigned type = MB_OK);
-// Shows a message that is not only a resource, such as a file error's reason.
+// Shows a message that is not only a resource: a failure with its file and
+// reason (CFileException::ReportError), or a text made from a format.
 int AfxMessageBox(const AfxMessage& message, unsigned type = MB_OK);

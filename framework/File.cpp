@@ -9,8 +9,6 @@
 #include <cstdio>
 #include <limits>
 
-#include "AfxCore.h"
-
 namespace {
 
 // Small writes gather up to this much before they go to the system; a
@@ -19,19 +17,6 @@ constexpr std::size_t WriteBufferSize = 64 * 1024;
 constexpr std::size_t ReadChunkSize = 64 * 1024;
 
 }  // namespace
-
-CFileException::CFileException(int osError, std::string fileName)
-    : std::runtime_error(fileName + ": " + AfxOsErrorText(osError)),
-      m_lOsError(osError),
-      m_strFileName(std::move(fileName)) {}
-
-std::string CFileException::GetErrorMessage() const {
-  return what();
-}
-
-void CFileException::ReportError() const {
-  AfxMessageBox(AFX_IDP_FAILED_IO_ERROR_READ, m_strFileName, m_lOsError);
-}
 
 void CFileFaults::FailNth(FileOp op, unsigned n, int osError) {
   s_plan.armed = true;
@@ -86,9 +71,11 @@ CFile::~CFile() {
   }
 }
 
-bool CFile::Open(const std::string& fileName, unsigned openFlags, int* osError) {
+bool CFile::Open(const std::string& fileName, unsigned openFlags, CFileException* pError) {
+  const bool writes = (openFlags & 0x3) != modeRead || (openFlags & (modeCreate | modeCreateNew)) != 0;
+  const CFileException::What what = writes ? CFileException::What::output : CFileException::What::input;
   auto refuse = [&](int error) {
-    if (osError) *osError = error;
+    if (pError) *pError = CFileException(error, fileName, what);
     errno = error;
     return false;
   };
@@ -132,6 +119,7 @@ bool CFile::Open(const std::string& fileName, unsigned openFlags, int* osError) 
   if (flags & O_NONBLOCK) ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
 
   Attach(fd, fileName);
+  m_what = what;
   return true;
 }
 
@@ -144,13 +132,16 @@ void CFile::Attach(int fd, const std::string& fileName) {
   }
   m_fd = fd;
   m_strFileName = fileName;
+  const int access = ::fcntl(fd, F_GETFL);
+  m_what = access >= 0 && (access & O_ACCMODE) == O_RDONLY ? CFileException::What::input
+                                                           : CFileException::What::output;
   m_position = 0;
   m_pending.clear();
   m_pendingStart = 0;
 }
 
 void CFile::Fail(int osError) const {
-  throw CFileException(osError, m_strFileName);
+  throw CFileException(osError, m_strFileName, m_what);
 }
 
 void CFile::Check(FileOp op) const {
@@ -299,11 +290,13 @@ void CFile::SetLength(std::uint64_t length) {
 }
 
 void CFile::Rename(const std::string& oldName, const std::string& newName) {
-  if (int injected = CFileFaults::CountCall(FileOp::Rename)) throw CFileException(injected, oldName);
-  if (::rename(oldName.c_str(), newName.c_str()) != 0) throw CFileException(errno, oldName);
+  constexpr auto output = CFileException::What::output;
+  if (int injected = CFileFaults::CountCall(FileOp::Rename)) throw CFileException(injected, oldName, output);
+  if (::rename(oldName.c_str(), newName.c_str()) != 0) throw CFileException(errno, oldName, output);
 }
 
 void CFile::Remove(const std::string& fileName) {
-  if (int injected = CFileFaults::CountCall(FileOp::Remove)) throw CFileException(injected, fileName);
-  if (::unlink(fileName.c_str()) != 0) throw CFileException(errno, fileName);
+  constexpr auto output = CFileException::What::output;
+  if (int injected = CFileFaults::CountCall(FileOp::Remove)) throw CFileException(injected, fileName, output);
+  if (::unlink(fileName.c_str()) != 0) throw CFileException(errno, fileName, output);
 }

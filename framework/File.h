@@ -6,28 +6,20 @@
 // positions, the file's final content) is exactly what an unbuffered file
 // would give; Flush hands pending bytes to the system.
 //
-// Open reports failure by its result. Every failure after Open throws
-// CFileException with the system's reason and the file's name.
+// Open reports failure by its result, with the details in the
+// CFileException the caller passes, as MFC's CFile::Open does. Every failure
+// after Open throws CFileException with the system's reason and the file's
+// name: an input's when the file was opened for reading only, an output's
+// when for writing.
 #pragma once
 
 #include <cstdint>
 #include <stdexcept>
+#include <cstring>
 #include <string>
 #include <vector>
 
-class CFileException : public std::runtime_error {
- public:
-  CFileException(int osError, std::string fileName);
-
-  // errno of the failed call.
-  int m_lOsError;
-  std::string m_strFileName;
-
-  // The file name followed by the system's reason.
-  std::string GetErrorMessage() const;
-  // Tells the user, in a message box, which file failed and why.
-  void ReportError() const;
-};
+#include "FileException.h"
 
 // The operations the fault seam can make fail.
 enum class FileOp { Open, Read, Write, Seek, Flush, GetPosition, Sync, Rename, Remove, Link, Count_ };
@@ -101,11 +93,13 @@ class CFile {
   CFile(const CFile&) = delete;
   CFile& operator=(const CFile&) = delete;
 
-  // False when the file cannot be opened; `osError`, when given, receives
-  // errno. A folder is never opened.
-  bool Open(const std::string& fileName, unsigned openFlags, int* osError = nullptr);
+  // False when the file cannot be opened; `pError`, when given, receives the
+  // failure (errno, the file, an input's or an output's by `openFlags`). A
+  // folder is never opened.
+  bool Open(const std::string& fileName, unsigned openFlags, CFileException* pError = nullptr);
   // Takes over an open descriptor (closing the file held before); `fileName`
-  // is the name its failures carry.
+  // is the name its failures carry, an output's unless it is open for
+  // reading only.
   void Attach(int fd, const std::string& fileName);
 
   // Bytes read, fewer than `count` only at the end of the file, 0 there.
@@ -146,7 +140,8 @@ class CFile {
 
   int m_fd = -1;
   std::string m_strFileName;
-  std::uint64_t m_position = 0;  // the logical position the caller sees
+  CFileException::What m_what = CFileException::What::input;  // what its failures keep from being done
+  std::uint64_t m_position = 0;                               // the logical position the caller sees
   // Bytes written since the last flush, for [m_pendingStart, +size).
   std::vector<unsigned char> m_pending;
   std::uint64_t m_pendingStart = 0;

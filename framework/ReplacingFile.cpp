@@ -127,7 +127,7 @@ CReplacingFile::~CReplacingFile() {
 }
 
 void CReplacingFile::Fail(int osError) const {
-  throw CFileException(osError, m_targetName);
+  throw CFileException(osError, m_targetName, CFileException::What::output);
 }
 
 int CReplacingFile::Plan() {
@@ -182,7 +182,7 @@ int CReplacingFile::Plan() {
   return 0;
 }
 
-bool CReplacingFile::Open(int* osError) {
+bool CReplacingFile::Open(CFileException* pError) {
   Discard();
   int error = Plan();
   if (error == 0) {
@@ -207,18 +207,11 @@ bool CReplacingFile::Open(int* osError) {
   }
   if (error != 0) {
     CloseAll();
-    if (osError) *osError = error;
+    if (pError) *pError = CFileException(error, m_targetName, CFileException::What::output);
     return false;
   }
   m_open = true;
   return true;
-}
-
-bool CReplacingFile::Open(std::string* error) {
-  int osError = 0;
-  if (Open(&osError)) return true;
-  if (error) *error = "cannot create " + m_targetName + ": " + std::strerror(osError);
-  return false;
 }
 
 int CReplacingFile::CreateTemporary() {
@@ -229,7 +222,9 @@ int CReplacingFile::CreateTemporary() {
     // The name is kept for a signal's clean-up before the file can exist.
     CInterruptBlock block;
     const int slot = CInterruptCleanup::Register(candidate);
-    if (m_file.Open(candidate, CFile::modeCreateNew | CFile::modeReadWrite | CFile::shareExclusive, &error)) {
+    CFileException failure;
+    if (m_file.Open(candidate, CFile::modeCreateNew | CFile::modeReadWrite | CFile::shareExclusive,
+                    &failure)) {
       m_temporaryName = std::move(candidate);
       m_cleanupSlot = slot;
       m_file.SetFilePath(m_targetName);
@@ -240,6 +235,7 @@ int CReplacingFile::CreateTemporary() {
     CInterruptCleanup::Unregister(slot);
     // A name already taken, perhaps by a killed run's leftover, is passed
     // over and never opened.
+    error = failure.m_lOsError;
     if (error != EEXIST) return error;
   }
   return error;
@@ -257,9 +253,10 @@ int CReplacingFile::OpenStaging() {
 
 int CReplacingFile::OpenInPlace() {
   if (m_oldStatus.st_size < 0 || static_cast<std::uint64_t>(m_oldStatus.st_size) > MaxOldBytes) return EFBIG;
-  int error = 0;
   // Read as well as written: the old bytes must be kept to be put back.
-  if (!m_target.Open(m_resolvedName, CFile::modeReadWrite | CFile::shareExclusive, &error)) return error;
+  CFileException failure;
+  if (!m_target.Open(m_resolvedName, CFile::modeReadWrite | CFile::shareExclusive, &failure))
+    return failure.m_lOsError;
   m_target.SetFilePath(m_targetName);
   return OpenStaging();
 }

@@ -43,12 +43,11 @@ class CReplacingFile {
   CReplacingFile& operator=(const CReplacingFile&) = delete;
 
   // Prepares the file that the writer fills, open for reading and writing.
-  // False when the target cannot be written (`osError` receives errno): it
-  // names a folder, the user may not write it, or its folder cannot take a
-  // new file and the target does not exist yet.
-  bool Open(int* osError = nullptr);
-  // The same, with "cannot create NAME: REASON" in `error`.
-  bool Open(std::string* error);
+  // False when the target cannot be written: it names a folder, the user may
+  // not write it, or its folder cannot take a new file and the target does
+  // not exist yet. `pError`, when given, receives the failure: an output's,
+  // naming the target, with errno.
+  bool Open(CFileException* pError = nullptr);
 
   // The file the writer fills, for writing and reading back. Its operations
   // throw CFileException naming the target.

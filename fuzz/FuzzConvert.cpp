@@ -17,6 +17,7 @@
 #include "app/convert/ConversionDriver.h"
 #include "bdf/GlyphStore.h"
 #include "tests/support/Files.h"
+#include "res/Resource.h"
 #include "ttf/TtfBuilder.h"
 
 namespace {
@@ -89,10 +90,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // Kept across inputs, as the dialog keeps them across conversions.
   static CGlyphStore store;
   static CTtfBuilder builder;
-  ConversionOutcome outcome = RunConversion(files, store, builder, [](unsigned, const std::string&) {});
+  unsigned failuresHandedOver = 0;
+  ConversionHooks hooks;
+  hooks.failed = [&failuresHandedOver](const CFileException& failure) {
+    ++failuresHandedOver;
+    if (failure.m_what != CFileException::What::input || failure.m_nIDPrompt != IDS_BDF_OPEN_FAILED)
+      FuzzFailure("the only failure is an input that cannot be opened");
+  };
+  ConversionOutcome outcome = RunConversion(
+      files, store, builder, [](unsigned, const std::string&) {}, {}, hooks);
 
   if (outcome.filesNotOpened != PieceFileNames.size() - pieceCount)
     FuzzFailure("only missing files fail to open");
+  if (failuresHandedOver != outcome.filesNotOpened) FuzzFailure("each file not opened is handed over once");
   if (!outcome.fontWritten) FuzzFailure("the font is written");
   if (files.edition == Edition::Default && std::filesystem::file_size(files.ttfFile) != FontFileLength) {
     FuzzFailure("the font has the wrong size");

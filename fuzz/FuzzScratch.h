@@ -1,19 +1,14 @@
-// The scratch folder of one fuzzing process, removed when the process ends,
-// and the message-box presenter that drops every box: a fuzzing run has no
-// user to show them to, and standard error must stay readable for the
-// sanitizers' reports.
+// A private folder for one fuzzing process, removed when the process ends.
+// The code under test shows no message box: its failures come back to the
+// target, so standard error stays free for the sanitizers' reports.
 #pragma once
 
 #include <cstdio>
 #include <cstdlib>
 
-#include "framework/AfxCore.h"
 #include "tests/support/ScratchDir.h"
 
 struct FuzzScratch {
-  FuzzScratch() {
-    AfxSetMessageBoxPresenter([](const std::string&, const std::string&) {});
-  }
   // Its files are written with plain stream calls, so that the fault
   // counters of CFile see nothing of the harness.
   ScratchDir folder;

@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "FuzzScratch.h"
+#include "app/split/BdfWriter.h"
 #include "app/split/CellPlacement.h"
 #include "app/split/UnicodeBitmapFont.h"
-#include "app/split/BdfWriter.h"
 #include "bdf/GlyphStore.h"
 
 namespace {
@@ -98,9 +98,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       CheckCells(source, file);
       CheckWrittenFile(file);
     }
-  } catch (const CSourceFontError& e) {
-    if (std::string_view(e.what()).substr(0, SourceName.size() + 2) != SourceName + ": ") {
-      FuzzFailure("a refusal names the source");
+  } catch (const CFileException& e) {
+    if (e.m_strFileName != SourceName || e.m_what != CFileException::What::input ||
+        e.GetErrorMessage().substr(0, SourceName.size() + 2) != SourceName + ": ") {
+      FuzzFailure("a refusal names the source as an input it cannot use");
     }
   }
   return 0;

@@ -4,6 +4,7 @@
 
 #include "Resource.h"
 #include "VersionInfo.h"
+#include "res/Version.h"
 
 namespace {
 

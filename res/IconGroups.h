@@ -1,20 +1,8 @@
-// Icon groups: each holds the same picture at the sizes a window system asks
-// for (a big icon for the task switcher, a small one for the title bar).
+// The icon groups of Pellorin, in the framework's shape
+// (framework/qt/WinResources.h).
 #pragma once
 
-#include <cstddef>
-
-struct IconImage {
-  int width;
-  int height;
-  const char* const* xpm;  // the picture as XPM source lines, 16 colours
-};
-
-struct IconGroup {
-  unsigned id;
-  const IconImage* images;
-  std::size_t imageCount;
-};
+#include "framework/qt/WinResources.h"
 
 // The icon group `id`, or nullptr when there is none.
 const IconGroup* ResFindIconGroup(unsigned id);

@@ -1,5 +1,5 @@
-// Resource ids of Pellorin. The string table's lookup, ResFindString, is
-// declared by the framework (framework/AfxCore.h) and defined here in res/.
+// Resource ids of Pellorin. The string table's lookup is ResFindString
+// (StringTable.h), which a program hands the framework at start.
 #pragma once
 
 // String table.
@@ -36,5 +36,5 @@
 #define IDC_TTF_FILE 1007
 #define IDC_FONT_TEST 1008
 
-// Version resource: PELLORIN_VERSION_TEXT and its numbers.
-#include "res/Version.h"
+// The version resource's text and numbers are the project's version, which
+// CMake writes into res/Version.h (VersionInfo.h holds the resource).

@@ -1,7 +1,9 @@
+#include "StringTable.h"
+
 #include <cstddef>
 
 #include "Resource.h"
-#include "framework/AfxCore.h"
+#include "framework/AfxRes.h"
 
 namespace {
 

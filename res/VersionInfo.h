@@ -3,13 +3,8 @@
 // from the project's version (res/Version.h, made by CMake).
 #pragma once
 
-#include "Resource.h"
-
-struct VersionInfo {
-  unsigned short fileVersion[4];  // also the product version
-  const char* versionText;
-  const char* fileDescription;  // the main dialog's caption
-};
+#include "framework/qt/WinResources.h"
+#include "res/Version.h"
 
 inline constexpr VersionInfo PellorinVersionInfo = {{PELLORIN_VERSION_MAJOR, PELLORIN_VERSION_MINOR, 0, 0},
                                                     PELLORIN_VERSION_TEXT,

@@ -26,6 +26,7 @@
 #include "Os2Table.h"
 #include "TableBytes.h"
 #include "UnicodeGlyphMap.h"
+#include "framework/FileException.h"
 
 class CTtfBuilder {
  public:
@@ -41,12 +42,11 @@ class CTtfBuilder {
   // Places one glyph: its metrics and its packed image. False, changing
   // nothing, when the code has no glyph id.
   bool AddGlyph(std::uint16_t code, const std::uint8_t* rows);
-  // Writes the font. False after a message box (string 2: cannot be created;
-  // string 1: a later failure) has told the user; an existing file at `path`
-  // is then left as it was.
-  bool WriteFile(const std::string& path);
-  // The string id that the last WriteFile showed, or 0 after a success.
-  unsigned LastWriteFailure() const { return m_lastWriteFailure; }
+  // Writes the font. False when it could not be written: an existing file at
+  // `path` is then left as it was, and `pError`, when given, receives the
+  // failure (an output's, naming `path`, with errno): string 2 when the file
+  // cannot be created, string 1 for a later failure.
+  bool WriteFile(const std::string& path, CFileException* pError = nullptr);
 
   // Shift_JIS code to glyph id, 0 for a code without glyph. Valid after Prepare.
   std::uint16_t LookupGlyphId(std::uint16_t code) const;

@@ -7,10 +7,10 @@
 // holds the file's bytes, padding included, so nothing is read back.
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "TtfBuilder.h"
-#include "framework/AfxCore.h"
 #include "framework/File.h"
 #include "framework/ReplacingFile.h"
 #include "res/Resource.h"
@@ -54,26 +54,28 @@ std::vector<std::uint8_t> CTtfBuilder::Serialise() const {
   return SerialiseFont(Tables(placed));
 }
 
-bool CTtfBuilder::WriteFile(const std::string& path) {
-  // The message names the font as the user gave it, not the new file
-  // beside it that the failing call was made on.
-  auto fail = [this, &path](unsigned messageId, int osError) {
-    m_lastWriteFailure = messageId;
-    AfxMessageBox(messageId, path, osError, MB_OK);
+bool CTtfBuilder::WriteFile(const std::string& path, CFileException* pError) {
+  // The failure names the font as the user gave it, not the new file beside
+  // it that the failing call was made on; the user learns of it from
+  // whoever asked for the font.
+  auto fail = [&path, pError](CFileException& failure, unsigned nIDPrompt) {
+    failure.m_what = CFileException::What::output;
+    failure.m_strFileName = path;
+    failure.m_nIDPrompt = nIDPrompt;
+    if (pError) *pError = std::move(failure);
     return false;
   };
 
   const std::vector<std::uint8_t> font = Serialise();
   CReplacingFile output(path);
-  int osError = 0;
-  if (!output.Open(&osError)) return fail(IDS_TTF_CREATE_FAILED, osError);
+  CFileException failure;
+  if (!output.Open(&failure)) return fail(failure, IDS_TTF_CREATE_FAILED);
   try {
     output.Write(font.data(), static_cast<unsigned>(font.size()));
     output.Commit();
-  } catch (const CFileException& error) {
+  } catch (CFileException& error) {
     output.Discard();
-    return fail(IDS_TTF_WRITE_FAILED, error.m_lOsError);
+    return fail(error, IDS_TTF_WRITE_FAILED);
   }
-  m_lastWriteFailure = 0;
   return true;
 }

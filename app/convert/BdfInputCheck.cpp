@@ -60,15 +60,15 @@ long NumberOrZero(std::string_view text) {
 
 }  // namespace
 
-bool ReadBdfHeader(const std::string& fileName, BdfHeader* header, int* osError) {
+bool ReadBdfHeader(const std::string& fileName, BdfHeader* header, CFileException* pError) {
   *header = BdfHeader{};
   CFile file;
-  if (!file.Open(fileName, CFile::modeRead | CFile::shareDenyWrite, osError)) return false;
+  if (!file.Open(fileName, CFile::modeRead | CFile::shareDenyWrite, pError)) return false;
   std::string text(HeaderReadLimit, '\0');
   try {
     text.resize(file.Read(text.data(), HeaderReadLimit));
   } catch (const CFileException& error) {
-    if (osError) *osError = error.m_lOsError;
+    if (pError) *pError = error;
     return false;
   }
 

@@ -17,9 +17,9 @@ struct BdfHeader {
   long pixelSize = 0;           // 0 when not given
 };
 
-// Reads the header, up to the first glyph. False, with errno in `osError`,
-// when the file cannot be opened or read.
-bool ReadBdfHeader(const std::string& fileName, BdfHeader* header, int* osError);
+// Reads the header, up to the first glyph. False when the file cannot be
+// opened or read; `pError`, when given, receives the failure.
+bool ReadBdfHeader(const std::string& fileName, BdfHeader* header, CFileException* pError = nullptr);
 
 // One thing wrong with an input for its role.
 struct InputProblem {

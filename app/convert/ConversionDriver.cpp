@@ -53,14 +53,17 @@ ConversionOutcome RunConversion(const ConversionFiles& files, CGlyphStore& store
   auto show = [&](unsigned stringId, auto&& format) {
     if (status && (!wanted || wanted(stringId))) status(stringId, format());
   };
+  auto fail = [&](const CFileException& failure) {
+    if (hooks.failed) hooks.failed(failure);
+  };
   ConversionOutcome outcome;
   for (const ConversionPass& pass : ConversionPasses) {
     const std::string& input = files.*pass.role.file;
     if (!IsSameFile(files.ttfFile, input)) continue;
-    const std::string text =
-        AfxFormatString2(IDS_OUTPUT_IS_INPUT, AfxDisplayFileName(files.ttfFile), AfxDisplayFileName(input));
-    show(IDS_OUTPUT_IS_INPUT, [&] { return text; });
-    AfxMessageBox(text);
+    CFileException failure(CFileException::What::request, IDS_OUTPUT_IS_INPUT, files.ttfFile);
+    failure.m_strOtherFileName = input;
+    show(IDS_OUTPUT_IS_INPUT, [&] { return failure.GetMessage().text; });
+    fail(failure);
     outcome.outputIsAnInput = true;
     return outcome;
   }
@@ -74,8 +77,12 @@ ConversionOutcome RunConversion(const ConversionFiles& files, CGlyphStore& store
     result.role = static_cast<InputRole>(passIndex);
     const std::string& fileName = files.*pass.role.file;
     show(IDS_READING_FILE, [&] { return AfxFormatString(IDS_READING_FILE, AfxDisplayFileName(fileName)); });
-    result.opened = store.LoadBdf(fileName);
-    if (!result.opened) ++outcome.filesNotOpened;
+    CFileException openFailure;
+    result.opened = store.LoadBdf(fileName, &openFailure);
+    if (!result.opened) {
+      ++outcome.filesNotOpened;
+      fail(openFailure);
+    }
     for (const GlyphBitmap& glyph : store) {
       if (glyph.code < pass.role.firstCode || glyph.code > pass.role.lastCode) continue;
       std::uint16_t sjis = pass.toSjis(glyph.code);
@@ -90,15 +97,16 @@ ConversionOutcome RunConversion(const ConversionFiles& files, CGlyphStore& store
     outcome.writeWithheld = true;
     return outcome;
   }
-  outcome.fontWritten = builder.WriteFile(files.ttfFile);
+  CFileException writeFailure;
+  outcome.fontWritten = builder.WriteFile(files.ttfFile, &writeFailure);
   // A font that was not written must not be announced as done: the status
   // keeps the failure's own text then.
   if (outcome.fontWritten) {
     show(IDS_CONVERSION_DONE,
          [&] { return AfxFormatString(IDS_CONVERSION_DONE, AfxDisplayFileName(files.ttfFile)); });
   } else {
-    unsigned failure = builder.LastWriteFailure();
-    show(failure, [&] { return AfxLoadString(failure); });
+    fail(writeFailure);
+    show(writeFailure.m_nIDPrompt, [&] { return writeFailure.GetMessage().text; });
   }
   return outcome;
 }

@@ -7,6 +7,7 @@
 #include <string>
 
 struct FontEdition;
+class CFileException;
 class CGlyphStore;
 class CTtfBuilder;
 
@@ -28,7 +29,7 @@ struct ConversionFiles {
 
 // Receives every status text, in order, with the string id it was made from,
 // so that a front end can tell a progress text (7) from a milestone (6, 9) or
-// from the failure text that ends a run whose font was not written (1, 2).
+// from the failure text that ends a run whose font was not written (1, 2, 40).
 using StatusSink = std::function<void(unsigned stringId, const std::string& text)>;
 
 // Asked before each status text is made; false drops that text. A front end
@@ -58,35 +59,42 @@ struct PassResult {
 };
 
 struct ConversionOutcome {
-  unsigned filesNotOpened = 0;  // each already reported by its message box
+  unsigned filesNotOpened = 0;  // each handed to the failed hook
   bool fontWritten = false;
   // The font would have replaced one of the inputs; nothing was read or
-  // written, and a message box named both.
+  // written, and the failure handed over named both.
   bool outputIsAnInput = false;
   bool writeWithheld = false;  // the caller's check refused the write
   PassResult passes[InputRoleCount];
 };
 
-// What a caller may add to a run: a look at each pass as it ends, and a last
-// word before anything is written.
+// What a caller may add to a run: a look at each pass as it ends, a last
+// word before anything is written, and the failures as they happen.
 struct ConversionHooks {
   std::function<void(const PassResult&)> passDone;
   // False: the font file is left exactly as it is, and the run ends without
   // a final status text.
   std::function<bool(const ConversionOutcome&)> mayWrite;
+  // Each failure that the run goes on after (an input that cannot be opened,
+  // string 3) or ends with (the output is one of the inputs, string 40; the
+  // font cannot be written, string 2 or 1), at the moment it happens: the
+  // front end tells the user, the driver shows nothing itself.
+  std::function<void(const CFileException&)> failed;
 };
 
-// Runs Prepare, the Roman, Katakana, plane-1 and plane-2 passes and WriteFile.
-// First of all, an output that is the same file as an input (however each is
-// named) ends the run before anything is read.
-// A file that cannot be opened is reported where it happens and the run goes
-// on without its glyphs. A read failure inside a file ends the run with the
-// CFileException; no font is written then. Without a filter every status
-// text reaches the sink.
 // The builder's description of an edition, with the program's own readings
 // of the codes for the editions that map Unicode.
 FontEdition DescribeEdition(Edition edition);
 
+// Runs Prepare, the Roman, Katakana, plane-1 and plane-2 passes and WriteFile.
+// First of all, an output that is the same file as an input (however each is
+// named) ends the run before anything is read.
+// A file that cannot be opened is handed to the failed hook after its
+// reading text, and the run goes on without its glyphs. A read failure inside
+// a file ends the run with the CFileException, which RunConversion lets
+// pass; no font is written then. A font that cannot be written is handed
+// over, and its failure's text is the last status text. Without a filter
+// every status text reaches the sink.
 ConversionOutcome RunConversion(const ConversionFiles& files, CGlyphStore& store, CTtfBuilder& builder,
                                 const StatusSink& status, const StatusFilter& wanted = {},
                                 const ConversionHooks& hooks = {});

@@ -11,8 +11,9 @@
 #include <QWidget>
 #include <ctime>
 
-#include "app/convert/ConversionDriver.h"
 #include "FontTestDlg.h"
+#include "app/convert/ConversionDriver.h"
+#include "framework/FileException.h"
 #include "res/Resource.h"
 
 namespace {
@@ -184,8 +185,14 @@ void CConverterDlg::OnConvert() {
       .ttfFile = m_strTtfFile,
   };
   m_lastStatusPaint = {};  // the first status text of a run is drawn at once
-  RunConversion(files, m_glyphStore, m_builder,
-                [this](unsigned, const std::string& text) { ShowStatus(text); });
+  // Each failure that the run goes on after, or ends with, is a message box
+  // at the moment it happens; a read failure that ends the run is the
+  // framework's to show, as it ends the command.
+  ConversionHooks hooks;
+  hooks.failed = [](const CFileException& failure) { failure.ReportError(); };
+  RunConversion(
+      files, m_glyphStore, m_builder, [this](unsigned, const std::string& text) { ShowStatus(text); }, {},
+      hooks);
 }
 
 void CConverterDlg::OnFontTest() {

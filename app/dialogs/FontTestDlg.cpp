@@ -11,6 +11,7 @@
 #include "app/charset/Iconv.h"
 #include "app/render/SampleText.h"
 #include "app/render/SjisTextRenderer.h"
+#include "res/DialogTemplates.h"
 #include "res/Resource.h"
 
 namespace {
@@ -24,7 +25,7 @@ std::unique_ptr<CSjisTextRenderer> OpenTemplateFace() {
   std::string file = FindInstalledFaceFile(dialog->faceName);
   if (file.empty()) return nullptr;
   auto face = std::make_unique<CSjisTextRenderer>();
-  if (!face->Open(file, static_cast<unsigned>(AfxPointsToPixels(dialog->pointSize)), nullptr)) return nullptr;
+  if (!face->Open(file, static_cast<unsigned>(AfxPointsToPixels(dialog->pointSize)))) return nullptr;
   return face;
 }
 

@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <vector>
 
 #include "framework/File.h"
 #include "framework/ReplacingFile.h"
@@ -27,36 +28,38 @@ namespace {
 
 constexpr std::uint32_t NameIdFamily = 1;
 constexpr std::uint32_t NameIdUniqueIdentifier = 3;
-
 // The drop-in's own mark, by which --remove knows the file is its.
 constexpr char DropInMark[] = "<!-- Written by pellorin-cli install,";
+
+constexpr auto Input = CFileException::What::input;
+constexpr auto Output = CFileException::What::output;
 
 // An absolute value is the folder; an unset one defaults under HOME. An empty
 // or relative value is refused: the XDG rules say to ignore it, fontconfig
 // takes it from the current folder (and its includes from the configuration
 // file's folder), so no choice would put the font where fontconfig looks.
-bool XdgFolder(const XdgBaseFolder& base, const char* home, std::string* folder, std::string* error) {
+std::string XdgFolder(const XdgBaseFolder& base, const char* home) {
   const char* value = std::getenv(base.variable);
-  if (value && value[0] == '/') {
-    *folder = value;
-    return true;
-  }
+  if (value && value[0] == '/') return value;
   if (value) {
-    *error = std::string(base.variable) + " is '" + value +
-             "', not an absolute folder: set it to one, or unset it";
-    return false;
+    throw CFileException(
+        Output, std::string(base.variable) + " is '%1', not an absolute folder: set it to one, or unset it",
+        value);
   }
   if (!home || home[0] == '\0') {
-    *error = "cannot tell where this user's fonts go: HOME is not set";
-    return false;
+    throw CFileException(Output, "cannot tell where this user's fonts go: HOME is not set");
   }
-  *folder = std::string(home) + base.defaultUnderHome;
-  return true;
+  return std::string(home) + base.defaultUnderHome;
+}
+
+// The font keeps its own file name in the fonts folder.
+std::string InstalledFontName(const std::string& fontFile, const UserFontPlaces& places) {
+  return (std::filesystem::path(places.fontsFolder) / std::filesystem::path(fontFile).filename()).string();
 }
 
 // Creates each missing folder of `folder`, new ones readable by the user
 // only, as the XDG rules ask.
-bool MakeFolders(const std::string& folder, std::string* error) {
+void MakeFolders(const std::string& folder) {
   std::filesystem::path prefix;
   for (const std::filesystem::path& part : std::filesystem::path(folder)) {
     prefix /= part;
@@ -67,36 +70,32 @@ bool MakeFolders(const std::string& folder, std::string* error) {
         std::filesystem::permissions(prefix, std::filesystem::perms::owner_all, failure);
       }
     } else if (!failure && !std::filesystem::is_directory(status)) {
-      *error = "cannot create " + folder + ": " + prefix.string() + " is not a folder";
-      return false;
+      throw CFileException(Output, "cannot create %1", folder, prefix.string() + " is not a folder");
     }
-    if (failure) {
-      *error = "cannot create " + prefix.string() + ": " + failure.message();
-      return false;
-    }
-  }
-  return true;
-}
-
-bool ReadWhole(const std::string& path, std::string* bytes, std::string* error) {
-  try {
-    CFile file;
-    int osError = 0;
-    if (!file.Open(path, CFile::modeRead, &osError)) {
-      *error = "cannot read " + path + ": " + std::strerror(osError);
-      return false;
-    }
-    *bytes = file.ReadToEnd();
-    return true;
-  } catch (const CFileException& exception) {
-    *error = exception.GetErrorMessage();
-    return false;
+    if (failure) throw CFileException(Output, "cannot create %1", prefix.string(), failure.value());
   }
 }
 
-bool WriteReplacing(const std::string& target, const void* bytes, std::size_t size, std::string* error) {
+// A failure of the file layer after the open says no more than the file and
+// the system's reason: "FILE: REASON".
+std::vector<std::uint8_t> ReadWhole(const std::string& path) {
+  CFile file;
+  CFileException failure;
+  if (!file.Open(path, CFile::modeRead, &failure)) {
+    failure.m_strPrompt = "cannot read %1";
+    throw failure;
+  }
+  const std::string bytes = file.ReadToEnd();
+  return std::vector<std::uint8_t>(bytes.begin(), bytes.end());
+}
+
+void WriteReplacing(const std::string& target, const void* bytes, std::size_t size) {
   CReplacingFile output(target);
-  if (!output.Open(error)) return false;
+  CFileException failure;
+  if (!output.Open(&failure)) {
+    failure.m_strPrompt = "cannot create %1";
+    throw failure;
+  }
   try {
     for (std::size_t done = 0; done < size;) {
       const unsigned piece = static_cast<unsigned>(std::min<std::size_t>(size - done, 1u << 30));
@@ -104,11 +103,9 @@ bool WriteReplacing(const std::string& target, const void* bytes, std::size_t si
       done += piece;
     }
     output.Commit();
-    return true;
-  } catch (const CFileException& exception) {
+  } catch (const CFileException&) {
     output.Discard();
-    *error = exception.GetErrorMessage();
-    return false;
+    throw;
   }
 }
 
@@ -124,8 +121,8 @@ std::string SfntName(FT_Face face, std::uint32_t nameId) {
   return {};
 }
 
-// Asks fc-cache to rescan the one folder; the empty text means it did.
-std::string RefreshFontCache(const std::string& folder) {
+// Asks fc-cache to rescan the one folder; why it did not, when it did not.
+std::optional<std::string> RefreshFontCache(const std::string& folder) {
   std::string program = "fc-cache";
   std::string force = "-f";
   std::string target = folder;
@@ -142,54 +139,41 @@ std::string RefreshFontCache(const std::string& folder) {
   while (::waitpid(child, &status, 0) < 0) {
     if (errno != EINTR) return std::string("fc-cache: ") + std::strerror(errno);
   }
-  if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return {};
+  if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return std::nullopt;
   return "fc-cache " + folder + " failed";
-}
-
-// The font keeps its own file name in the fonts folder.
-std::string InstalledFontName(const std::string& fontFile, const UserFontPlaces& places) {
-  return (std::filesystem::path(places.fontsFolder) / std::filesystem::path(fontFile).filename()).string();
-}
-
-InstallOutcome Failed(InstallStatus status, std::string error) {
-  InstallOutcome outcome;
-  outcome.status = status;
-  outcome.error = std::move(error);
-  return outcome;
 }
 
 }  // namespace
 
-bool UserFontPlacesFromEnvironment(UserFontPlaces* places, std::string* error) {
+UserFontPlaces UserFontPlacesFromEnvironment() {
   const char* home = std::getenv("HOME");
-  std::string configFolder;
-  if (!XdgFolder(XdgDataHome, home, &places->fontsFolder, error) ||
-      !XdgFolder(XdgConfigHome, home, &configFolder, error)) {
-    return false;
-  }
-  places->fontsFolder += FontsFolderInDataHome;
-  places->configFile = configFolder + DropInFileInConfigHome;
-  return true;
+  UserFontPlaces places;
+  places.fontsFolder = XdgFolder(XdgDataHome, home) + FontsFolderInDataHome;
+  places.configFile = XdgFolder(XdgConfigHome, home) + DropInFileInConfigHome;
+  return places;
 }
 
 FontFileCheck CheckFontFile(const std::string& path) {
   FontFileCheck check;
   struct stat status {};
   if (::stat(path.c_str(), &status) != 0) {
-    check.problem = "cannot read " + path + ": " + std::strerror(errno);
+    const int osError = errno;
+    check.problem = CFileException(Input, "cannot read %1", path, osError);
     return check;
   }
   if (S_ISDIR(status.st_mode)) {
-    check.problem = "cannot read " + path + ": it is a folder";
+    check.problem = CFileException(Input, "cannot read %1", path, "it is a folder");
     return check;
   }
   if (::access(path.c_str(), R_OK) != 0) {
-    check.problem = "cannot read " + path + ": " + std::strerror(errno);
+    const int osError = errno;
+    check.problem = CFileException(Input, "cannot read %1", path, osError);
     return check;
   }
 
   check.kind = FontFileKind::NotOurs;
-  check.problem = path + " is not a font made by pellorin (a Zelmio-12 bitmap TrueType file)";
+  check.problem =
+      CFileException(Input, "%1 is not a font made by pellorin (a Zelmio-12 bitmap TrueType file)", path);
   FT_Library library = nullptr;
   if (FT_Init_FreeType(&library) != 0) return check;
   FT_Face face = nullptr;
@@ -201,7 +185,7 @@ FontFileCheck CheckFontFile(const std::string& path) {
                       SfntName(face, NameIdUniqueIdentifier) == FontNameStrings[NameIdUniqueIdentifier];
     if (ours) {
       check.kind = FontFileKind::Ours;
-      check.problem.clear();
+      check.problem = CFileException();
       for (int map = 0; map < face->num_charmaps; ++map) {
         if (face->charmaps[map]->encoding == FT_ENCODING_UNICODE) check.hasUnicodeMap = true;
       }
@@ -234,10 +218,8 @@ std::string FontConfigDropIn() {
 
 InstallOutcome InstallFontForUser(const std::string& fontFile, const UserFontPlaces& places) {
   const FontFileCheck check = CheckFontFile(fontFile);
-  if (check.kind != FontFileKind::Ours) return Failed(InstallStatus::InputFailed, check.problem);
-  std::string font;
-  std::string error;
-  if (!ReadWhole(fontFile, &font, &error)) return Failed(InstallStatus::InputFailed, error);
+  if (check.kind != FontFileKind::Ours) throw check.problem;
+  const std::vector<std::uint8_t> font = ReadWhole(fontFile);
 
   InstallOutcome outcome;
   outcome.hasUnicodeMap = check.hasUnicodeMap;
@@ -245,12 +227,10 @@ InstallOutcome InstallFontForUser(const std::string& fontFile, const UserFontPla
   outcome.configFile = places.configFile;
   const std::string dropIn = FontConfigDropIn();
   const std::string configFolder = std::filesystem::path(places.configFile).parent_path().string();
-  if (!MakeFolders(places.fontsFolder, &error) ||
-      !WriteReplacing(outcome.installedFont, font.data(), font.size(), &error) ||
-      !MakeFolders(configFolder, &error) ||
-      !WriteReplacing(places.configFile, dropIn.data(), dropIn.size(), &error)) {
-    return Failed(InstallStatus::OutputFailed, error);
-  }
+  MakeFolders(places.fontsFolder);
+  WriteReplacing(outcome.installedFont, font.data(), font.size());
+  MakeFolders(configFolder);
+  WriteReplacing(places.configFile, dropIn.data(), dropIn.size());
   outcome.cacheProblem = RefreshFontCache(places.fontsFolder);
   return outcome;
 }
@@ -263,29 +243,23 @@ InstallOutcome RemoveFontForUser(const std::string& fontFile, const UserFontPlac
   const FontFileCheck check = CheckFontFile(outcome.installedFont);
   const bool fontThere = ::access(outcome.installedFont.c_str(), F_OK) == 0;
   if (fontThere && check.kind != FontFileKind::Ours) {
-    return Failed(InstallStatus::InputFailed, "not removing " + outcome.installedFont + ": " + check.problem);
+    throw CFileException(Input, "not removing %1", outcome.installedFont, check.problem.GetErrorMessage());
   }
-  std::string dropIn;
-  std::string error;
   const bool dropInThere = ::access(places.configFile.c_str(), F_OK) == 0;
   if (dropInThere) {
-    if (!ReadWhole(places.configFile, &dropIn, &error)) return Failed(InstallStatus::InputFailed, error);
-    if (dropIn.find(DropInMark) == std::string::npos) {
-      return Failed(InstallStatus::InputFailed,
-                    "not removing " + places.configFile + ": it is not the file that install writes");
-    }
+    const std::vector<std::uint8_t> dropIn = ReadWhole(places.configFile);
+    const std::string text(dropIn.begin(), dropIn.end());
+    if (text.find(DropInMark) == std::string::npos)
+      throw CFileException(Input, "not removing %1", places.configFile,
+                           "it is not the file that install writes");
   }
-  try {
-    if (check.kind == FontFileKind::Ours) {
-      CFile::Remove(outcome.installedFont);
-      outcome.somethingRemoved = true;
-    }
-    if (dropInThere) {
-      CFile::Remove(places.configFile);
-      outcome.somethingRemoved = true;
-    }
-  } catch (const CFileException& exception) {
-    return Failed(InstallStatus::OutputFailed, exception.GetErrorMessage());
+  if (check.kind == FontFileKind::Ours) {
+    CFile::Remove(outcome.installedFont);
+    outcome.somethingRemoved = true;
+  }
+  if (dropInThere) {
+    CFile::Remove(places.configFile);
+    outcome.somethingRemoved = true;
   }
   if (outcome.somethingRemoved && ::access(places.fontsFolder.c_str(), F_OK) == 0) {
     outcome.cacheProblem = RefreshFontCache(places.fontsFolder);

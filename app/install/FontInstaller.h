@@ -5,6 +5,7 @@
 // refreshed. The user's own fonts.conf is never touched.
 #pragma once
 
+#include <optional>
 #include <string>
 
 // The folders of the XDG rules that install writes under: the variable's
@@ -22,6 +23,7 @@ inline constexpr XdgBaseFolder XdgConfigHome = {"XDG_CONFIG_HOME", "/.config"};
 // a rejectfont rule whatever their order).
 inline constexpr char FontsFolderInDataHome[] = "/fonts";
 inline constexpr char DropInFileInConfigHome[] = "/fontconfig/conf.d/70-zelmio-12.conf";
+#include "framework/FileException.h"
 
 struct UserFontPlaces {
   std::string fontsFolder;  // with no trailing slash
@@ -29,17 +31,18 @@ struct UserFontPlaces {
 };
 
 // From XDG_DATA_HOME and XDG_CONFIG_HOME, each defaulting under HOME when
-// unset. False, with the reason in `error`, when one of them is empty or
-// relative (fontconfig and the XDG rules disagree on what that means), or
-// when the default is wanted and HOME is not set.
-bool UserFontPlacesFromEnvironment(UserFontPlaces* places, std::string* error);
+// unset. Throws CFileException (an output's: there is no place for the font)
+// when one of them is empty or relative (fontconfig and the XDG rules
+// disagree on what that means), or when the default is wanted and HOME is
+// not set.
+UserFontPlaces UserFontPlacesFromEnvironment();
 
 enum class FontFileKind { Unreadable, NotOurs, Ours };
 
 struct FontFileCheck {
   FontFileKind kind = FontFileKind::Unreadable;
   bool hasUnicodeMap = false;
-  std::string problem;  // why the file is unreadable or not ours
+  CFileException problem;  // why the file is unreadable or not ours: an input's failure
 };
 
 // Whether `path` is a font this converter made: a bitmap-only TrueType face
@@ -47,25 +50,27 @@ struct FontFileCheck {
 // as FreeType reads it.
 FontFileCheck CheckFontFile(const std::string& path);
 
-enum class InstallStatus { Done, InputFailed, OutputFailed };
-
 struct InstallOutcome {
-  InstallStatus status = InstallStatus::Done;
-  std::string error;          // when not Done
   std::string installedFont;  // what was written or removed
   std::string configFile;
   bool hasUnicodeMap = false;     // install: what the font carries
   bool somethingRemoved = false;  // remove
-  std::string cacheProblem;       // empty when fc-cache refreshed the folder
+  // Why fc-cache did not refresh the folder, when it did not: the files are
+  // in place all the same, and programs see them after the next refresh.
+  std::optional<std::string> cacheProblem;
 };
 
 // Copies `fontFile` (read whole first, so even a file already in place is
 // safe) into the fonts folder under its own name and writes the drop-in,
 // each through a replacing file. Nothing is copied unless the file is ours.
+// Throws CFileException: an input's when the font is missing or not ours, an
+// output's when a folder or file cannot be written.
 InstallOutcome InstallFontForUser(const std::string& fontFile, const UserFontPlaces& places);
 
 // Takes away the font of that name from the fonts folder, if it is ours, and
-// the drop-in, if it is the one install writes.
+// the drop-in, if it is the one install writes. Throws CFileException: an
+// input's when a file there is not one install wrote, an output's when one
+// cannot be removed.
 InstallOutcome RemoveFontForUser(const std::string& fontFile, const UserFontPlaces& places);
 
 // The drop-in's text: accepts the face by its family name.

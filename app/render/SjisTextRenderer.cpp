@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "ttf/CmapTable.h"
+#include "framework/FileException.h"
 
 namespace {
 
@@ -57,10 +58,11 @@ struct CSjisTextRenderer::Face {
 CSjisTextRenderer::CSjisTextRenderer() = default;
 CSjisTextRenderer::~CSjisTextRenderer() = default;
 
-bool CSjisTextRenderer::Open(const std::string& fontPath, unsigned ppem, std::string* error) {
+bool CSjisTextRenderer::Open(const std::string& fontPath, unsigned ppem, CFileException* pError) {
   m_face.reset();
   auto refuse = [&](std::string reason) {
-    if (error) *error = std::move(reason);
+    if (pError)
+      *pError = CFileException(CFileException::What::input, std::string(), fontPath, std::move(reason));
     return false;
   };
   // FreeType says only that it cannot open the resource; the system's reason
@@ -68,7 +70,9 @@ bool CSjisTextRenderer::Open(const std::string& fontPath, unsigned ppem, std::st
   if (std::FILE* probe = std::fopen(fontPath.c_str(), "rb")) {
     std::fclose(probe);
   } else {
-    return refuse(std::strerror(errno));
+    const int osError = errno;
+    if (pError) *pError = CFileException(osError, fontPath);
+    return false;
   }
   auto face = std::make_unique<Face>();
   if (FT_Init_FreeType(&face->library) != 0) return refuse("the font engine cannot be started");

@@ -17,6 +17,8 @@ struct InkRaster {
   std::uint8_t At(int x, int y) const { return pixels[static_cast<std::size_t>(y) * width + x]; }
 };
 
+class CFileException;
+
 class CSjisTextRenderer {
  public:
   CSjisTextRenderer();
@@ -25,9 +27,10 @@ class CSjisTextRenderer {
   CSjisTextRenderer& operator=(const CSjisTextRenderer&) = delete;
 
   // Opens a font that has a Shift_JIS character map and a bitmap strike of
-  // `ppem`. False otherwise, with the reason in `error` (the system's, or
-  // what is wrong with the font); the caller names the file.
-  bool Open(const std::string& fontPath, unsigned ppem, std::string* error);
+  // `ppem`. False otherwise; `pError`, when given, receives the failure (an
+  // input's, naming the file, with the system's reason or what is wrong with
+  // the font) without a text: the caller says what could not be done.
+  bool Open(const std::string& fontPath, unsigned ppem, CFileException* pError = nullptr);
 
   // Draws the text: LF breaks a line, a line wider than `wrapWidth` pixels
   // (when it is above 0) wraps before the character that does not fit. A code

@@ -1,10 +1,9 @@
 #include "CellPlacement.h"
 
-#include <stdexcept>
 #include <string_view>
 
-#include "app/convert/ConversionDriver.h"
 #include "app/charset/Iconv.h"
+#include "app/convert/ConversionDriver.h"
 
 namespace {
 
@@ -117,7 +116,9 @@ unsigned long PlaceInCell(const SourceGlyphImage& image, int ascent, unsigned ce
 
 std::vector<CellFontFile> SplitIntoCellFonts(CUnicodeBitmapFont& source) {
   CIconv converter("UTF-32BE", "EUC-JISX0213");
-  if (!converter.IsOpen()) throw std::runtime_error("the system's converter does not know EUC-JISX0213");
+  if (!converter.IsOpen()) {
+    throw CFileException(CFileException::What::input, "the system's converter does not know EUC-JISX0213");
+  }
   // The default input names of a conversion, so that `convert` run in the
   // folder finds them; Roman and Katakana share one file.
   const ConversionFiles defaults;

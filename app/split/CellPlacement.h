@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "UnicodeBitmapFont.h"
 #include "BdfWriter.h"
+#include "UnicodeBitmapFont.h"
 
 constexpr unsigned HalfCellWidth = 6;   // JIS X0201
 constexpr unsigned FullCellWidth = 12;  // JIS X0213
@@ -37,6 +37,6 @@ struct CellFontFile {
 // Roman 0x20 to 0x7E with the yen sign and overline where the font has them,
 // and Katakana 0xA1 to 0xDF from the half-width forms), k12-1.bdf and
 // k12-2.bdf (the two JIS X0213 planes). A cell without a glyph in the source
-// is left out. Throws CSourceFontError when a glyph cannot be loaded, and
-// std::runtime_error when the system has no EUC-JISX0213 converter.
+// is left out. Throws CFileException (an input's) when a glyph cannot be
+// loaded, or when the system has no EUC-JISX0213 converter.
 std::vector<CellFontFile> SplitIntoCellFonts(CUnicodeBitmapFont& source);

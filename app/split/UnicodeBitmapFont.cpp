@@ -20,9 +20,23 @@
 namespace {
 
 constexpr std::size_t ReadChunkBytes = 64 * 1024;
+constexpr char ReadFailed[] = "the font cannot be read";
+
+// Whatever split refuses is an input it cannot use.
+[[noreturn]] void RefuseSource(const std::string& name, const std::string& what) {
+  throw CFileException(CFileException::What::input, what, name);
+}
 
 [[noreturn]] void TooLarge(const std::string& name, std::size_t maxBytes) {
-  throw CSourceFontError(name + ": too large for a font (over " + std::to_string(maxBytes >> 20) + " MiB)");
+  RefuseSource(name, "too large for a font (over " + std::to_string(maxBytes >> 20) + " MiB)");
+}
+
+// A text the font itself or a library gives, such as its registry, as part
+// of a failure's text, which is a format: its percent signs stay percent signs.
+std::string Verbatim(std::string_view text) {
+  std::string kept;
+  for (char c : text) kept += c == '%' ? std::string("%%") : std::string(1, c);
+  return kept;
 }
 
 // FreeType's own words for its error codes, from its error list; the
@@ -79,7 +93,7 @@ Packing PackingOf(std::string_view bytes) {
 // gzip through zlib: one member, as gzip files of fonts are.
 std::string Gunzipped(const std::string& name, std::string_view bytes, std::size_t maxBytes) {
   z_stream stream{};
-  if (inflateInit2(&stream, 16 + MAX_WBITS) != Z_OK) throw CSourceFontError(name + ": zlib cannot start");
+  if (inflateInit2(&stream, 16 + MAX_WBITS) != Z_OK) RefuseSource(name, "zlib cannot start");
   struct StreamEnd {
     z_stream* stream;
     ~StreamEnd() { inflateEnd(stream); }
@@ -109,9 +123,8 @@ std::string Gunzipped(const std::string& name, std::string_view bytes, std::size
     if (status == Z_STREAM_END) return text;
     if (status == Z_OK) continue;
     // With room left for output, zlib stops only for want of input.
-    if (status == Z_BUF_ERROR) throw CSourceFontError(name + ": a gzip file that ends too soon");
-    throw CSourceFontError(name +
-                           ": a broken gzip file (zlib: " + (stream.msg ? stream.msg : zError(status)) + ")");
+    if (status == Z_BUF_ERROR) RefuseSource(name, "a gzip file that ends too soon");
+    RefuseSource(name, "a broken gzip file (zlib: " + Verbatim(stream.msg ? stream.msg : zError(status)) + ")");
   }
 }
 
@@ -146,8 +159,8 @@ std::string UnpackedThroughFreeType(const std::string& name, std::string_view by
   source.memory = &memory;
   FT_StreamRec unpacked{};
   if (FT_Error error = openStream(&unpacked, &source)) {
-    throw CSourceFontError(name + ": a " + format +
-                           " file FreeType cannot unpack (FreeType: " + FreeTypeErrorMessage(error) + ")");
+    RefuseSource(name, std::string("a ") + format + " file FreeType cannot unpack (FreeType: " +
+                           Verbatim(FreeTypeErrorMessage(error)) + ")");
   }
   StreamCloser closer{&unpacked};
 
@@ -220,11 +233,18 @@ std::string BdfFontLine(std::string_view bytes) {
 
 std::string ReadSourceFontFile(const std::string& fileName) {
   CFile file;
-  int osError = 0;
-  if (!file.Open(fileName, CFile::modeRead | CFile::shareDenyWrite, &osError)) {
-    throw CFileException(osError, fileName);
+  CFileException failure;
+  if (!file.Open(fileName, CFile::modeRead | CFile::shareDenyWrite, &failure)) {
+    failure.m_strPrompt = ReadFailed;
+    throw failure;
   }
-  std::string bytes = file.ReadToEnd(MaxSourceFontBytes + 1);
+  std::string bytes;
+  try {
+    bytes = file.ReadToEnd(MaxSourceFontBytes + 1);
+  } catch (CFileException& error) {
+    error.m_strPrompt = ReadFailed;
+    throw;
+  }
   if (bytes.size() > MaxSourceFontBytes) TooLarge(fileName, MaxSourceFontBytes);
   return bytes;
 }
@@ -247,7 +267,7 @@ std::string UnpackedSourceFont(const std::string& name, std::string bytes, std::
   // FreeType's drivers would unpack the inner file too, without a bound and
   // seeking back through it for minutes.
   if (PackingOf(text) != Packing::None) {
-    throw CSourceFontError(name + ": a compressed file inside a compressed file; split unpacks one layer");
+    RefuseSource(name, "a compressed file inside a compressed file; split unpacks one layer");
   }
   return text;
 }
@@ -256,7 +276,7 @@ CUnicodeBitmapFont::CUnicodeBitmapFont(std::string name, std::string bytes)
     : m_name(std::move(name)), m_bytes(std::move(bytes)) {
   if (FT_Init_FreeType(&m_library) != 0) {
     m_library = nullptr;
-    throw CSourceFontError(m_name + ": FreeType cannot start");
+    RefuseSource(m_name, "FreeType cannot start");
   }
   try {
     OpenFace();
@@ -276,7 +296,7 @@ CUnicodeBitmapFont::~CUnicodeBitmapFont() {
 }
 
 void CUnicodeBitmapFont::Refuse(const std::string& what) const {
-  throw CSourceFontError(m_name + ": " + what);
+  RefuseSource(m_name, what);
 }
 
 void CUnicodeBitmapFont::OpenFace() {
@@ -314,7 +334,7 @@ void CUnicodeBitmapFont::CheckUnicode() const {
   }
   const std::string needed = "split needs a Unicode font (CHARSET_REGISTRY ISO10646)";
   if (registry.empty()) Refuse("font without CHARSET_REGISTRY; " + needed);
-  if (!SameLetters(registry, "ISO10646")) Refuse(registry + " font; " + needed);
+  if (!SameLetters(registry, "ISO10646")) Refuse(Verbatim(registry) + " font; " + needed);
   // Without CHARSET_ENCODING the driver's one character map is not marked
   // as Unicode, but its codes are the file's ENCODING values, which the
   // registry makes Unicode code points.

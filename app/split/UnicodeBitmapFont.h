@@ -6,34 +6,30 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <stdexcept>
 #include <string>
 
 #include "bdf/GlyphStore.h"
+#include "framework/FileException.h"
 
 struct FT_LibraryRec_;
 struct FT_FaceRec_;
-
-// A source font that split cannot use; the message begins with the file's
-// name and says what was found.
-class CSourceFontError : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
 
 // The largest source read (or, for a compressed file, unpacked) before
 // giving up: a 12-pixel font of every Unicode character is a few megabytes,
 // and the bound makes a device such as /dev/zero end in an error.
 constexpr std::size_t MaxSourceFontBytes = std::size_t{256} << 20;
 
+// A source that split cannot use is refused with a CFileException: an
+// input's, naming the file, saying what was found.
+
 // The file's bytes through the framework's file layer. Throws
-// CFileException when it cannot be opened or read, CSourceFontError past
-// MaxSourceFontBytes.
+// CFileException when it cannot be opened or read ("the font cannot be
+// read", with the system's reason), or past MaxSourceFontBytes.
 std::string ReadSourceFontFile(const std::string& fileName);
 
 // The unpacked bytes when `bytes` are compressed as X11 fonts come (gzip,
 // through zlib; compress's .Z and bzip2, through FreeType's streams),
-// otherwise `bytes` themselves. Throws CSourceFontError past `maxBytes`
+// otherwise `bytes` themselves. Throws CFileException past `maxBytes`
 // unpacked, for a gzip stream that is broken or cut short, and for a
 // compressed file inside a compressed file; `name` names the file in the
 // message.
@@ -64,8 +60,8 @@ class CUnicodeBitmapFont {
 
   // Opens `bytes` (unpacked) as a BDF or PCF font and checks that it is
   // Unicode (CHARSET_REGISTRY ISO10646) and of 12 pixels (PIXEL_SIZE, or the
-  // strike's height without it). Throws CSourceFontError otherwise; `name`
-  // begins every message.
+  // strike's height without it). Throws CFileException otherwise, naming
+  // `name`.
   CUnicodeBitmapFont(std::string name, std::string bytes);
   ~CUnicodeBitmapFont();
   CUnicodeBitmapFont(const CUnicodeBitmapFont&) = delete;
@@ -81,7 +77,7 @@ class CUnicodeBitmapFont {
 
   bool HasGlyph(char32_t unicode) const;
   // Loads the glyph of `unicode`; false when the font has none. The image
-  // stays valid until the next load. Throws CSourceFontError when FreeType
+  // stays valid until the next load. Throws CFileException when FreeType
   // cannot load a glyph the character map names, or when its image is not
   // one bit per pixel.
   bool LoadGlyph(char32_t unicode, SourceGlyphImage* image);

@@ -1,6 +1,6 @@
 // The window services of the dialog framework on Qt 6 Widgets: the
 // application object, command routing through message maps, modal dialogs
-// built from the dialog templates in res/, and data exchange between
+// built from the application's dialog templates, and data exchange between
 // controls and text members.
 #pragma once
 
@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "framework/AfxCore.h"
-#include "res/DialogTemplates.h"
+#include "framework/qt/WinResources.h"
 
 class QDialog;
 class QFont;
@@ -80,7 +80,8 @@ class CCmdTarget {
 
   // Runs the handler that the message maps give for command `nID`. True
   // when one ran. A CFileException that escapes the handler is shown in a
-  // message box with its reason, and the command ends there.
+  // message box (with string AFX_IDP_FAILED_IO_ERROR_READ when it brings no
+  // text of its own), and the command ends there.
   virtual bool OnCmdMsg(unsigned nID);
 
  protected:

@@ -20,12 +20,13 @@ bool CCmdTarget::OnCmdMsg(unsigned nID) {
        map = map->pfnGetBaseMap ? map->pfnGetBaseMap() : nullptr) {
     for (const AFX_MSGMAP_ENTRY* entry = map->lpEntries; entry->pfn; ++entry) {
       if (entry->nID != nID) continue;
-      // A file error that the command does not handle itself ends the
-      // command; the user learns why, and the program goes on.
+      // A failure that the command does not handle itself ends the command;
+      // the user learns why, and the program goes on. A file's failure as
+      // CFile raised it brings no text: the framework's own says what it was.
       try {
         (this->*entry->pfn)();
       } catch (const CFileException& error) {
-        error.ReportError();
+        error.ReportError(MB_OK, AFX_IDP_FAILED_IO_ERROR_READ);
       }
       return true;
     }

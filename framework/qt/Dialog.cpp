@@ -249,7 +249,8 @@ QSize CDialog::GetDialogBaseUnits(const QFont& dialogFont) const {
 }
 
 bool CDialog::BuildWindow() {
-  m_template = ResFindDialog(m_nIDTemplate);
+  const auto findDialog = AfxGetWinResources().findDialog;
+  m_template = findDialog ? findDialog(m_nIDTemplate) : nullptr;
   if (!m_template) return false;
   DestroyWindow();
   m_nModalResult = 0;

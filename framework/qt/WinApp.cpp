@@ -4,18 +4,30 @@
 #include <filesystem>
 
 #include "AfxWin.h"
-#include "res/IconGroups.h"
-#include "res/VersionInfo.h"
 
 namespace {
 
 CWinApp* TheApp = nullptr;
 
+AfxWinResources& WinResources() {
+  static AfxWinResources resources;
+  return resources;
+}
+
 }  // namespace
+
+void AfxSetWinResources(const AfxWinResources& resources) {
+  WinResources() = resources;
+}
+
+const AfxWinResources& AfxGetWinResources() {
+  return WinResources();
+}
 
 HICON AfxLoadIcon(unsigned id) {
   QIcon icon;
-  if (const IconGroup* group = ResFindIconGroup(id)) {
+  const auto findIconGroup = AfxGetWinResources().findIconGroup;
+  if (const IconGroup* group = findIconGroup ? findIconGroup(id) : nullptr) {
     for (std::size_t i = 0; i < group->imageCount; ++i) icon.addPixmap(QPixmap(group->images[i].xpm));
   }
   return icon;
@@ -51,7 +63,7 @@ int CWinApp::ExitInstance() {
 }
 
 void CWinApp::OnHelp() {
-  AfxMessageBox(PellorinVersionInfo.fileDescription);
+  if (const VersionInfo* version = AfxGetWinResources().version) AfxMessageBox(version->fileDescription);
 }
 
 void AfxInstallQtMessageBox() {
@@ -85,7 +97,8 @@ int AfxWinMain(int argc, char** argv) {
     QCoreApplication::setApplicationName(QString::fromStdString(appName));
     QGuiApplication::setDesktopFileName(QString::fromStdString(appName));
   }
-  QCoreApplication::setApplicationVersion(QString::fromUtf8(PellorinVersionInfo.versionText));
+  if (const VersionInfo* version = AfxGetWinResources().version)
+    QCoreApplication::setApplicationVersion(QString::fromUtf8(version->versionText));
   AfxInstallQtMessageBox();
 
   if (!app) return 0;

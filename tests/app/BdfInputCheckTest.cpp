@@ -8,6 +8,7 @@
 
 #include "ConversionFixtures.h"
 #include "app/convert/BdfInputCheck.h"
+#include "framework/FileException.h"
 
 namespace {
 
@@ -43,17 +44,18 @@ TEST(ReadBdfHeader, TakesTheValuesBeforeTheFirstGlyph) {
     SCOPED_TRACE(c.name);
     WriteWholeFile(folder / "f.bdf", c.text);
     BdfHeader header;
-    int osError = 0;
-    ASSERT_TRUE(ReadBdfHeader(folder / "f.bdf", &header, &osError));
+    ASSERT_TRUE(ReadBdfHeader(folder / "f.bdf", &header));
     EXPECT_EQ(header.startFont, c.header.startFont);
     EXPECT_EQ(header.charsetRegistry, c.header.charsetRegistry);
     EXPECT_EQ(header.charsetEncoding, c.header.charsetEncoding);
     EXPECT_EQ(header.pixelSize, c.header.pixelSize);
   }
   BdfHeader header;
-  int osError = 0;
-  EXPECT_FALSE(ReadBdfHeader(folder / "absent.bdf", &header, &osError));
-  EXPECT_EQ(osError, ENOENT);
+  CFileException failure;
+  EXPECT_FALSE(ReadBdfHeader(folder / "absent.bdf", &header, &failure));
+  EXPECT_EQ(failure.m_lOsError, ENOENT);
+  EXPECT_EQ(failure.m_strFileName, folder / "absent.bdf");
+  EXPECT_EQ(failure.m_what, CFileException::What::input);
 }
 
 TEST(CheckBdfHeader, EachRoleTakesItsCharacterSets) {

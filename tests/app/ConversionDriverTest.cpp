@@ -75,11 +75,30 @@ class ConversionDriverTest : public ::testing::Test {
     }
   }
 
+  // A run as a front end sees it: the status texts, and each failure handed
+  // over with the number of status texts before it.
   ConversionOutcome Run() {
     m_statuses.clear();
-    return RunConversion(m_files, m_store, m_builder, [this](unsigned id, const std::string& text) {
-      m_statuses.push_back({id, text});
-    });
+    m_failures.clear();
+    m_statusesBeforeFailure.clear();
+    ConversionHooks hooks;
+    hooks.failed = [this](const CFileException& failure) {
+      m_failures.push_back(failure);
+      m_statusesBeforeFailure.push_back(m_statuses.size());
+    };
+    return RunConversion(
+        m_files, m_store, m_builder,
+        [this](unsigned id, const std::string& text) {
+          m_statuses.push_back({id, text});
+        },
+        {}, hooks);
+  }
+
+  // The main texts of the failures handed over, as a message box shows them.
+  std::vector<std::string> FailureTexts() const {
+    std::vector<std::string> texts;
+    for (const CFileException& failure : m_failures) texts.push_back(failure.GetMessage().text);
+    return texts;
   }
 
   std::vector<std::string> StatusTexts() const {
@@ -107,6 +126,8 @@ class ConversionDriverTest : public ::testing::Test {
   CGlyphStore m_store;
   CTtfBuilder m_builder;
   std::vector<Status> m_statuses;
+  std::vector<CFileException> m_failures;
+  std::vector<std::size_t> m_statusesBeforeFailure;
 };
 
 std::vector<std::string> HexCodes(unsigned first, unsigned last) {
@@ -134,6 +155,7 @@ TEST_F(ConversionDriverTest, PassesKeepTheirCodeRangesInclusive) {
   EXPECT_TRUE(outcome.fontWritten);
   EXPECT_EQ(outcome.filesNotOpened, 0u);
   EXPECT_TRUE(m_messageBoxes.Texts().empty());
+  EXPECT_TRUE(m_failures.empty());
   EXPECT_EQ(CodesShownIn(Roman), HexCodes(0x20, 0x7E));
   EXPECT_EQ(CodesShownIn(Katakana), (std::vector<std::string>{"00a0", "00df"}));
 
@@ -248,7 +270,16 @@ TEST_F(ConversionDriverTest, UnopenableFileIsReportedAndTheRunGoesOn) {
     MessageBoxRecorder messageBoxes;
 
     ConversionOutcome outcome = Run();
-    EXPECT_EQ(messageBoxes.Texts(), std::vector<std::string>{OpenFailedText});
+    // Handed over right after the text that names the file, and shown by
+    // no one but the front end.
+    EXPECT_EQ(FailureTexts(), std::vector<std::string>{OpenFailedText});
+    ASSERT_EQ(m_failures.size(), 1u);
+    EXPECT_EQ(m_failures[0].m_what, CFileException::What::input);
+    EXPECT_EQ(m_failures[0].m_strFileName, file);
+    EXPECT_NE(m_failures[0].m_lOsError, 0);
+    ASSERT_GE(m_statusesBeforeFailure[0], 1u);
+    EXPECT_EQ(m_statuses[m_statusesBeforeFailure[0] - 1].text, ReadingText(file));
+    EXPECT_TRUE(messageBoxes.Texts().empty());
     EXPECT_EQ(outcome.filesNotOpened, 1u);
     EXPECT_TRUE(outcome.fontWritten);
     EXPECT_EQ(m_statuses.back().text, DoneText(m_files.ttfFile));
@@ -332,6 +363,7 @@ TEST_F(ConversionDriverTest, FailureInsideAFileEndsTheRunWithoutAFont) {
     }
     EXPECT_EQ(ReadFileText(m_files.ttfFile), earlierFont);
     EXPECT_TRUE(messageBoxes.Texts().empty());
+    EXPECT_TRUE(m_failures.empty()) << "the exception is the run's one failure";
     // The statuses stop right after the text naming the failing file.
     ASSERT_FALSE(m_statuses.empty());
     EXPECT_EQ(m_statuses.back().text, ReadingText(FileOf(c.pass)));
@@ -406,8 +438,14 @@ TEST_F(ConversionDriverTest, FinalStatusAfterAFailedWriteIsTheFailure) {
 
   ConversionOutcome outcome = Run();
   EXPECT_FALSE(outcome.fontWritten);
-  EXPECT_EQ(m_messageBoxes.Texts(), std::vector<std::string>{CreateFailedText});
+  EXPECT_TRUE(m_messageBoxes.Texts().empty());
+  EXPECT_EQ(FailureTexts(), std::vector<std::string>{CreateFailedText});
   ASSERT_FALSE(m_statuses.empty());
+  // The failure comes first, then its text as the last status.
+  EXPECT_EQ(m_statusesBeforeFailure, std::vector<std::size_t>{m_statuses.size() - 1});
+  EXPECT_EQ(m_failures[0].m_what, CFileException::What::output);
+  EXPECT_EQ(m_failures[0].m_strFileName, m_files.ttfFile);
+  EXPECT_EQ(m_failures[0].m_lOsError, ENOENT);
   EXPECT_EQ(m_statuses.back().text, CreateFailedText);
   EXPECT_EQ(m_statuses.back().id, static_cast<unsigned>(IDS_TTF_CREATE_FAILED));
   for (const Status& status : m_statuses) EXPECT_NE(status.id, static_cast<unsigned>(IDS_CONVERSION_DONE));
@@ -465,6 +503,7 @@ TEST_F(ConversionDriverTest, PassResultsAndTheLastWordBeforeWriting) {
               EXPECT_EQ(outcome.filesNotOpened, 1u);
               return write;
             },
+        .failed = nullptr,
     };
     m_statuses.clear();
     ConversionOutcome outcome = RunConversion(
@@ -498,8 +537,8 @@ TEST_F(ConversionDriverTest, PassResultsAndTheLastWordBeforeWriting) {
 }  // namespace
 
 // An output that is one of the inputs, by any of its names, ends the run
-// before a file is read: one message box naming both, the same text as the
-// last status, every file as it was.
+// before a file is read: one failure handed over, naming both, after the
+// same text as the last status; every file as it was.
 TEST_F(ConversionDriverTest, OutputThatIsAnInputEndsTheRunBeforeReading) {
   WritePassFiles({{Roman, {PatternGlyph(0x41, 6, 1)}}, {Plane1, {PatternGlyph(0x3021, 12, 3)}}});
   std::filesystem::create_symlink(m_files.plane1Bdf, m_folder / "link.bdf");
@@ -526,8 +565,15 @@ TEST_F(ConversionDriverTest, OutputThatIsAnInputEndsTheRunBeforeReading) {
     const std::string expected =
         AfxFormatString2(IDS_OUTPUT_IS_INPUT, AfxDisplayFileName(c.output), AfxDisplayFileName(c.input));
     EXPECT_NE(expected.find(c.output), std::string::npos);
-    EXPECT_EQ(messageBoxes.Texts(), std::vector<std::string>{expected});
+    EXPECT_TRUE(messageBoxes.Texts().empty());
+    EXPECT_EQ(FailureTexts(), std::vector<std::string>{expected});
+    ASSERT_EQ(m_failures.size(), 1u);
+    EXPECT_EQ(m_failures[0].m_what, CFileException::What::request);
+    EXPECT_EQ(m_failures[0].m_strFileName, c.output);
+    EXPECT_EQ(m_failures[0].m_strOtherFileName, c.input);
+    EXPECT_EQ(m_statusesBeforeFailure, std::vector<std::size_t>{1});
     ASSERT_EQ(m_statuses.size(), 1u);
+    EXPECT_EQ(m_statuses.back().text, expected);
     EXPECT_EQ(m_statuses.back().id, static_cast<unsigned>(IDS_OUTPUT_IS_INPUT));
     EXPECT_EQ(CFileFaults::CallCount(FileOp::Open), 0u) << "a file was opened";
     EXPECT_EQ(m_store.size(), storedBefore);

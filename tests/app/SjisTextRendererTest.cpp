@@ -5,6 +5,7 @@
 
 #include "app/charset/Iconv.h"
 #include "app/render/SjisTextRenderer.h"
+#include "framework/FileException.h"
 #include "tests/support/KnownGlyphFont.h"
 #include "tests/support/ScratchDir.h"
 
@@ -16,8 +17,8 @@ class SjisTextRendererTest : public ::testing::Test {
  protected:
   void SetUp() override {
     m_fontFile = WriteKnownGlyphFont(m_dir, {KnownLetterA, KnownKanji});
-    std::string error;
-    ASSERT_TRUE(m_renderer.Open(m_fontFile, 12, &error)) << error;
+    CFileException failure;
+    ASSERT_TRUE(m_renderer.Open(m_fontFile, 12, &failure)) << failure.GetErrorMessage();
   }
 
   ScratchDir m_dir;
@@ -107,10 +108,14 @@ TEST_F(SjisTextRendererTest, RefusesWhatIsNotSuchAFont) {
   for (const OpenCase& c : cases) {
     SCOPED_TRACE(c.name);
     CSjisTextRenderer renderer;
-    std::string error;
-    EXPECT_FALSE(renderer.Open(c.fontFile, c.ppem, &error));
-    EXPECT_NE(error.find(c.reason), std::string::npos) << error;
-    EXPECT_EQ(error.find(c.fontFile), std::string::npos) << "the caller names the file: " << error;
+    CFileException failure;
+    EXPECT_FALSE(renderer.Open(c.fontFile, c.ppem, &failure));
+    const std::string reason = failure.GetReason();
+    EXPECT_NE(reason.find(c.reason), std::string::npos) << reason;
+    EXPECT_EQ(reason.find(c.fontFile), std::string::npos)
+        << "the file is named beside the reason: " << reason;
+    EXPECT_EQ(failure.m_strFileName, c.fontFile);
+    EXPECT_EQ(failure.m_what, CFileException::What::input);
     EXPECT_EQ(renderer.Render("A").width, 0);
   }
 }

@@ -163,14 +163,17 @@ TEST(SourceFontBytesTest, ReadsTheWholeFileAndStopsPastTheBound) {
   try {
     ReadSourceFontFile("/dev/zero");
     ADD_FAILURE() << "/dev/zero was read to its end";
-  } catch (const CSourceFontError& e) {
-    EXPECT_EQ(std::string(e.what()), "/dev/zero: too large for a font (over 256 MiB)");
+  } catch (const CFileException& e) {
+    EXPECT_EQ(e.GetErrorMessage(), "/dev/zero: too large for a font (over 256 MiB)");
+    EXPECT_EQ(e.m_what, CFileException::What::input);
   }
   try {
     ReadSourceFontFile(dir / "absent.pcf");
     ADD_FAILURE() << "a missing file was read";
   } catch (const CFileException& e) {
     EXPECT_EQ(e.m_lOsError, ENOENT);
+    EXPECT_EQ(e.GetErrorMessage(),
+              dir / "absent.pcf" + ": the font cannot be read (No such file or directory)");
   }
 }
 
@@ -300,8 +303,8 @@ TEST(SourceFontBytesTest, AGzipBombStopsAtTheBound) {
   try {
     UnpackedSourceFont("zeros.gz", bomb.out);
     ADD_FAILURE() << "the whole bomb was unpacked";
-  } catch (const CSourceFontError& e) {
-    EXPECT_EQ(std::string(e.what()), "zeros.gz: too large for a font (over 256 MiB)");
+  } catch (const CFileException& e) {
+    EXPECT_EQ(e.GetErrorMessage(), "zeros.gz: too large for a font (over 256 MiB)");
   }
 }
 
@@ -353,6 +356,10 @@ TEST(UnicodeBitmapFontTest, RefusesWhatSplitCannotUse) {
       {"JIS registry", replaced("\"ISO10646\"", "\"JISX0213.2004\""),
        "f: JISX0213.2004 font; split needs a Unicode font (CHARSET_REGISTRY ISO10646)"},
       {"registry in lower case is still Unicode", replaced("\"ISO10646\"", "\"iso10646\"") + "", ""},
+      // The registry is the font's text inside the failure's: it is shown as
+      // it is, never read as a name to fill in.
+      {"a registry that looks like a format", replaced("\"ISO10646\"", "\"%1%2%%\""),
+       "f: %1%2%% font; split needs a Unicode font (CHARSET_REGISTRY ISO10646)"},
       {"10 pixels", replaced("PIXEL_SIZE 12", "PIXEL_SIZE 10"), "f: 10-pixel font; split needs 12 pixels"},
   };
   for (const RefusalCase& c : cases) {
@@ -360,8 +367,10 @@ TEST(UnicodeBitmapFontTest, RefusesWhatSplitCannotUse) {
     try {
       CUnicodeBitmapFont font("f", c.bytes);
       EXPECT_EQ(c.message, "") << "opened";
-    } catch (const CSourceFontError& e) {
-      EXPECT_EQ(std::string(e.what()), c.message);
+    } catch (const CFileException& e) {
+      EXPECT_EQ(e.GetErrorMessage(), c.message);
+      EXPECT_EQ(e.m_strFileName, "f");
+      EXPECT_EQ(e.m_what, CFileException::What::input);
     }
   }
 }
@@ -377,8 +386,8 @@ TEST(UnicodeBitmapFontTest, RefusesGlyphsOfMoreThanOneBit) {
   try {
     font.LoadGlyph(U'A', &image);
     ADD_FAILURE() << "a 2-bit glyph was loaded";
-  } catch (const CSourceFontError& e) {
-    EXPECT_EQ(std::string(e.what()),
+  } catch (const CFileException& e) {
+    EXPECT_EQ(e.GetErrorMessage(),
               "gray.bdf: the glyph of U+0041 has more than one bit per pixel; split needs a 1-bit font");
   }
 }

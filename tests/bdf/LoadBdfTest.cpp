@@ -277,7 +277,9 @@ TEST_F(LoadBdfTest, LineEndsGiveTheSameStore) {
 // ---------------------------------------------------------------------------
 // Failures.
 
-TEST_F(LoadBdfTest, OpenFailureEmptiesTheStoreAndShowsString3) {
+// The reader shows nothing: it hands back the failure with string 3, and
+// whoever asked tells the user.
+TEST_F(LoadBdfTest, OpenFailureEmptiesTheStoreAndHandsBackString3) {
   const struct {
     const char* name;
     std::string fileName;
@@ -294,23 +296,31 @@ TEST_F(LoadBdfTest, OpenFailureEmptiesTheStoreAndShowsString3) {
     ASSERT_EQ(store.size(), 1u);
     m_messages.Clear();
     int before = OpenDescriptorCount();
-    EXPECT_FALSE(store.LoadBdf(c.fileName));
+    CFileException failure;
+    EXPECT_FALSE(store.LoadBdf(c.fileName, &failure));
     EXPECT_TRUE(store.empty());
     EXPECT_EQ(store.begin(), store.end());
-    EXPECT_EQ(m_messages.Texts(), std::vector<std::string>{AfxLoadString(IDS_BDF_OPEN_FAILED)});
-    EXPECT_EQ(m_messages.Texts().at(0), "BDFファイルのオープンに失敗しました。");
+    EXPECT_EQ(failure.m_nIDPrompt, unsigned{IDS_BDF_OPEN_FAILED});
+    EXPECT_EQ(failure.GetMessage().text, "BDFファイルのオープンに失敗しました。");
+    EXPECT_EQ(failure.m_what, CFileException::What::input);
+    EXPECT_EQ(failure.m_strFileName, c.fileName);
+    EXPECT_NE(failure.m_lOsError, 0);
+    EXPECT_TRUE(m_messages.Texts().empty());
     EXPECT_EQ(OpenDescriptorCount(), before);
   }
 }
 
-TEST_F(LoadBdfTest, InjectedOpenFailureShowsString3) {
+TEST_F(LoadBdfTest, InjectedOpenFailureHandsBackString3) {
   std::string good = m_dir.Write("good.bdf", GlyphRecord("ENCODING 65", RowLines(Diagonal)));
   CGlyphStore store;
   ASSERT_TRUE(store.LoadBdf(good));
   CFileFaults::FailNth(FileOp::Open, CFileFaults::CallCount(FileOp::Open) + 1, EMFILE);
-  EXPECT_FALSE(store.LoadBdf(good));
+  CFileException failure;
+  EXPECT_FALSE(store.LoadBdf(good, &failure));
   EXPECT_TRUE(store.empty());
-  EXPECT_EQ(m_messages.Texts(), std::vector<std::string>{"BDFファイルのオープンに失敗しました。"});
+  EXPECT_EQ(failure.GetErrorMessage(),
+            good + ": BDFファイルのオープンに失敗しました。 (Too many open files)");
+  EXPECT_TRUE(m_messages.Texts().empty());
 }
 
 // A file of several of the reader's reads: glyphs behind a comment block of
@@ -359,9 +369,11 @@ TEST_F(LoadBdfTest, ReadFailureThrowsAndClosesTheFile) {
     } catch (const CFileException& e) {
       EXPECT_EQ(e.m_lOsError, c.osError);
       EXPECT_EQ(e.m_strFileName, name);
+      EXPECT_EQ(e.m_what, CFileException::What::input);
+      EXPECT_EQ(e.m_nIDPrompt, 0u) << "the framework gives a file error that ends a command its text";
     }
     EXPECT_EQ(OpenDescriptorCount(), before);
-    EXPECT_TRUE(m_messages.Texts().empty()) << "the exception is left to the framework";
+    EXPECT_TRUE(m_messages.Texts().empty()) << "the exception is left to the front end";
   }
 }
 

@@ -45,7 +45,6 @@ const std::string SummaryDefault =
     "JIS X0213 plane 1: k12-1.bdf: 1 glyph\n"
     "JIS X0213 plane 2: k12-2.bdf: 1 glyph\n"
     "font: zelmio12.ttf: written, 299124 bytes\n";
-const std::string ConvertUsageStart = "usage: pellorin-cli convert [--roman F]";
 
 class ConvertCommandTest : public ::testing::Test {
  protected:
@@ -77,73 +76,14 @@ class ConvertCommandTest : public ::testing::Test {
   bdf_fixture::Glyph m_plane2 = PatternGlyph(0x2121, 12, 4);
 };
 
-struct ExitCase {
-  const char* name;
-  std::vector<std::string> arguments;
-  int exitStatus;
-  const char* font;       // the font that must have been written, or nullptr for none
-  std::string errorText;  // a piece of what standard error must hold
-  // How standard output's summary ends; empty: nothing is written there.
-  std::string summaryEnd = "";
-};
-
-TEST_F(ConvertCommandTest, ExitStatusSaysWhatWentWrong) {
-  const ExitCase cases[] = {
-      {"defaults, all inputs there",
-       {"convert"},
-       0,
-       "zelmio12.ttf",
-       DoneDefault,
-       "font: zelmio12.ttf: written, 299124 bytes\n"},
-      {"an input that cannot be opened",
-       {"convert", "--plane2", "absent.bdf"},
-       1,
-       "zelmio12.ttf",
-       OpenFailedLine("absent.bdf"),
-       "JIS X0213 plane 2: absent.bdf: not opened\nfont: zelmio12.ttf: written, 299124 bytes\n"},
-      {"an input that cannot be read", {"convert", "--plane1", UnreadableFile}, 1, nullptr, UnreadableLine},
-      {"an input that never ends",
-       {"convert", "--roman", "/dev/zero"},
-       1,
-       nullptr,
-       "pellorin-cli: /dev/zero: ファイルの読み込み中にエラーが発生しました。 (File too large)\n"},
-      {"a font that cannot be created",
-       {"convert", "-o", "no-such-folder/out.ttf"},
-       2,
-       nullptr,
-       CreateFailedLine,
-       "JIS X0213 plane 2: k12-2.bdf: 1 glyph\nfont: no-such-folder/out.ttf: not written\n"},
-      {"an unknown option", {"convert", "--bogus"}, 64, nullptr, "unknown option '--bogus'"},
-      {"an unknown short option", {"convert", "-x"}, 64, nullptr, "unknown option '-x'"},
-      {"an option without its file",
-       {"convert", "--roman"},
-       64,
-       nullptr,
-       "option '--roman' needs a file name"},
-      {"a stray argument", {"convert", "k12-1.bdf"}, 64, nullptr, "unexpected argument 'k12-1.bdf'"},
-      {"an unknown command", {"convrt"}, 64, nullptr, "unknown command 'convrt'"},
-      {"no command", {}, 64, nullptr, "usage: pellorin-cli convert"},
-  };
-  for (const ExitCase& c : cases) {
-    SCOPED_TRACE(c.name);
-    std::filesystem::remove(m_folder / "zelmio12.ttf");
-    CliResult result = Convert(c.arguments);
-    EXPECT_EQ(result.exitStatus, c.exitStatus) << result.err;
-    EXPECT_NE(result.err.find(c.errorText), std::string::npos) << result.err;
-    if (c.summaryEnd.empty()) {
-      EXPECT_EQ(result.out, "");
-    } else {
-      EXPECT_TRUE(result.out.ends_with(c.summaryEnd)) << result.out;
-    }
-    if (c.exitStatus == 64) {
-      EXPECT_NE(result.err.find("usage: pellorin-cli"), std::string::npos) << result.err;
-    }
-    if (c.font) {
-      ExpectFontWithGlyphs(c.font, c.exitStatus == 0);
-    } else {
-      EXPECT_FALSE(std::filesystem::exists(m_folder / "zelmio12.ttf"));
-    }
-  }
+// The exit statuses and error lines of convert are in the one table of
+// ExitStatusTest; here, what the fonts of two of its cases hold.
+TEST_F(ConvertCommandTest, AnInputThatCannotBeOpenedLeavesOnlyItsCellsBlank) {
+  ASSERT_EQ(Convert({"convert", "-q"}).exitStatus, 0);
+  ExpectFontWithGlyphs("zelmio12.ttf", true);
+  std::filesystem::remove(m_folder / "zelmio12.ttf");
+  ASSERT_EQ(Convert({"convert", "-q", "--plane2", "absent.bdf"}).exitStatus, 1);
+  ExpectFontWithGlyphs("zelmio12.ttf", false);
 }
 
 TEST_F(ConvertCommandTest, StatusLinesWithoutATerminal) {
@@ -186,30 +126,6 @@ TEST_F(ConvertCommandTest, QuietLeavesOnlyErrorLines) {
     EXPECT_EQ(result.err, c.err);
     EXPECT_EQ(result.out, "") << "no summary";
   }
-}
-
-TEST_F(ConvertCommandTest, HelpAndVersionGoToStandardOutput) {
-  struct Case {
-    const char* name;
-    std::vector<std::string> arguments;
-    std::string outStart;
-    std::string outPiece;
-  };
-  const Case cases[] = {
-      {"program help", {"--help"}, "usage: pellorin-cli convert", "pellorin-cli split"},
-      {"convert help", {"convert", "--help"}, ConvertUsageStart, "--katakana F"},
-      {"version", {"--version"}, "pellorin-cli 1.04\n", ""},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    CliResult result = Convert(c.arguments);
-    EXPECT_EQ(result.exitStatus, 0);
-    EXPECT_EQ(result.err, "");
-    EXPECT_EQ(result.out.rfind(c.outStart, 0), 0u) << result.out;
-    EXPECT_NE(result.out.find(c.outPiece), std::string::npos) << result.out;
-    EXPECT_FALSE(std::filesystem::exists(m_folder / "zelmio12.ttf"));
-  }
-  EXPECT_EQ(Convert({"--version"}).out, "pellorin-cli 1.04\n");
 }
 
 // The usage lines of a command's help: everything before its first blank line.
@@ -413,22 +329,6 @@ TEST_F(ConvertCommandTest, NamesThatAreNotUtf8AreShownEscaped) {
   EXPECT_EQ(result.err.find('\x1B'), std::string::npos);
   EXPECT_EQ(result.err.find('\xFF'), std::string::npos);
   EXPECT_NE(result.out.find("JIS X0213 plane 2: bad\\xff\\x1b[2Jname.bdf: not opened\n"), std::string::npos);
-}
-
-// An empty name is a mistake on the command line, never a file to open.
-TEST_F(ConvertCommandTest, AnEmptyNameIsABadCommandLine) {
-  for (const std::vector<std::string>& arguments :
-       std::vector<std::vector<std::string>>{{"convert", "--plane1="},
-                                             {"convert", "--roman", ""},
-                                             {"convert", "-o", ""},
-                                             {"convert", "--output="}}) {
-    SCOPED_TRACE(arguments[1]);
-    CliResult result = Convert(arguments);
-    EXPECT_EQ(result.exitStatus, 64);
-    EXPECT_NE(result.err.find("needs a file name, not an empty one"), std::string::npos) << result.err;
-    EXPECT_NE(result.err.find("usage: pellorin-cli convert"), std::string::npos);
-    EXPECT_FALSE(std::filesystem::exists(m_folder / "zelmio12.ttf"));
-  }
 }
 
 }  // namespace

@@ -201,9 +201,10 @@ TEST_F(InstallCommandTest, AnExistingFileIsReplacedByRenameNeverWrittenInto) {
   EXPECT_TRUE(SameFile(InstalledFont(), m_font));
 }
 
-TEST_F(InstallCommandTest, MissingOrForeignFilesAreRefusedAndNothingIsCopied) {
+// A file that is no font of pellorin's is refused; missing files, folders
+// and the command line's problems are in the one table of ExitStatusTest.
+TEST_F(InstallCommandTest, ForeignFilesAreRefusedAndNothingIsCopied) {
   m_scratch.Write("work/notes.ttf", "not a font at all\n");
-  fs::create_directories(m_work + "/folder.ttf");
   // A TrueType font that another project made.
   const std::string foreign = "/usr/share/fonts/opentype/ipafont-gothic/ipag.ttf";
   ASSERT_TRUE(fs::exists(foreign)) << "fonts-ipafont-gothic is not installed";
@@ -212,10 +213,8 @@ TEST_F(InstallCommandTest, MissingOrForeignFilesAreRefusedAndNothingIsCopied) {
     std::string error;
   };
   const Case cases[] = {
-      {"missing.ttf", "pellorin-cli: cannot read missing.ttf: No such file or directory\n"},
       {"notes.ttf",
        "pellorin-cli: notes.ttf is not a font made by pellorin (a Zelmio-12 bitmap TrueType file)\n"},
-      {"folder.ttf", "pellorin-cli: cannot read folder.ttf: it is a folder\n"},
       {foreign,
        "pellorin-cli: " + foreign + " is not a font made by pellorin (a Zelmio-12 bitmap TrueType file)\n"},
   };
@@ -265,32 +264,6 @@ TEST_F(InstallCommandTest, AHomeThatCannotBeWrittenGivesExitTwoAndWritesNothing)
   EXPECT_EQ(install.exitStatus, 1);
   EXPECT_EQ(install.err, "pellorin-cli: cannot read zelmio12.ttf: Permission denied\n");
   fs::permissions(m_home, fs::perms::owner_all);
-}
-
-TEST_F(InstallCommandTest, CommandLineProblems) {
-  struct Case {
-    std::vector<std::string> arguments;
-    int exitStatus;
-    std::string errorStart;
-  };
-  const Case cases[] = {
-      {{"install", "--bogus"},
-       64,
-       "pellorin-cli install: unknown option '--bogus'\nusage: pellorin-cli install"},
-      {{"install", "a.ttf", "b.ttf"}, 64, "pellorin-cli install: unexpected argument 'b.ttf'\n"},
-  };
-  for (const Case& c : cases) {
-    ProgramEnd run = Cli(c.arguments);
-    EXPECT_EQ(run.exitStatus, c.exitStatus);
-    EXPECT_EQ(run.err.rfind(c.errorStart, 0), 0u) << run.err;
-  }
-  m_environment["HOME"] = std::nullopt;
-  ProgramEnd homeless = Cli({"install"});
-  EXPECT_EQ(homeless.exitStatus, 2);
-  EXPECT_EQ(homeless.err, "pellorin-cli: cannot tell where this user's fonts go: HOME is not set\n");
-  ProgramEnd help = Cli({"install", "--help"});
-  EXPECT_EQ(help.exitStatus, 0);
-  EXPECT_EQ(help.out.rfind("usage: pellorin-cli install [FONT] [--remove]\n", 0), 0u);
 }
 
 }  // namespace

@@ -175,7 +175,9 @@ TEST(PreviewInkTest, AFontWithoutInkIsNamed) {
   }
 }
 
-TEST_F(PreviewCommandTest, RefusesBadInputWithoutWritingAPicture) {
+// What preview cannot draw; its command-line problems, missing files and
+// exit statuses are in the one table of ExitStatusTest.
+TEST_F(PreviewCommandTest, RefusesWhatItCannotDrawWithoutWritingAPicture) {
   struct RefusalCase {
     const char* name;
     std::vector<std::string> arguments;
@@ -188,14 +190,6 @@ TEST_F(PreviewCommandTest, RefusesBadInputWithoutWritingAPicture) {
        {"preview", notAFont, "-o", "out.png"},
        ExitInputFailed,
        "pellorin-cli: " + notAFont + ": the font cannot be used (not a font file that can be read)\n"},
-      {"missing font",
-       {"preview", "missing.ttf", "-o", "out.png"},
-       ExitInputFailed,
-       "pellorin-cli: missing.ttf: the font cannot be used (No such file or directory)\n"},
-      {"default font missing",
-       {"preview", "-o", "out.png"},
-       ExitInputFailed,
-       "pellorin-cli: zelmio12.ttf: the font cannot be used (No such file or directory)\n"},
       {"font without Shift_JIS map",
        {"preview", EfontPcf, "-o", "out.png"},
        ExitInputFailed,
@@ -214,22 +208,6 @@ TEST_F(PreviewCommandTest, RefusesBadInputWithoutWritingAPicture) {
        {"preview", m_fontFile, "-o", "out.png", "--text", "AB\xFF"},
        ExitInputFailed,
        "pellorin-cli: the text given by --text is not valid UTF-8 (byte 3 is 0xff)\n"},
-      {"an empty picture name", {"preview", m_fontFile, "-o", ""}, ExitUsage, "needs a file name"},
-      {"an empty picture name, long form",
-       {"preview", m_fontFile, "--output="},
-       ExitUsage,
-       "needs a file name"},
-      {"an empty font name", {"preview", "", "-o", "out.png"}, ExitUsage, "the font's name is empty"},
-      {"scale 0", {"preview", m_fontFile, "-o", "out.png", "--scale", "0"}, ExitUsage, "usage:"},
-      {"scale 17", {"preview", m_fontFile, "-o", "out.png", "--scale", "17"}, ExitUsage, "usage:"},
-      {"scale not a number", {"preview", m_fontFile, "-o", "out.png", "--scale", "2x"}, ExitUsage, "usage:"},
-      {"scale without value", {"preview", m_fontFile, "-o", "out.png", "--scale"}, ExitUsage, "usage:"},
-      {"unknown option", {"preview", m_fontFile, "-o", "out.png", "--colour"}, ExitUsage, "unknown option"},
-      {"two fonts", {"preview", m_fontFile, m_fontFile, "-o", "out.png"}, ExitUsage, "unexpected argument"},
-      {"folder of the picture missing",
-       {"preview", m_fontFile, "-o", "no/such/out.png"},
-       ExitOutputFailed,
-       "pellorin-cli: no/such/out.png: the picture cannot be created (No such file or directory)\n"},
   };
   const std::set<std::string> before = m_dir.Entries();
   for (const RefusalCase& c : cases) {
@@ -240,13 +218,6 @@ TEST_F(PreviewCommandTest, RefusesBadInputWithoutWritingAPicture) {
     EXPECT_EQ(result.out, "");
     EXPECT_EQ(m_dir.Entries(), before);
   }
-}
-
-TEST_F(PreviewCommandTest, HelpGoesToStandardOutput) {
-  CliResult result = RunCli({"preview", "--help"}, m_dir.Path().string());
-  EXPECT_EQ(result.exitStatus, ExitSuccess);
-  EXPECT_NE(result.out.find("usage: pellorin-cli preview"), std::string::npos);
-  EXPECT_EQ(result.err, "");
 }
 
 // A failure while the picture is written leaves the earlier picture as it

@@ -149,7 +149,7 @@ const std::vector<Writer>& Writers() {
          return std::vector<std::string>{"split", inputs / "source.bdf", "--dir", FolderOf(target)};
        },
        // The failure names whichever of the three files it met.
-       1,
+       2,
        [](const std::string& target) {
          return AfxDisplayFileName(target) + ": the BDF file cannot be created";
        },

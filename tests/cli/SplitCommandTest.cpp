@@ -346,8 +346,10 @@ TEST_F(SplitCommandTest, WritesBdfThatFreeTypeReads) {
   }
 }
 
-// Each refusal names the file and what was wrong with it, exits 1 and leaves
-// no file behind, neither in the output folder nor beside the source.
+// Each font that split refuses is named with what was wrong with it; the
+// command exits 1 and leaves no file behind, neither in the output folder nor
+// beside the source. Its command-line problems, missing files and unwritable
+// folders are in the one table of ExitStatusTest.
 TEST_F(SplitCommandTest, RefusesWithoutLeavingFiles) {
   struct RefusalCase {
     const char* name;
@@ -440,42 +442,6 @@ TEST_F(SplitCommandTest, RefusesWithoutLeavingFiles) {
        {"split", "/dev/zero", "--dir", "out"},
        ExitInputFailed,
        "pellorin-cli: /dev/zero: too large for a font (over 256 MiB)\n"},
-      {"missing source",
-       "",
-       {"split", "absent.bdf", "--dir", "out"},
-       ExitInputFailed,
-       "pellorin-cli: absent.bdf: the font cannot be read (No such file or directory)\n"},
-      {"a folder as the source",
-       "",
-       {"split", "out", "--dir", "out"},
-       ExitInputFailed,
-       "pellorin-cli: out: "},
-      {"missing folder",
-       CroppedFontBdf,
-       {"split", "source.bdf", "--dir", "nowhere"},
-       ExitInputFailed,
-       "pellorin-cli: nowhere/6x12rk.bdf: the BDF file cannot be created (No such file or directory)\n"},
-      {"no source named", "", {"split", "--dir", "out"}, ExitUsage, "pellorin-cli split: the Unicode font"},
-      {"an empty source name",
-       "",
-       {"split", ""},
-       ExitUsage,
-       "pellorin-cli split: the name of the font to split is empty\n"},
-      {"an empty folder name",
-       CroppedFontBdf,
-       {"split", "source.bdf", "--dir="},
-       ExitUsage,
-       "pellorin-cli split: option '--dir' needs a folder\n"},
-      {"two sources",
-       CroppedFontBdf,
-       {"split", "source.bdf", "source.bdf"},
-       ExitUsage,
-       "pellorin-cli split: unexpected argument"},
-      {"unknown option",
-       CroppedFontBdf,
-       {"split", "source.bdf", "--plane", "1"},
-       ExitUsage,
-       "pellorin-cli split: unknown option"},
   };
   for (const RefusalCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -558,13 +524,14 @@ TEST_F(SplitCommandTest, AFailedReadOrWriteLeavesTheEarlierFiles) {
     unsigned nth;
     int error;
     std::string message;
+    int exitStatus;
   };
   const FaultCase cases[] = {
-      {"write 1 fails", m_source, FileOp::Write, 1, ENOSPC, writeFailed("6x12rk.bdf")},
-      {"write 2 fails", m_source, FileOp::Write, 2, ENOSPC, writeFailed("k12-1.bdf")},
-      {"write 3 fails", m_source, FileOp::Write, 3, ENOSPC, writeFailed("k12-2.bdf")},
-      {"read 1 fails", pcf, FileOp::Read, 1, EIO, readFailed},
-      {"read 2 fails", pcf, FileOp::Read, 2, EIO, readFailed},
+      {"write 1 fails", m_source, FileOp::Write, 1, ENOSPC, writeFailed("6x12rk.bdf"), ExitOutputFailed},
+      {"write 2 fails", m_source, FileOp::Write, 2, ENOSPC, writeFailed("k12-1.bdf"), ExitOutputFailed},
+      {"write 3 fails", m_source, FileOp::Write, 3, ENOSPC, writeFailed("k12-2.bdf"), ExitOutputFailed},
+      {"read 1 fails", pcf, FileOp::Read, 1, EIO, readFailed, ExitInputFailed},
+      {"read 2 fails", pcf, FileOp::Read, 2, EIO, readFailed, ExitInputFailed},
   };
   for (const std::string& name : names) m_dir.Write("out/" + name, "earlier " + name);
   for (const FaultCase& c : cases) {
@@ -573,7 +540,7 @@ TEST_F(SplitCommandTest, AFailedReadOrWriteLeavesTheEarlierFiles) {
     CFileFaults::FailNth(c.op, c.nth, c.error);
     std::string err;
     EXPECT_EQ(cli_test::RunCommandHere(RunSplit, {"split", c.source, "--dir", m_dir / "out"}, &err),
-              ExitInputFailed);
+              c.exitStatus);
     EXPECT_EQ(err, c.message);
     EXPECT_EQ(FolderEntries(m_dir / "out"), names);
     for (const std::string& name : names)

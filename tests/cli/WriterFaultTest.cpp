@@ -99,7 +99,7 @@ TEST(WriterFaultTest, EveryCallOfEveryWriterFailingKeepsTheOldOutputs) {
        [](const std::string& in, const std::string& out) {
          return std::vector<std::string>{"split", in + "/source.bdf", "--dir", out};
        },
-       ExitInputFailed,
+       ExitOutputFailed,
        [](const std::string& out) { return out + "/"; }},
   };
 

@@ -5,6 +5,10 @@
 #include <cstdlib>
 
 #include "DialogTestSupport.h"
+#include "res/DialogTemplates.h"
+#include "res/IconGroups.h"
+#include "res/StringTable.h"
+#include "res/VersionInfo.h"
 
 namespace dialog_test {
 // Each program says which font folders its private configuration sees.
@@ -22,5 +26,7 @@ int main(int argc, char** argv) {
   setenv("FONTCONFIG_FILE", config.c_str(), 1);
 
   QApplication application(argc, argv);
+  AfxSetStringTable(ResFindString);
+  AfxSetWinResources({ResFindDialog, ResFindIconGroup, &PellorinVersionInfo});
   return RUN_ALL_TESTS();
 }

@@ -7,7 +7,9 @@
 #include <vector>
 
 #include "framework/AfxCore.h"
+#include "framework/FileException.h"
 #include "res/Resource.h"
+#include "res/StringTable.h"
 
 namespace {
 
@@ -44,6 +46,22 @@ TEST(AfxLoadString, UnknownIdsAreEmpty) {
   for (unsigned id : {0u, 4u, 5u, 10u, 102u, 0xFFFFFFFFu}) {
     EXPECT_EQ(AfxLoadString(id), "") << "string " << id;
   }
+}
+
+// The framework holds no strings: every lookup goes to the table the program
+// handed it, and without one every string is empty.
+TEST(AfxSetStringTable, EveryStringComesFromTheTableHandedOver) {
+  AfxSetStringTable([](unsigned id) -> const char* { return id == 7 ? "seven %s" : nullptr; });
+  EXPECT_EQ(AfxLoadString(7), "seven %s");
+  EXPECT_EQ(AfxFormatString(7, "x"), "seven x");
+  EXPECT_EQ(CStringFormat(7).Format("y"), "seven y");
+  EXPECT_EQ(AfxLoadString(IDS_BDF_OPEN_FAILED), "");
+  AfxSetStringTable(nullptr);
+  EXPECT_EQ(AfxLoadString(7), "");
+  EXPECT_EQ(AfxFormatString(IDS_READING_FILE, "a.bdf"), "");
+  EXPECT_EQ(AfxFormatString2(IDS_OUTPUT_IS_INPUT, "a", "b"), "");
+  AfxSetStringTable(ResFindString);
+  EXPECT_EQ(AfxLoadString(IDS_BDF_OPEN_FAILED), "BDFファイルのオープンに失敗しました。");
 }
 
 struct TextFormatCase {
@@ -186,12 +204,14 @@ TEST_F(MessageBoxTest, EmptyPresenterRestoresStandardError) {
   EXPECT_TRUE(m_shown.empty());
 }
 
-// A message about a file: the main text stays the string table's; the line
+// A failure on a file: the main text stays the string table's; the line
 // form puts the file before it and the reason after it, the box form gives
 // file and reason as its detail text.
 TEST_F(MessageBoxTest, AFailureOnAFileCarriesTheFileAndTheReason) {
   AfxSetAppName("pellorin");
-  EXPECT_EQ(AfxMessageBox(IDS_BDF_OPEN_FAILED, "k12-1.bdf", ENOENT), IDOK);
+  EXPECT_EQ(
+      CFileException(CFileException::What::input, IDS_BDF_OPEN_FAILED, "k12-1.bdf", ENOENT).ReportError(),
+      IDOK);
   ASSERT_EQ(m_shown.size(), 1u);
   EXPECT_EQ(m_shown[0].second, "BDFファイルのオープンに失敗しました。") << "presenters of the text alone";
 
@@ -202,7 +222,7 @@ TEST_F(MessageBoxTest, AFailureOnAFileCarriesTheFileAndTheReason) {
 
   AfxSetMessageBoxPresenter(nullptr);
   testing::internal::CaptureStderr();
-  AfxMessageBox(IDS_TTF_WRITE_FAILED, "out.ttf", ENOSPC);
+  CFileException(CFileException::What::output, IDS_TTF_WRITE_FAILED, "out.ttf", ENOSPC).ReportError();
   EXPECT_EQ(testing::internal::GetCapturedStderr(),
             "pellorin: out.ttf: TTFファイルの書き込みに失敗しました。 (No space left on device)\n");
 }
@@ -218,6 +238,7 @@ TEST(AfxMessageForms, EachPartOnlyWhenItIsThere) {
       {"text and file", AfxMessage("TEXT", "a.bdf", ""), "a.bdf: TEXT", "a.bdf"},
       {"text and reason", AfxMessage("TEXT", "", "Why"), "TEXT (Why)", "Why"},
       {"all three", AfxMessage("TEXT", "a.bdf", "Why"), "a.bdf: TEXT (Why)", "a.bdf: Why"},
+      {"file and reason without a text", AfxMessage("", "a.bdf", "Why"), "a.bdf: Why", "a.bdf: Why"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <functional>
 #include <optional>
 #include <random>
 #include <sstream>
@@ -340,12 +341,69 @@ TEST_F(CFileFaultTest, FailingOpenReturnsFalseWithErrno) {
   CFileFaults::FailNth(FileOp::Open, 1, EACCES);
   int before = OpenDescriptorCount();
   CFile file;
-  int osError = 0;
-  EXPECT_FALSE(file.Open(name, CFile::modeRead, &osError));
-  EXPECT_EQ(osError, EACCES);
+  CFileException failure;
+  EXPECT_FALSE(file.Open(name, CFile::modeRead, &failure));
+  EXPECT_EQ(failure.m_lOsError, EACCES);
+  EXPECT_EQ(failure.m_strFileName, name);
   EXPECT_FALSE(file.IsOpen());
   EXPECT_EQ(OpenDescriptorCount(), before);
   EXPECT_TRUE(file.Open(name, CFile::modeRead)) << "the second open is not armed";
+}
+
+// A failure after the open is an input's when the file was opened for
+// reading only, an output's otherwise; renaming and removing change files.
+TEST_F(CFileFaultTest, FailuresSayWhetherAnInputOrAnOutputFailed) {
+  using What = CFileException::What;
+  std::string name = m_dir.Write("file", "0123456789");
+  char byte = 0;
+  struct Case {
+    const char* name;
+    unsigned flags;
+    FileOp op;
+    std::function<void(CFile&)> call;
+    What what;
+  };
+  const Case cases[] = {
+      {"read of a file opened for reading", CFile::modeRead, FileOp::Read,
+       [&](CFile& file) { file.Read(&byte, 1); }, What::input},
+      {"seek in a file opened for reading", CFile::modeRead, FileOp::Seek,
+       [](CFile& file) { file.Seek(2, CFile::begin); }, What::input},
+      {"read of a file opened for writing too", CFile::modeReadWrite, FileOp::Read,
+       [&](CFile& file) { file.Read(&byte, 1); }, What::output},
+      {"write", CFile::modeReadWrite, FileOp::Write, [](CFile& file) { file.Write("x", 1); }, What::output},
+      {"sync", CFile::modeReadWrite, FileOp::Sync, [](CFile& file) { file.Sync(); }, What::output},
+      {"rename", CFile::modeRead, FileOp::Rename, [&](CFile&) { CFile::Rename(name, name + ".moved"); },
+       What::output},
+      {"remove", CFile::modeRead, FileOp::Remove, [&](CFile&) { CFile::Remove(name); }, What::output},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CFile file;
+    ASSERT_TRUE(file.Open(name, c.flags));
+    CFileFaults::Reset();
+    CFileFaults::FailNth(c.op, 1, EIO);
+    try {
+      c.call(file);
+      ADD_FAILURE() << "no failure";
+    } catch (const CFileException& e) {
+      EXPECT_EQ(e.m_what, c.what);
+      EXPECT_EQ(e.m_strFileName, name);
+    }
+    CFileFaults::Reset();
+  }
+  // A descriptor taken over is an input's when it is open for reading only.
+  for (const auto& [access, what] : {std::pair{O_RDONLY, What::input}, std::pair{O_RDWR, What::output}}) {
+    CFile file;
+    file.Attach(::open(name.c_str(), access | O_CLOEXEC), name);
+    CFileFaults::FailNth(FileOp::Read, 1, EIO);
+    try {
+      file.Read(&byte, 1);
+      ADD_FAILURE() << "no failure";
+    } catch (const CFileException& e) {
+      EXPECT_EQ(e.m_what, what);
+    }
+    CFileFaults::Reset();
+  }
 }
 
 TEST_F(CFileFaultTest, RenameAndRemoveThrowWithTheirFileName) {
@@ -490,12 +548,17 @@ TEST(CFileOpen, Cases) {
     std::string target = *c.target ? dir / c.target : dir.Path().string();
     int before = OpenDescriptorCount();
     CFile file;
-    int osError = -1;
-    bool opened = file.Open(target, c.flags, &osError);
+    CFileException failure;
+    bool opened = file.Open(target, c.flags, &failure);
+    const int osError = failure.m_lOsError;
     if (c.expectedError != 0) {
       EXPECT_FALSE(opened);
       EXPECT_FALSE(file.IsOpen());
       EXPECT_EQ(osError, c.expectedError) << std::strerror(osError);
+      EXPECT_EQ(failure.m_strFileName, target);
+      // A file opened for reading only is an input; any other, an output.
+      EXPECT_EQ(failure.m_what,
+                c.flags == CFile::modeRead ? CFileException::What::input : CFileException::What::output);
       EXPECT_EQ(OpenDescriptorCount(), before);
       if (c.existsBefore && std::filesystem::is_regular_file(target)) {
         EXPECT_EQ(ReadFileText(target), "old");

@@ -46,8 +46,8 @@ struct stat StatusOf(const std::string& name, bool followLinks = true) {
 std::string Replace(const std::string& target, const std::string& bytes,
                     CReplacingFile::Method* method = nullptr) {
   CReplacingFile file(target);
-  int error = 0;
-  if (!file.Open(&error)) return std::string("open: ") + std::strerror(error);
+  CFileException failure;
+  if (!file.Open(&failure)) return std::string("open: ") + std::strerror(failure.m_lOsError);
   if (method) *method = file.GetMethod();
   try {
     file.Write(bytes.data(), static_cast<unsigned>(bytes.size()));
@@ -481,8 +481,8 @@ struct FileSet {
     try {
       for (std::size_t i = 0; i < targets.size(); ++i) {
         files.push_back(std::make_unique<CReplacingFile>(targets[i]));
-        int error = 0;
-        if (!files.back()->Open(&error)) return OpenFailure(error);
+        CFileException failure;
+        if (!files.back()->Open(&failure)) return OpenFailure(failure.m_lOsError);
         files.back()->Write(contents[i].data(), static_cast<unsigned>(contents[i].size()));
         files.back()->Write("\n", 1);
         pointers.push_back(files.back().get());

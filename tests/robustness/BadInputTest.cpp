@@ -49,8 +49,8 @@ struct ExpectedGlyph {
   Rows rows;
 };
 
-// What LoadBdf must make of a case: its result, the message it shows, and
-// the store it leaves.
+// What LoadBdf must make of a case: its result, the string of the failure it
+// hands back, and the store it leaves.
 struct Outcome {
   bool loads;
   unsigned message;  // 0 for none
@@ -195,12 +195,16 @@ TEST_P(BadInputTest, LoadsAsTheCaseSays) {
   std::string fileName = c.makeInput(dir);
   int descriptors = OpenDescriptorCount();
 
-  EXPECT_EQ(store.LoadBdf(fileName), c.expected.loads);
+  CFileException failure;
+  EXPECT_EQ(store.LoadBdf(fileName, &failure), c.expected.loads);
 
   EXPECT_EQ(OpenDescriptorCount(), descriptors) << "the file is closed again";
-  std::vector<std::string> expectedMessages;
-  if (c.expected.message != 0) expectedMessages.push_back(AfxLoadString(c.expected.message));
-  EXPECT_EQ(m_messages.Texts(), expectedMessages);
+  EXPECT_EQ(failure.m_nIDPrompt, c.expected.message);
+  if (c.expected.message != 0) {
+    EXPECT_EQ(failure.m_strFileName, fileName);
+    EXPECT_EQ(failure.GetMessage().text, AfxLoadString(c.expected.message));
+  }
+  EXPECT_TRUE(m_messages.Texts().empty()) << "the reader shows no message box";
   EXPECT_EQ(store.size(), c.expected.storeSize);
   for (const ExpectedGlyph& glyph : c.expected.glyphs) {
     const std::uint8_t* rows = store.Find(glyph.code);

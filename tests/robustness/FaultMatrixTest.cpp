@@ -76,10 +76,12 @@ std::string SeedFile(const char* name) {
 
 struct RunResult {
   bool threw = false;
-  CFileException exception{0, ""};
+  CFileException exception;
   ConversionOutcome outcome;
   std::string lastStatus;
+  // The texts of the failures handed to the front end, and the failures.
   std::vector<std::string> messages;
+  std::vector<CFileException> failures;
   // The call counts as each status text was set, in order.
   std::vector<CallCounts> countsAtStatus;
   std::vector<std::string> statuses;
@@ -115,16 +117,25 @@ class FaultMatrixTest : public ::testing::TestWithParam<FaultColumn> {
   RunResult Run(const ConversionFiles& files) {
     RunResult result;
     m_messages.Clear();
+    ConversionHooks hooks;
+    hooks.failed = [&](const CFileException& failure) {
+      result.messages.push_back(failure.GetMessage().text);
+      result.failures.push_back(failure);
+    };
     try {
-      result.outcome = RunConversion(files, m_store, m_builder, [&](unsigned, const std::string& text) {
-        result.countsAtStatus.push_back(CurrentCallCounts());
-        result.statuses.push_back(text);
-      });
+      result.outcome = RunConversion(
+          files, m_store, m_builder,
+          [&](unsigned, const std::string& text) {
+            result.countsAtStatus.push_back(CurrentCallCounts());
+            result.statuses.push_back(text);
+          },
+          {}, hooks);
     } catch (const CFileException& e) {
       result.threw = true;
       result.exception = e;
     }
-    result.messages = m_messages.Texts();
+    // The driver hands its failures over and shows none itself.
+    EXPECT_TRUE(m_messages.Texts().empty());
     if (!result.statuses.empty()) result.lastStatus = result.statuses.back();
     return result;
   }
@@ -193,21 +204,26 @@ TEST_P(FaultMatrixTest, EveryCallFailsInTurn) {
       ASSERT_TRUE(failed.threw) << "a read failure in " << file << " ends the run";
       EXPECT_EQ(failed.exception.m_lOsError, ErrorFor(op));
       EXPECT_EQ(failed.exception.m_strFileName, file);
+      EXPECT_EQ(failed.exception.m_what, CFileException::What::input);
       EXPECT_EQ(failed.lastStatus, AfxFormatString(IDS_READING_FILE, file));
       EXPECT_TRUE(failed.messages.empty());
     } else {
-      ASSERT_FALSE(failed.threw) << failed.exception.what();
+      ASSERT_FALSE(failed.threw) << failed.exception.GetErrorMessage();
       EXPECT_FALSE(failed.outcome.fontWritten);
       EXPECT_EQ(failed.messages, std::vector<std::string>{AfxLoadString(IDS_TTF_WRITE_FAILED)});
       EXPECT_EQ(failed.lastStatus, AfxLoadString(IDS_TTF_WRITE_FAILED));
-      EXPECT_EQ(m_builder.LastWriteFailure(), unsigned{IDS_TTF_WRITE_FAILED});
+      ASSERT_EQ(failed.failures.size(), 1u);
+      EXPECT_EQ(failed.failures[0].m_nIDPrompt, unsigned{IDS_TTF_WRITE_FAILED});
+      EXPECT_EQ(failed.failures[0].m_what, CFileException::What::output);
+      EXPECT_EQ(failed.failures[0].m_strFileName, m_files.ttfFile);
+      EXPECT_EQ(failed.failures[0].m_lOsError, ErrorFor(op));
     }
     EXPECT_TRUE(ReadFileText(m_files.ttfFile) == m_earlierFont) << "the earlier font changed";
     EXPECT_EQ(FolderEntries(m_dir.Path() / "out"), std::set<std::string>{"font.ttf"});
 
     CFileFaults::Reset();
     const RunResult next = Run(m_files);
-    EXPECT_FALSE(next.threw) << next.exception.what();
+    EXPECT_FALSE(next.threw) << next.exception.GetErrorMessage();
     EXPECT_TRUE(next.outcome.fontWritten);
     EXPECT_TRUE(next.messages.empty());
     EXPECT_EQ(next.lastStatus, AfxFormatString(IDS_CONVERSION_DONE, m_files.ttfFile));

@@ -59,15 +59,31 @@ class TtfWriterTest : public ::testing::Test {
   void SetUp() override { CFileFaults::Reset(); }
   void TearDown() override { CFileFaults::Reset(); }
 
-  // A fresh conversion with no glyph, written to `path`.
+  // A fresh conversion with no glyph, written to `path`; a failure goes to
+  // m_failure.
   bool WriteEmptyFont(const std::string& path) {
     m_builder.Prepare();
-    return m_builder.WriteFile(path);
+    m_failure = CFileException();
+    return m_builder.WriteFile(path, &m_failure);
+  }
+
+  // The failure that the writer hands back, and no message box: the writer
+  // shows nothing itself.
+  void ExpectFailure(unsigned nIDPrompt, const std::string& path, int osError) {
+    EXPECT_EQ(m_failure.m_what, CFileException::What::output);
+    EXPECT_EQ(m_failure.m_nIDPrompt, nIDPrompt);
+    EXPECT_EQ(m_failure.m_strFileName, path) << "the font as it was asked for";
+    if (osError != 0) {
+      EXPECT_EQ(m_failure.m_lOsError, osError);
+    }
+    EXPECT_NE(m_failure.m_lOsError, 0) << "the system's reason";
+    EXPECT_TRUE(m_messages.Texts().empty());
   }
 
   ScratchDir m_folder;
   MessageBoxRecorder m_messages;
   CTtfBuilder m_builder;
+  CFileException m_failure;
 };
 
 class EmptyFontTest : public TtfWriterTest {
@@ -82,7 +98,7 @@ class EmptyFontTest : public TtfWriterTest {
 
 TEST_F(EmptyFontTest, SucceedsSilently) {
   EXPECT_TRUE(m_messages.Texts().empty());
-  EXPECT_EQ(m_builder.LastWriteFailure(), 0u);
+  EXPECT_EQ(m_failure.m_nIDPrompt, 0u) << "no failure handed back";
   EXPECT_EQ(m_folder.Entries(), std::set<std::string>{"zelmio12.ttf"});
 }
 
@@ -310,12 +326,10 @@ const CreateFailureCase CreateFailureCases[] = {
 TEST_F(TtfWriterTest, FileThatCannotBeCreatedGivesTheCreateMessage) {
   for (const CreateFailureCase& c : CreateFailureCases) {
     SCOPED_TRACE(c.name);
-    m_messages.Clear();
     const std::string path = c.path(m_folder);
     const std::set<std::string> before = m_folder.Entries();
     EXPECT_FALSE(WriteEmptyFont(path));
-    EXPECT_EQ(m_builder.LastWriteFailure(), unsigned{IDS_TTF_CREATE_FAILED});
-    EXPECT_EQ(m_messages.Texts(), std::vector<std::string>{AfxLoadString(IDS_TTF_CREATE_FAILED)});
+    ExpectFailure(IDS_TTF_CREATE_FAILED, path, 0);
     EXPECT_EQ(m_folder.Entries(), before);
   }
 }
@@ -329,10 +343,10 @@ TEST_F(TtfWriterTest, FolderWithoutWritePermissionGivesTheCreateMessage) {
   // The child's report: empty, or the first check that failed.
   const std::string report = child_test::RunAsNobody([&]() -> std::string {
     if (WriteEmptyFont((locked / "zelmio12.ttf").string())) return "written";
-    if (m_builder.LastWriteFailure() != IDS_TTF_CREATE_FAILED) return "another failure id";
-    if (m_messages.Texts() != std::vector<std::string>{AfxLoadString(IDS_TTF_CREATE_FAILED)}) {
-      return "other messages";
+    if (m_failure.m_nIDPrompt != IDS_TTF_CREATE_FAILED || m_failure.m_lOsError != EACCES) {
+      return "another failure";
     }
+    if (!m_messages.Texts().empty()) return "a message box";
     return "";
   });
   ::chmod(locked.c_str(), 0755);
@@ -343,7 +357,7 @@ TEST_F(TtfWriterTest, FolderWithoutWritePermissionGivesTheCreateMessage) {
 TEST_F(TtfWriterTest, RefusedOpenGivesTheCreateMessage) {
   CFileFaults::FailNth(FileOp::Open, 1, EACCES);
   EXPECT_FALSE(WriteEmptyFont(m_folder.File("zelmio12.ttf")));
-  EXPECT_EQ(m_messages.Texts(), std::vector<std::string>{AfxLoadString(IDS_TTF_CREATE_FAILED)});
+  ExpectFailure(IDS_TTF_CREATE_FAILED, m_folder.File("zelmio12.ttf"), EACCES);
   EXPECT_TRUE(m_folder.Entries().empty());
 }
 
@@ -399,10 +413,10 @@ class WriteFailureTest : public TtfWriterTest, public ::testing::WithParamInterf
     m_builder.Prepare();
     CFileFaults::Reset();
     CFileFaults::FailNth(op, n, EIO);
-    EXPECT_FALSE(m_builder.WriteFile(target));
+    m_failure = CFileException();
+    EXPECT_FALSE(m_builder.WriteFile(target, &m_failure));
     CFileFaults::Reset();
-    EXPECT_EQ(m_builder.LastWriteFailure(), unsigned{IDS_TTF_WRITE_FAILED});
-    EXPECT_EQ(m_messages.Texts(), std::vector<std::string>{AfxLoadString(IDS_TTF_WRITE_FAILED)});
+    ExpectFailure(IDS_TTF_WRITE_FAILED, target, EIO);
   }
 };
 

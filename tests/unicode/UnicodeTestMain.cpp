@@ -5,6 +5,8 @@
 #include <stdlib.h>
 
 #include "UnicodeFonts.h"
+#include "framework/AfxCore.h"
+#include "res/StringTable.h"
 
 namespace unicode_test {
 void SetFonts(const UnicodeFonts* fonts);
@@ -15,6 +17,7 @@ int RunClientTests(int argc, char** argv);
 int main(int argc, char** argv) {
   testing::InitGoogleTest(&argc, argv);
   if (GTEST_FLAG_GET(list_tests)) return RUN_ALL_TESTS();
+  AfxSetStringTable(ResFindString);
   ScratchDir dir;
   const unicode_test::UnicodeFonts fonts = unicode_test::PrepareUnicodeFonts(dir);
   unicode_test::SetFonts(&fonts);

@@ -10,6 +10,10 @@
 
 #include "app/dialogs/ConverterDlg.h"
 #include "app/dialogs/FontTestDlg.h"
+#include "res/DialogTemplates.h"
+#include "res/IconGroups.h"
+#include "res/StringTable.h"
+#include "res/VersionInfo.h"
 
 namespace {
 
@@ -42,6 +46,8 @@ int main(int argc, char** argv) {
     return 2;
   }
   QApplication application(argc, argv);
+  AfxSetStringTable(ResFindString);
+  AfxSetWinResources({ResFindDialog, ResFindIconGroup, &PellorinVersionInfo});
   AfxSetAppName("pellorin");
 
   bool taken = true;

@@ -9,10 +9,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <set>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "CommandLine.h"
@@ -24,10 +27,11 @@
 #include "framework/FileException.h"
 #include "res/Resource.h"
 #include "ttf/TtfBuilder.h"
+#include "ttf/Woff2Font.h"
 
 const char ConvertUsage[] =
     "usage: pellorin-cli convert [--roman F] [--katakana F] [--plane1 F] [--plane2 F]\n"
-    "                            [-o|--output F] [--unicode] [-q|--quiet] [--strict]\n";
+    "                            [-o|--output F] [--unicode|--outline] [-q|--quiet] [--strict]\n";
 
 namespace {
 
@@ -53,7 +57,10 @@ std::string ConvertHelp() {
          defaults.ttfFile +
          ")\n"
          "  --unicode       add Unicode character maps, so that Linux programs\n"
-         "                  (fontconfig, Pango, Qt, HarfBuzz) use the font\n"
+         "                  (fontconfig, Pango, Qt, HarfBuzz) use the font at 12 px\n"
+         "  --outline       the --unicode font with outlines traced from the bitmaps\n"
+         "                  beside them: for Chromium, PDF, Windows and macOS, and every\n"
+         "                  multiple of 12 px; with -o NAME.woff2, a web font\n"
          "  -q, --quiet     show errors only, and no summary\n"
          "  --strict        make no font when an input cannot be opened or does not\n"
          "                  look like the font its option names\n"
@@ -73,7 +80,15 @@ struct ConvertOptions {
   bool strict = false;
   bool unicode = false;
   bool outline = false;
+  bool webFont = false;  // WOFF2, for an output name that ends in .woff2
 };
+
+bool NamesWebFont(const std::string& fileName) {
+  constexpr std::string_view Extension = ".woff2";
+  if (fileName.size() < Extension.size()) return false;
+  return std::equal(Extension.begin(), Extension.end(), fileName.end() - Extension.size(),
+                    [](char a, char b) { return a == std::tolower(static_cast<unsigned char>(b)); });
+}
 
 // Values above any character, so getopt_long can return them for the options
 // that have no short form.
@@ -146,6 +161,11 @@ ParseResult ParseConvertOptions(int argc, char** argv, ConvertOptions& options) 
     }
   }
   if (optind < argc) return BadCommandLine(std::string("unexpected argument '") + argv[optind] + "'");
+  options.webFont = NamesWebFont(options.files.ttfFile);
+  // A web font is drawn from outlines alone: a bitmap edition would draw nothing.
+  if (options.webFont && !options.outline) {
+    return BadCommandLine("a WOFF2 web font needs outlines: convert with --outline");
+  }
   // The outline edition is the Unicode edition with outlines: --unicode
   // beside it asks for nothing else.
   options.files.edition = options.outline   ? Edition::Outline
@@ -240,7 +260,11 @@ std::string ShellWord(const std::string& word) {
 
 // The one line after a successful run on a terminal that tells how the font
 // reaches this system's programs (string 9 speaks of the Control Panel).
-std::string InstallHint(const ConversionFiles& files) {
+std::string InstallHint(const ConversionFiles& files, bool webFont) {
+  if (webFont) {
+    return "to use it on a web page: @font-face { font-family: \"Zelmio-12\"; src: url(\"" + files.ttfFile +
+           "\") format(\"woff2\"); }";
+  }
   if (files.edition != Edition::Default)
     return "to use it here: pellorin-cli install " + ShellWord(files.ttfFile);
   return "to use it here: convert with --unicode, then pellorin-cli install " + ShellWord(files.ttfFile);
@@ -353,7 +377,27 @@ int RunConvert(int argc, char** argv) {
             console.ShowFailure(failure);
             exitStatus.Add(failure);
           },
+      .encodeFile = nullptr,
   };
+
+  if (options.webFont) {
+    hooks.encodeFile = [&](std::span<const std::uint8_t> font,
+                           std::string* whyNot) -> std::optional<std::vector<std::uint8_t>> {
+      // Inputs that gave no glyph leave nothing for a browser to draw.
+      if (!HasOutlines(font)) {
+        *whyNot = "no glyph has ink, so a web font of it would draw nothing";
+        return std::nullopt;
+      }
+      // Brotli at its highest quality takes seconds: say so, on a terminal.
+      if (terminal && !options.quiet) {
+        console.EndProgress();
+        std::fputs("compressing the web font (WOFF2, Brotli at its highest quality)...\n", stderr);
+      }
+      std::optional<std::vector<std::uint8_t>> woff2 = MakeWoff2(font, whyNot);
+      if (!woff2 && whyNot->empty()) *whyNot = "the WOFF2 encoder refuses the font";
+      return woff2;
+    };
+  }
 
   CGlyphStore store;
   CTtfBuilder builder;
@@ -379,6 +423,6 @@ int RunConvert(int argc, char** argv) {
   // counted as it was reported; whatever withholds it, it is never done.
   if (outcome.writeWithheld) exitStatus.Add(CFileException::What::input);
   if (exitStatus.Value() == ExitSuccess && terminal && !options.quiet)
-    std::fprintf(stderr, "%s\n", InstallHint(options.files).c_str());
+    std::fprintf(stderr, "%s\n", InstallHint(options.files, options.webFont).c_str());
   return exitStatus.Value();
 }

@@ -10,7 +10,9 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -27,6 +29,11 @@
 #include "TableBytes.h"
 #include "UnicodeGlyphMap.h"
 #include "framework/FileException.h"
+
+// The bytes of a font file from the font's own; none, with the reason in
+// `whyNot`, when they cannot be made.
+using FontFileEncoder = std::function<std::optional<std::vector<std::uint8_t>>(std::span<const std::uint8_t> font,
+                                                                               std::string* whyNot)>;
 
 class CTtfBuilder {
  public:
@@ -46,7 +53,9 @@ class CTtfBuilder {
   // `path` is then left as it was, and `pError`, when given, receives the
   // failure (an output's, naming `path`, with errno): string 2 when the file
   // cannot be created, string 1 for a later failure.
-  bool WriteFile(const std::string& path, CFileException* pError = nullptr);
+  // `encode`, when given, turns the font's bytes into the file's (a web
+  // font's compression); none from it is a write failure (string 1).
+  bool WriteFile(const std::string& path, CFileException* pError = nullptr, const FontFileEncoder& encode = {});
 
   // Shift_JIS code to glyph id, 0 for a code without glyph. Valid after Prepare.
   std::uint16_t LookupGlyphId(std::uint16_t code) const;

@@ -54,7 +54,7 @@ std::vector<std::uint8_t> CTtfBuilder::Serialise() const {
   return SerialiseFont(Tables(placed));
 }
 
-bool CTtfBuilder::WriteFile(const std::string& path, CFileException* pError) {
+bool CTtfBuilder::WriteFile(const std::string& path, CFileException* pError, const FontFileEncoder& encode) {
   // The failure names the font as the user gave it, not the new file beside
   // it that the failing call was made on; the user learns of it from
   // whoever asked for the font.
@@ -66,7 +66,17 @@ bool CTtfBuilder::WriteFile(const std::string& path, CFileException* pError) {
     return false;
   };
 
-  const std::vector<std::uint8_t> font = Serialise();
+  std::vector<std::uint8_t> font = Serialise();
+  if (encode) {
+    std::string whyNot;
+    std::optional<std::vector<std::uint8_t>> encoded = encode(font, &whyNot);
+    if (!encoded) {
+      CFileException refused(CFileException::What::output, IDS_TTF_WRITE_FAILED, path);
+      refused.m_strReason = whyNot.empty() ? "the font cannot be encoded" : whyNot;
+      return fail(refused, IDS_TTF_WRITE_FAILED);
+    }
+    font = std::move(*encoded);
+  }
   CReplacingFile output(path);
   CFileException failure;
   if (!output.Open(&failure)) return fail(failure, IDS_TTF_CREATE_FAILED);

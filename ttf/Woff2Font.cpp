@@ -144,10 +144,19 @@ std::mutex g_encoderTurn;
 bool HasOutlines(std::span<const std::uint8_t> sfnt) {
   const std::optional<SfntTables> tables = ReadTables(sfnt);
   if (!tables) return false;
-  return std::any_of(
-      tables->tablesInFileOrder.begin(), tables->tablesInFileOrder.end(), [](const TableInFile& table) {
-        return (table.tag == MakeTag("glyf") || table.tag == MakeTag("CFF ")) && !table.bytes.empty();
-      });
+  // maxp 1.0's maxContours: glyf records of no contour draw nothing, and the
+  // encoder stores them as nothing, leaving a glyf that OTS refuses.
+  constexpr std::size_t MaxContoursAt = 8;
+  bool glyphsHaveContours = true;
+  for (const TableInFile& table : tables->tablesInFileOrder) {
+    if (table.tag != MakeTag("maxp") || table.bytes.size() < MaxContoursAt + 2) continue;
+    glyphsHaveContours = GetBe16(table.bytes.data() + MaxContoursAt) != 0;
+  }
+  return std::any_of(tables->tablesInFileOrder.begin(), tables->tablesInFileOrder.end(),
+                     [glyphsHaveContours](const TableInFile& table) {
+                       if (table.bytes.empty()) return false;
+                       return table.tag == MakeTag("CFF ") || (table.tag == MakeTag("glyf") && glyphsHaveContours);
+                     });
 }
 
 std::optional<std::vector<std::uint8_t>> MakeWoff2(std::span<const std::uint8_t> sfnt,

@@ -12,8 +12,9 @@
 #include <string>
 #include <vector>
 
-// Whether the sfnt has glyph outlines (a glyf or CFF table with data), the
-// only glyphs a browser draws from a web font. False for what is not an
+// Whether the sfnt has glyph outlines (a CFF table, or a glyf table with at
+// least one contour, as maxp counts them), the only glyphs a browser draws
+// from a web font. False for what is not an
 // sfnt, or whose table directory runs past its end.
 bool HasOutlines(std::span<const std::uint8_t> sfnt);
 

@@ -98,7 +98,7 @@ ConversionOutcome RunConversion(const ConversionFiles& files, CGlyphStore& store
     return outcome;
   }
   CFileException writeFailure;
-  outcome.fontWritten = builder.WriteFile(files.ttfFile, &writeFailure);
+  outcome.fontWritten = builder.WriteFile(files.ttfFile, &writeFailure, hooks.encodeFile);
   // A font that was not written must not be announced as done: the status
   // keeps the failure's own text then.
   if (outcome.fontWritten) {

@@ -6,10 +6,11 @@
 #include <functional>
 #include <string>
 
+#include "ttf/TtfBuilder.h"
+
 struct FontEdition;
 class CFileException;
 class CGlyphStore;
-class CTtfBuilder;
 
 // Which font a run writes (ttf/FontEdition.h describes each).
 enum class Edition {
@@ -80,6 +81,9 @@ struct ConversionHooks {
   // font cannot be written, string 2 or 1), at the moment it happens: the
   // front end tells the user, the driver shows nothing itself.
   std::function<void(const CFileException&)> failed;
+  // The file's bytes from the font's, for an output that is not the plain
+  // TrueType file (a web font); without it the font is written as it is.
+  FontFileEncoder encodeFile;
 };
 
 // The builder's description of an edition, with the program's own readings

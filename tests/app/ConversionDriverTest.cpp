@@ -504,6 +504,7 @@ TEST_F(ConversionDriverTest, PassResultsAndTheLastWordBeforeWriting) {
               return write;
             },
         .failed = nullptr,
+        .encodeFile = nullptr,
     };
     m_statuses.clear();
     ConversionOutcome outcome = RunConversion(

@@ -147,8 +147,8 @@ bool UnpacksHere(const ScratchDir& dir, const PackingCase& packing) {
   try {
     UnpackedSourceFont("f", packing.pack(dir, "text"));
     ADD_FAILURE() << packing.name << " unpacked where FreeType cannot unpack it";
-  } catch (const CSourceFontError& e) {
-    EXPECT_EQ(std::string(e.what()),
+  } catch (const CFileException& e) {
+    EXPECT_EQ(e.GetErrorMessage(),
               "f: a bzip2 file FreeType cannot unpack (FreeType: unimplemented feature)");
   }
   return false;
@@ -234,8 +234,8 @@ TEST(SourceFontBytesTest, EveryPackingStopsAtTheBound) {
     try {
       UnpackedSourceFont("f", packing.pack(dir, overTheBound), Bound);
       ADD_FAILURE() << "one byte over the bound was unpacked";
-    } catch (const CSourceFontError& e) {
-      EXPECT_EQ(std::string(e.what()), "f: too large for a font (over 1 MiB)");
+    } catch (const CFileException& e) {
+      EXPECT_EQ(e.GetErrorMessage(), "f: too large for a font (over 1 MiB)");
     }
   }
 }
@@ -252,8 +252,8 @@ TEST(SourceFontBytesTest, ACompressedFileInsideACompressedFileIsRefused) {
       try {
         UnpackedSourceFont("twice", outer.pack(dir, inner.pack(dir, pcf)));
         ADD_FAILURE() << "the inner layer was taken for a font";
-      } catch (const CSourceFontError& e) {
-        EXPECT_EQ(std::string(e.what()),
+      } catch (const CFileException& e) {
+        EXPECT_EQ(e.GetErrorMessage(),
                   "twice: a compressed file inside a compressed file; split unpacks one layer");
       }
     }
@@ -288,8 +288,8 @@ TEST(SourceFontBytesTest, ABrokenGzipFileIsRefused) {
     try {
       UnpackedSourceFont("g", c.bytes);
       ADD_FAILURE() << "unpacked";
-    } catch (const CSourceFontError& e) {
-      EXPECT_EQ(std::string(e.what()), c.message);
+    } catch (const CFileException& e) {
+      EXPECT_EQ(e.GetErrorMessage(), c.message);
     }
   }
 }

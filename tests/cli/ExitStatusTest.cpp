@@ -531,9 +531,10 @@ class ExitStatusTest : public ::testing::Test {
   // The inputs every case may name, in a folder of its own.
   void Prepare(const fs::path& folder) {
     ::chmod(folder.c_str(), 0755);
-    WriteText(folder / "6x12rk.bdf", BdfText({PatternGlyph(0x41, 2, 1), PatternGlyph(0xB1, 2, 2)}));
-    WriteText(folder / "k12-1.bdf", BdfText({PatternGlyph(0x3021, 4, 3)}));
-    WriteText(folder / "k12-2.bdf", BdfText({PatternGlyph(0x2121, 4, 4)}));
+    WriteWholeFile(folder / "6x12rk.bdf",
+                   InputText(InputRole::Roman, {PatternGlyph(0x41, 6, 1), PatternGlyph(0xB1, 6, 2)}));
+    WriteWholeFile(folder / "k12-1.bdf", InputText(InputRole::Plane1, {PatternGlyph(0x3021, 12, 3)}));
+    WriteWholeFile(folder / "k12-2.bdf", InputText(InputRole::Plane2, {PatternGlyph(0x2121, 12, 4)}));
     fs::copy_file(std::string(PELLORIN_TEST_DATA) + "/split/mixed-12.bdf", folder / "source.bdf");
     fs::create_directory(folder / "out");
     fs::create_directory(folder / "home");
@@ -556,16 +557,9 @@ TEST_F(ExitStatusTest, EverySubcommandByTheOneTable) {
         {"PATH", "/nonexistent"},
     };
     for (const auto& [name, value] : c.environment) environment[name] = value;
-    const CliResult result = RunCli(c.arguments, folder.Path().string(), cli_test::ErrorStream::Pipe, [&] {
-      for (const auto& [name, value] : environment) {
-        if (value) {
-          ::setenv(name.c_str(), value->c_str(), 1);
-        } else {
-          ::unsetenv(name.c_str());
-        }
-      }
-      if (c.asNobody && !child_test::DropToNobody()) ::_exit(125);
-    });
+    const CliResult result = RunCli(c.arguments, cli_test::ProgramSetting{.folder = folder.Path().string(),
+                                                                          .environment = environment,
+                                                                          .asNobody = c.asNobody});
 
     EXPECT_EQ(result.exitStatus, c.exitStatus) << result.err;
     EXPECT_EQ(Mismatch("standard error", InFolder(c.err, folder.Path()), result.err), "") << result.err;

@@ -32,9 +32,9 @@ int main(int argc, char** argv) {
     return 1;
   }
   CReplacingFile output(argv[2]);
-  std::string error;
+  CFileException error;
   if (!output.Open(&error)) {
-    std::fprintf(stderr, "%s: %s\n", argv[0], error.c_str());
+    std::fprintf(stderr, "%s: %s\n", argv[0], error.GetErrorMessage().c_str());
     return 1;
   }
   try {

@@ -151,7 +151,8 @@ class OtsTest(unittest.TestCase):
     # writes empty glyphs as nothing, so the glyf table that OTS rebuilds
     # from the WOFF2 has no bytes: "glyf: zero-length table", and Chromium
     # refuses the font. A writer that makes no WOFF2 of a font with nothing
-    # to draw passes too.
+    # to draw passes too; once one does, unittest fails the run on the
+    # unexpected success until the marker goes.
     @unittest.expectedFailure
     def test_the_woff2_of_a_font_without_ink_is_sanitised_if_made(self):
         woff2 = font_file("empty", "outline.woff2")

@@ -6,7 +6,6 @@
 
 #include <QFont>
 #include <QFontDatabase>
-#include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
 #include <map>
@@ -16,12 +15,6 @@
 #include "app/charset/SjisUnicodeMap.h"
 
 namespace unicode_test {
-
-int RunClientTests(int argc, char** argv) {
-  QGuiApplication application(argc, argv);
-  return RUN_ALL_TESTS();
-}
-
 namespace {
 
 class QtClientTest : public ::testing::Test {

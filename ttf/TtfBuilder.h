@@ -32,8 +32,8 @@
 
 // The bytes of a font file from the font's own; none, with the reason in
 // `whyNot`, when they cannot be made.
-using FontFileEncoder = std::function<std::optional<std::vector<std::uint8_t>>(std::span<const std::uint8_t> font,
-                                                                               std::string* whyNot)>;
+using FontFileEncoder = std::function<std::optional<std::vector<std::uint8_t>>(
+    std::span<const std::uint8_t> font, std::string* whyNot)>;
 
 class CTtfBuilder {
  public:
@@ -55,7 +55,8 @@ class CTtfBuilder {
   // cannot be created, string 1 for a later failure.
   // `encode`, when given, turns the font's bytes into the file's (a web
   // font's compression); none from it is a write failure (string 1).
-  bool WriteFile(const std::string& path, CFileException* pError = nullptr, const FontFileEncoder& encode = {});
+  bool WriteFile(const std::string& path, CFileException* pError = nullptr,
+                 const FontFileEncoder& encode = {});
 
   // Shift_JIS code to glyph id, 0 for a code without glyph. Valid after Prepare.
   std::uint16_t LookupGlyphId(std::uint16_t code) const;

@@ -155,7 +155,8 @@ bool HasOutlines(std::span<const std::uint8_t> sfnt) {
   return std::any_of(tables->tablesInFileOrder.begin(), tables->tablesInFileOrder.end(),
                      [glyphsHaveContours](const TableInFile& table) {
                        if (table.bytes.empty()) return false;
-                       return table.tag == MakeTag("CFF ") || (table.tag == MakeTag("glyf") && glyphsHaveContours);
+                       return table.tag == MakeTag("CFF ") ||
+                              (table.tag == MakeTag("glyf") && glyphsHaveContours);
                      });
 }
 

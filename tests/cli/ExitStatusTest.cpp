@@ -269,6 +269,31 @@ const std::vector<ExitCase>& Cases() {
        ExitOutputFailed,
        Begins("pellorin-cli: /proc/1/x.ttf: TTFファイルの作成に失敗しました。 ("),
        Empty()},
+      {"convert: a bitmap edition as a web font",
+       {"convert", "--unicode", "-o", "web.woff2"},
+       ExitUsage,
+       BadCommandLine("convert", "a WOFF2 web font needs outlines: convert with --outline"),
+       Empty()},
+      {"convert: a web font of inputs without ink",
+       {"convert", "-q", "--outline", "--roman", "empty.bdf", "--katakana", "empty.bdf", "--plane1",
+        "empty.bdf", "--plane2", "empty.bdf", "-o", "web.woff2"},
+       ExitOutputFailed,
+       Holds({"warning: no glyph taken for JIS X0213 plane 2 (it has no glyph)\n"
+              "pellorin-cli: web.woff2: TTFファイルの書き込みに失敗しました。 (no glyph has ink, so a web "
+              "font of it "
+              "would draw nothing)\n"}),
+       Empty(),
+       {},
+       {},
+       [](const fs::path& folder) {
+         WriteWholeFile(folder / "empty.bdf", InputText(InputRole::Plane1, {}));
+       }},
+      {"convert: the outline edition as a web font",
+       {"convert", "-q", "--outline", "-o", "Web.WOFF2"},
+       ExitSuccess,
+       Empty(),
+       Empty(),
+       {"Web.WOFF2"}},
       {"convert: an input missing, the font unwritable: the output wins",
        {"convert", "-q", "--plane2", "absent.bdf", "-o", "/proc/1/x.ttf"},
        ExitOutputFailed,

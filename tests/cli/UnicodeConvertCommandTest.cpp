@@ -196,8 +196,9 @@ TEST_F(UnicodeConvertCommandTest, OnATerminalOneHintLineTellsHowToInstall) {
 
 TEST_F(UnicodeConvertCommandTest, HelpNamesTheOption) {
   CliResult help = Convert({"convert", "--help"});
-  EXPECT_NE(help.out.find("[--unicode]"), std::string::npos);
+  EXPECT_NE(help.out.find("[--unicode|--outline]"), std::string::npos);
   EXPECT_NE(help.out.find("  --unicode  "), std::string::npos);
+  EXPECT_NE(help.out.find("  --outline  "), std::string::npos);
 }
 
 }  // namespace

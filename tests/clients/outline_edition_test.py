@@ -147,18 +147,11 @@ class OtsTest(unittest.TestCase):
                                         font_file(font, name))
                 self.assertTrue(passed, message)
 
-    # Known fault: every glyph of this font is empty, and the WOFF2 encoder
-    # writes empty glyphs as nothing, so the glyf table that OTS rebuilds
-    # from the WOFF2 has no bytes: "glyf: zero-length table", and Chromium
-    # refuses the font. A writer that makes no WOFF2 of a font with nothing
-    # to draw passes too; once one does, unittest fails the run on the
-    # unexpected success until the marker goes.
-    @unittest.expectedFailure
-    def test_the_woff2_of_a_font_without_ink_is_sanitised_if_made(self):
-        woff2 = font_file("empty", "outline.woff2")
-        if woff2.exists():
-            passed, message = clients.ots_sanitize(woff2)
-            self.assertTrue(passed, message)
+    # Inputs that give no glyph give no web font: the encoder would store
+    # the glyphs, none with a contour, as an empty glyf, which OTS refuses.
+    def test_a_font_without_ink_gets_no_woff2(self):
+        self.assertTrue(font_file("empty", "outline.ttf").exists())
+        self.assertFalse(font_file("empty", "outline.woff2").exists())
 
 
 # --- The tables -------------------------------------------------------------------

@@ -95,15 +95,16 @@ def write_empty_inputs(folder):
 
 def make_woff2(options, folder):
     """The WOFF2 of the outline edition of the inputs in `folder`."""
-    run([options.make_woff2, "outline.ttf", "outline.woff2"], folder)
+    run([options.cli, "convert", "-q", "--outline", "-o", "outline.woff2"], folder)
 
 
 def make_woff2_of(options, name, folder):
     try:
         make_woff2(options, folder)
     except FontMakingError as refusal:
-        # A writer may rightly make no web font of a font with nothing to
-        # draw; what it does make, the tests give to OTS.
+        # No web font is made of a font with nothing to draw (the encoder
+        # would store its glyphs as nothing, a glyf that OTS refuses); what
+        # is made, the tests give to OTS.
         if name != "empty":
             raise
         print(f"  no WOFF2 of the {name} font: {refusal}", file=sys.stderr)
@@ -126,11 +127,10 @@ def make_fonts(options, name):
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--cli", required=True, help="pellorin-cli")
-    parser.add_argument("--make-woff2", required=True, help="the project's WOFF2 writer as a program")
     parser.add_argument("--dir", required=True, help="the folder to make the fonts in")
     options = parser.parse_args()
     # The programs run in the fonts' folders.
-    options.cli, options.make_woff2 = Path(options.cli).resolve(), Path(options.make_woff2).resolve()
+    options.cli = Path(options.cli).resolve()
     shutil.rmtree(options.dir, ignore_errors=True)
     try:
         # The WOFF2 encoder takes seconds a font: the fonts are made side by side.

@@ -13,7 +13,7 @@ DEPS_LOG   ?= $(BUILD)/install-deps.log
 STAGE_FAILED = { echo "make $(or $(MAKECMDGOALS),all): FAILED in $@ (see above)" >&2; exit 1; }
 
 .PHONY: all deps deps-demo deps-deb build programs test test-release test-sanitize demo bench fuzz fuzz-build \
-	fuzz-smoke install deb clean
+	fuzz-smoke format-check install deb clean
 
 all: build
 
@@ -57,8 +57,12 @@ test-sanitize: deps
 
 # Make stops at the first stage that fails; when all have passed, one line
 # says what they ran.
-test: test-release test-sanitize fuzz-smoke
+test: format-check test-release test-sanitize fuzz-smoke
 	@./scripts/test-summary $(BUILD)/ctest.log $(ASAN_BUILD)/ctest.log $(FUZZ_BUILD)/fuzz-work/summary
+
+# Every C++ file of the tree as clang-format (the root .clang-format) lays it out.
+format-check: deps
+	git ls-files '*.cpp' '*.h' | xargs clang-format --dry-run -Werror || $(STAGE_FAILED)
 
 # The libFuzzer targets, built with clang in their own build directory.
 fuzz-build: deps

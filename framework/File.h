@@ -14,8 +14,8 @@
 #pragma once
 
 #include <cstdint>
-#include <stdexcept>
 #include <cstring>
+#include <stdexcept>
 #include <string>
 #include <vector>
 

@@ -16,8 +16,8 @@
 #include "FuzzScratch.h"
 #include "app/convert/ConversionDriver.h"
 #include "bdf/GlyphStore.h"
-#include "tests/support/Files.h"
 #include "res/Resource.h"
+#include "tests/support/Files.h"
 #include "ttf/TtfBuilder.h"
 
 namespace {

@@ -9,8 +9,8 @@
 #include <cstring>
 #include <utility>
 
-#include "ttf/CmapTable.h"
 #include "framework/FileException.h"
+#include "ttf/CmapTable.h"
 
 namespace {
 

@@ -124,7 +124,8 @@ std::string Gunzipped(const std::string& name, std::string_view bytes, std::size
     if (status == Z_OK) continue;
     // With room left for output, zlib stops only for want of input.
     if (status == Z_BUF_ERROR) RefuseSource(name, "a gzip file that ends too soon");
-    RefuseSource(name, "a broken gzip file (zlib: " + Verbatim(stream.msg ? stream.msg : zError(status)) + ")");
+    RefuseSource(name,
+                 "a broken gzip file (zlib: " + Verbatim(stream.msg ? stream.msg : zError(status)) + ")");
   }
 }
 

@@ -70,8 +70,8 @@ class ConversionDriverTest : public ::testing::Test {
     for (int pass = 0; pass < PassCount; ++pass) {
       auto found = glyphs.find(static_cast<Pass>(pass));
       WriteWholeFile(FileOf(static_cast<Pass>(pass)),
-                InputText(static_cast<InputRole>(pass),
-                          found == glyphs.end() ? std::vector<bdf_fixture::Glyph>{} : found->second));
+                     InputText(static_cast<InputRole>(pass),
+                               found == glyphs.end() ? std::vector<bdf_fixture::Glyph>{} : found->second));
     }
   }
 
@@ -377,11 +377,12 @@ TEST_F(ConversionDriverTest, FailureInsideAFileEndsTheRunWithoutAFont) {
 // glyph handed over (also one the font has no place for), and the end.
 void WriteSmallConversion(ConversionFiles& files) {
   files.katakanaBdf = files.romanBdf;  // one file with both halves, as the defaults have it
-  WriteWholeFile(files.romanBdf, InputText(InputRole::Roman, {PatternGlyph(0x1F, 6, 1), PatternGlyph(0x41, 6, 2),
-                                                         PatternGlyph(0xA0, 6, 3)}));
+  WriteWholeFile(files.romanBdf,
+                 InputText(InputRole::Roman,
+                           {PatternGlyph(0x1F, 6, 1), PatternGlyph(0x41, 6, 2), PatternGlyph(0xA0, 6, 3)}));
   WriteWholeFile(files.plane1Bdf,
-            InputText(InputRole::Plane1, {PatternGlyph(0x2020, 12, 4), PatternGlyph(0x2121, 12, 5),
-                                          PatternGlyph(0x3021, 12, 6)}));
+                 InputText(InputRole::Plane1, {PatternGlyph(0x2020, 12, 4), PatternGlyph(0x2121, 12, 5),
+                                               PatternGlyph(0x3021, 12, 6)}));
   WriteWholeFile(files.plane2Bdf, InputText(InputRole::Plane2, {PatternGlyph(0x2121, 12, 7)}));
 }
 

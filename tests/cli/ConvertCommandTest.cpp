@@ -280,9 +280,9 @@ TEST_F(ConvertInputCheckTest, FittingHeadersGiveNoWarning) {
   // of 2000.
   WriteWholeFile(m_folder / "6x12rk.bdf", InputText(InputRole::Roman, {m_roman, m_katakana}));
   WriteWholeFile(m_folder / "k12-1.bdf",
-            Replaced(bdf_fixture::Text({m_plane1}, {"jisx0208.1990", "0"}),
-                     "CHARSET_REGISTRY \"jisx0208.1990\"\nCHARSET_ENCODING \"0\"\n",
-                     "CHARSET_REGISTRY \"jisx0208.1990\"\r\nCHARSET_ENCODING \"0\"\r\n"));
+                 Replaced(bdf_fixture::Text({m_plane1}, {"jisx0208.1990", "0"}),
+                          "CHARSET_REGISTRY \"jisx0208.1990\"\nCHARSET_ENCODING \"0\"\n",
+                          "CHARSET_REGISTRY \"jisx0208.1990\"\r\nCHARSET_ENCODING \"0\"\r\n"));
   WriteWholeFile(m_folder / "k12-2.bdf", bdf_fixture::Text({m_plane2}, {"JISX0213.2000", "2"}));
   CliResult result = Convert({"convert", "-q", "--strict"});
   EXPECT_EQ(result.exitStatus, 0);

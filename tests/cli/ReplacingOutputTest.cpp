@@ -82,7 +82,7 @@ class Inputs {
   Inputs() {
     ::chmod(m_folder.Path().string().c_str(), 0755);
     WriteWholeFile(m_folder / "6x12rk.bdf",
-              InputText(InputRole::Roman, {PatternGlyph(0x41, 6, 1), PatternGlyph(0xB1, 6, 2)}));
+                   InputText(InputRole::Roman, {PatternGlyph(0x41, 6, 1), PatternGlyph(0xB1, 6, 2)}));
     WriteWholeFile(m_folder / "k12-1.bdf", InputText(InputRole::Plane1, {PatternGlyph(0x3021, 12, 3)}));
     WriteWholeFile(m_folder / "k12-2.bdf", InputText(InputRole::Plane2, {PatternGlyph(0x2121, 12, 4)}));
     WriteWholeFile(m_folder / "source.bdf", bdf_fixture::SmallUnicodeSourceText());
@@ -590,7 +590,8 @@ TEST_F(ReplacingOutputTest, InPlaceWriteFailureAtEachPointPutsTheOldBytesBack) {
     const CliResult clean = RunCli(writer.arguments(m_inputs, target),
                                    FailingCall(m_inputs.folder(), "none:0", counts, /*asNobody=*/true));
     ASSERT_EQ(clean.exitStatus, 0) << clean.err;
-    for (const std::string& name : names) ASSERT_TRUE(writer.complete(ReadFileText(folder + "/" + name))) << name;
+    for (const std::string& name : names)
+      ASSERT_TRUE(writer.complete(ReadFileText(folder + "/" + name))) << name;
     struct stat after {};
     ASSERT_EQ(::stat(target.c_str(), &after), 0);
     EXPECT_EQ(after.st_ino, before.st_ino) << "replaced, not rewritten in place";
@@ -606,7 +607,8 @@ TEST_F(ReplacingOutputTest, InPlaceWriteFailureAtEachPointPutsTheOldBytesBack) {
       EXPECT_EQ(result.exitStatus, writer.failedStatus) << result.err;
       EXPECT_NE(result.err.find(writer.writeFailedText(target)), std::string::npos) << result.err;
       EXPECT_EQ(FolderEntries(folder), names);
-      for (const std::string& name : names) EXPECT_TRUE(ReadFileText(folder + "/" + name) == oldBytes) << name;
+      for (const std::string& name : names)
+        EXPECT_TRUE(ReadFileText(folder + "/" + name) == oldBytes) << name;
     }
     ::chmod(folder.c_str(), 0755);
   }
@@ -714,8 +716,8 @@ TEST_F(TwoFonts, KilledConversionsLeaveTheOldOrTheNewFont) {
   // fontconfig, scanning the folder as a font folder, finds the one font
   // and none of the leftovers.
   const std::string config = m_inputs / "fonts.conf";
-  WriteWholeFile(config, "<?xml version=\"1.0\"?>\n<fontconfig><dir>" + m_inputs / "target" + "</dir><cachedir>" +
-                        m_inputs / "fc-cache" + "</cachedir></fontconfig>\n");
+  WriteWholeFile(config, "<?xml version=\"1.0\"?>\n<fontconfig><dir>" + m_inputs / "target" +
+                             "</dir><cachedir>" + m_inputs / "fc-cache" + "</cachedir></fontconfig>\n");
   const child_test::ProgramEnd listed = child_test::RunProgram(
       {"fc-list", "--format", "%{file}\\n"}, ProgramSetting{.environment = {{"FONTCONFIG_FILE", config}}});
   EXPECT_EQ(listed.exitStatus, 0) << listed.err;

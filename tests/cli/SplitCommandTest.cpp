@@ -543,8 +543,7 @@ TEST_F(SplitCommandTest, AFailedReadOrWriteLeavesTheEarlierFiles) {
               c.exitStatus);
     EXPECT_EQ(err, c.message);
     EXPECT_EQ(FolderEntries(m_dir / "out"), names);
-    for (const std::string& name : names)
-      EXPECT_EQ(ReadFileText(m_dir / ("out/" + name)), "earlier " + name);
+    for (const std::string& name : names) EXPECT_EQ(ReadFileText(m_dir / ("out/" + name)), "earlier " + name);
   }
 }
 
@@ -659,8 +658,7 @@ TEST(SplitFixtureTest, BdfPcfAndCompressedPcfGiveTheSourcesBitmaps) {
                              "/k12-1.bdf: 8 glyphs, 2 pixels clipped\n" + form +
                              "/k12-2.bdf: 2 glyphs, 0 pixels clipped\n");
     for (const std::string& name : names) {
-      EXPECT_EQ(ReadFileText(dir / (std::string(form) + "/" + name)),
-                ReadFileText(dir / ("bdf/" + name)))
+      EXPECT_EQ(ReadFileText(dir / (std::string(form) + "/" + name)), ReadFileText(dir / ("bdf/" + name)))
           << name << " differs from the one split from the BDF";
     }
     const std::string ttf = dir / (std::string(form) + ".ttf");

@@ -23,9 +23,9 @@ class UnicodeConvertCommandTest : public ::testing::Test {
  protected:
   void SetUp() override {
     WriteWholeFile(m_folder / "6x12rk.bdf",
-              InputText(InputRole::Roman, {PatternGlyph(0x41, 6, 1), PatternGlyph(0xB1, 6, 2)}));
+                   InputText(InputRole::Roman, {PatternGlyph(0x41, 6, 1), PatternGlyph(0xB1, 6, 2)}));
     WriteWholeFile(m_folder / "k12-1.bdf",
-              InputText(InputRole::Plane1, {PatternGlyph(0x3021, 12, 3), PatternGlyph(0x242B, 12, 5)}));
+                   InputText(InputRole::Plane1, {PatternGlyph(0x3021, 12, 3), PatternGlyph(0x242B, 12, 5)}));
     WriteWholeFile(m_folder / "k12-2.bdf", InputText(InputRole::Plane2, {PatternGlyph(0x2121, 12, 4)}));
   }
 

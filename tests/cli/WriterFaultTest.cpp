@@ -132,7 +132,8 @@ TEST(WriterFaultTest, EveryCallOfEveryWriterFailingKeepsTheOldOutputs) {
         EXPECT_NE(err.find(writer.message(out)), std::string::npos) << err;
         EXPECT_EQ(err.find(out + "/."), std::string::npos) << "a temporary is named: " << err;
         EXPECT_EQ(FolderEntries(out), std::set<std::string>(writer.outputs.begin(), writer.outputs.end()));
-        for (const std::string& name : writer.outputs) EXPECT_EQ(ReadFileText(out + "/" + name), "old " + name);
+        for (const std::string& name : writer.outputs)
+          EXPECT_EQ(ReadFileText(out + "/" + name), "old " + name);
       }
     }
   }

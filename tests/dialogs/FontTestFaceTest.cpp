@@ -6,11 +6,11 @@
 #include <QPushButton>
 
 #include "DialogTestSupport.h"
+#include "app/charset/Iconv.h"
 #include "app/dialogs/FontFaceLookup.h"
 #include "app/dialogs/FontTestDlg.h"
-#include "app/charset/Iconv.h"
-#include "app/render/SampleText.h"
 #include "app/dialogs/SjisTextControls.h"
+#include "app/render/SampleText.h"
 #include "app/render/SjisTextRenderer.h"
 #include "res/DialogTemplates.h"
 #include "res/Resource.h"

@@ -440,7 +440,8 @@ TEST_F(ReplacingFileTest, InPlaceWriteThatFailsPutsTheOldBytesBack) {
             Expect(FolderEntries(folder + "/ro") == std::set<std::string>{"f"}, where + ": folder changed");
       }
     }
-    problems += Expect(Replace(target, newBytes).empty() && ReadFileText(target) == newBytes, "no clean write");
+    problems +=
+        Expect(Replace(target, newBytes).empty() && ReadFileText(target) == newBytes, "no clean write");
     return problems;
   });
   EXPECT_EQ(report, "");
@@ -535,7 +536,8 @@ TEST_F(ReplacingFileTest, SeveralFilesAllOrNone) {
       }
     }
     ASSERT_EQ(set.Write(fresh), "");
-    for (std::size_t i = 0; i < set.targets.size(); ++i) EXPECT_EQ(ReadFileText(set.targets[i]), fresh[i] + "\n");
+    for (std::size_t i = 0; i < set.targets.size(); ++i)
+      EXPECT_EQ(ReadFileText(set.targets[i]), fresh[i] + "\n");
   }
   EXPECT_EQ(FolderEntries(Folder()), (std::set<std::string>{"a.bdf", "b.bdf", "c.bdf"}));
 }
@@ -601,7 +603,8 @@ TEST_F(ReplacingFileTest, InterruptDuringTheCommitWaitsForItsEnd) {
           false);
       EXPECT_EQ(end.signal, SIGINT) << end.report;
       EXPECT_EQ(FolderEntries(Folder()), (std::set<std::string>{"a.bdf", "b.bdf", "c.bdf"}));
-      EXPECT_EQ(ReadFileText(At("a.bdf")) + ReadFileText(At("b.bdf")) + ReadFileText(At("c.bdf")), "1\n2\n3\n");
+      EXPECT_EQ(ReadFileText(At("a.bdf")) + ReadFileText(At("b.bdf")) + ReadFileText(At("c.bdf")),
+                "1\n2\n3\n");
     }
   }
 }

@@ -22,12 +22,12 @@
 #include "Commands.h"
 #include "app/convert/BdfInputCheck.h"
 #include "app/convert/ConversionDriver.h"
+#include "app/webfont/Woff2Font.h"
 #include "bdf/GlyphStore.h"
 #include "framework/AfxCore.h"
 #include "framework/FileException.h"
 #include "res/Resource.h"
 #include "ttf/TtfBuilder.h"
-#include "ttf/Woff2Font.h"
 
 const char ConvertUsage[] =
     "usage: pellorin-cli convert [--roman F] [--katakana F] [--plane1 F] [--plane2 F]\n"
@@ -167,8 +167,9 @@ ParseResult ParseConvertOptions(int argc, char** argv, ConvertOptions& options) 
     return BadCommandLine("a WOFF2 web font needs outlines: convert with --outline");
   }
   // The outline edition is the Unicode edition with outlines: --unicode
-  // beside it asks for nothing else.
-  options.files.edition = options.outline   ? Edition::Outline
+  // beside it asks for nothing else. Its web font leaves the strikes out.
+  options.files.edition = options.webFont   ? Edition::Web
+                          : options.outline ? Edition::Outline
                           : options.unicode ? Edition::Unicode
                                             : Edition::Default;
   return ParseResult::Run;

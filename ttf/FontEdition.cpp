@@ -26,6 +26,14 @@ constexpr Tag OutlineTables[] = {
     MakeTag("glyf"), MakeTag("EBLC"), MakeTag("EBSC"), MakeTag("EBDT"),
 };
 
+// The same without the strikes: a web font, which browsers draw from its
+// outlines only.
+constexpr Tag WebTables[] = {
+    MakeTag("head"), MakeTag("hhea"), MakeTag("vhea"), MakeTag("maxp"), MakeTag("post"),
+    MakeTag("OS/2"), MakeTag("name"), MakeTag("cmap"), MakeTag("GSUB"), MakeTag("hmtx"),
+    MakeTag("vmtx"), MakeTag("loca"), MakeTag("glyf"),
+};
+
 }  // namespace
 
 bool FontEdition::Lists(const Tag& tag) const {
@@ -46,4 +54,8 @@ FontEdition UnicodeEdition(std::span<const UnicodeCharacter> characters) {
 
 FontEdition OutlineEdition(std::span<const UnicodeCharacter> characters) {
   return {OutlineTables, OutlineEm, characters};
+}
+
+FontEdition WebEdition(std::span<const UnicodeCharacter> characters) {
+  return {WebTables, OutlineEm, characters};
 }

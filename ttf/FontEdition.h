@@ -42,3 +42,6 @@ FontEdition UnicodeEdition(std::span<const UnicodeCharacter> characters);
 // 12-pixel image on OutlineEm, beside the same strikes: for renderers that
 // need outlines, at every size, and for the web.
 FontEdition OutlineEdition(std::span<const UnicodeCharacter> characters);
+// The outline edition without its strikes, for a web font: browsers drop
+// them, and draw from the outlines alone.
+FontEdition WebEdition(std::span<const UnicodeCharacter> characters);

@@ -41,6 +41,8 @@ FontEdition DescribeEdition(Edition edition) {
       return UnicodeEdition(SjisX0213UnicodeCharacters());
     case Edition::Outline:
       return OutlineEdition(SjisX0213UnicodeCharacters());
+    case Edition::Web:
+      return WebEdition(SjisX0213UnicodeCharacters());
     case Edition::Default:
       break;
   }

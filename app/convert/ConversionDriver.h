@@ -17,6 +17,7 @@ enum class Edition {
   Default,  // Shift_JIS character maps and bitmaps only, as always
   Unicode,  // the same, with Unicode character maps for the codes that received a glyph
   Outline,  // the Unicode edition with outlines traced from the bitmaps beside them
+  Web,      // the outline edition without the strikes, for a web font
 };
 
 struct ConversionFiles {

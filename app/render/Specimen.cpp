@@ -69,10 +69,6 @@ class Readings {
   std::unordered_map<std::uint16_t, UnicodeCharacter> m_byCode;
 };
 
-bool IsLeadByte(unsigned char byte) {
-  return (byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC);
-}
-
 void AppendSample(std::string& out, const Readings& readings) {
   const std::string_view sample(SampleText);
   for (std::size_t at = 0; at < sample.size(); ++at) {

@@ -9,7 +9,7 @@
 
 #include "framework/File.h"
 #include "framework/ReplacingFile.h"
-#include "ttf/Woff2Font.h"
+#include "app/webfont/Woff2Font.h"
 
 int main(int argc, char** argv) {
   if (argc != 3) {

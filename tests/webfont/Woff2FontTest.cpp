@@ -22,7 +22,7 @@
 #include "tests/support/ScratchDir.h"
 #include "ttf/FontDirectory.h"
 #include "ttf/HeaderTables.h"
-#include "ttf/Woff2Font.h"
+#include "app/webfont/Woff2Font.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 #include <cstring>
 #include <mutex>
 
-#include "FontDirectory.h"
-#include "HeaderTables.h"
+#include "ttf/FontDirectory.h"
+#include "ttf/HeaderTables.h"
 
 namespace {
 

@@ -35,6 +35,19 @@
 using FontFileEncoder = std::function<std::optional<std::vector<std::uint8_t>>(
     std::span<const std::uint8_t> font, std::string* whyNot)>;
 
+// The outline edition's glyf and loca, and the tables whose extents, maxima
+// and bearings follow from the outlines: copies of the builder's, which the
+// bitmap editions write as they are.
+struct OutlinedTables {
+  GlyfAndLoca glyf;
+  HeadTable head{};
+  HheaTable hhea{};
+  VheaTable vhea{};
+  MaxpTable maxp{};
+  std::vector<LongMetric> hmtx;
+  std::vector<LongMetric> vmtx;
+};
+
 class CTtfBuilder {
  public:
   CTtfBuilder();
@@ -84,19 +97,7 @@ class CTtfBuilder {
     std::vector<TablePiece> cmap;  // the whole table, in file order
     Os2Table os2{};
     TableBuffer gsub;
-    // The outline edition's glyf and loca, and the tables whose extents,
-    // maxima and bearings follow from the outlines: copies of the builder's,
-    // which the bitmap editions write as they are.
-    struct Outlined {
-      GlyfAndLoca glyf;
-      HeadTable head{};
-      HheaTable hhea{};
-      VheaTable vhea{};
-      MaxpTable maxp{};
-      std::vector<LongMetric> hmtx;
-      std::vector<LongMetric> vmtx;
-    };
-    std::optional<Outlined> outlined;
+    std::optional<OutlinedTables> outlined;
   };
 
   // Prepare's steps, in their order; each lives in the file of its table.

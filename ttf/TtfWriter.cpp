@@ -18,7 +18,7 @@
 // Every table the builder makes, by tag, as its pieces: an edition lists
 // the ones it has.
 std::vector<TablePiece> CTtfBuilder::PiecesOf(const Tag& tag, const PlacedGlyphTables& placed) const {
-  const PlacedGlyphTables::Outlined* outlined = placed.outlined ? &*placed.outlined : nullptr;
+  const OutlinedTables* outlined = placed.outlined ? &*placed.outlined : nullptr;
   if (tag == MakeTag("head")) return {outlined ? BytesOf(outlined->head) : BytesOf(m_head)};
   if (tag == MakeTag("hhea")) return {outlined ? BytesOf(outlined->hhea) : BytesOf(m_hhea)};
   if (tag == MakeTag("vhea")) return {outlined ? BytesOf(outlined->vhea) : BytesOf(m_vhea)};

@@ -30,6 +30,10 @@ void CFileFaults::ActOnNth(FileOp op, unsigned n, void (*action)()) {
   s_plan.action = action;
 }
 
+void CFileFaults::FailEvery(FileOp op, int osError) {
+  s_plan.unsupported[static_cast<unsigned>(op)] = osError;
+}
+
 void CFileFaults::Reset() {
   s_plan = CFileFaultPlan{};
 }
@@ -44,6 +48,19 @@ bool IsSameFile(const std::string& first, const std::string& second) {
   if (first.empty() || second.empty()) return false;
   if (::stat(first.c_str(), &a) != 0 || ::stat(second.c_str(), &b) != 0) return false;
   return S_ISREG(a.st_mode) && a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+bool IsStandardOutput(const std::string& name) {
+  struct stat out {};
+  if (::fstat(STDOUT_FILENO, &out) != 0) return false;
+  struct stat named {};
+  if (::stat(name.c_str(), &named) != 0) return false;
+  if (named.st_dev != out.st_dev || named.st_ino != out.st_ino) return false;
+  // A regular file of that name is replaced by a new one: standard output
+  // keeps the old file, and what goes there never mixes with the output.
+  // Through /dev/stdout or /dev/fd/N the bytes go into the descriptor itself.
+  if (!S_ISREG(named.st_mode)) return true;
+  return name == "/dev/stdout" || name.rfind("/dev/fd/", 0) == 0 || name.rfind("/proc/self/fd/", 0) == 0;
 }
 
 int WriteAll(int fd, const void* bytes, std::size_t size, std::int64_t offset) {

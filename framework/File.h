@@ -22,7 +22,22 @@
 #include "FileException.h"
 
 // The operations the fault seam can make fail.
-enum class FileOp { Open, Read, Write, Seek, Flush, GetPosition, Sync, Rename, Remove, Link, Count_ };
+// Exchange is the swap of a new file with the old one under its name
+// (renameat2 with RENAME_EXCHANGE).
+enum class FileOp {
+  Open,
+  Read,
+  Write,
+  Seek,
+  Flush,
+  GetPosition,
+  Sync,
+  Rename,
+  Remove,
+  Link,
+  Exchange,
+  Count_
+};
 
 // Test seam: counts every CFile operation of the process and can make the n-th
 // call (1-based) of one operation fail with a chosen errno. A failing Open
@@ -37,6 +52,9 @@ struct CFileFaultPlan {
   unsigned nth = 0;
   int osError = 0;
   void (*action)() = nullptr;
+  // An operation the file system does not have: every call fails with this
+  // errno (0: none does).
+  int unsupported[static_cast<unsigned>(FileOp::Count_)] = {};
 };
 
 class CFileFaults {
@@ -44,6 +62,9 @@ class CFileFaults {
   static void FailNth(FileOp op, unsigned n, int osError);
   // Runs `action` when the n-th call of `op` begins; the call then goes on.
   static void ActOnNth(FileOp op, unsigned n, void (*action)());
+  // Every call of `op` fails with `osError`, as on a file system without it;
+  // beside one armed fault.
+  static void FailEvery(FileOp op, int osError);
   static void Reset();  // forgets the armed fault and zeroes the counters
   static unsigned CallCount(FileOp op);
 
@@ -54,6 +75,7 @@ class CFileFaults {
   // Counts the call and answers the errno it must fail with, or 0.
   static int CountCall(FileOp op) {
     unsigned calls = ++s_plan.calls[static_cast<unsigned>(op)];
+    if (int unsupported = s_plan.unsupported[static_cast<unsigned>(op)]) return unsupported;
     if (!s_plan.armed || s_plan.op != op || calls != s_plan.nth) return 0;
     if (s_plan.action) {
       s_plan.action();
@@ -67,6 +89,11 @@ class CFileFaults {
 // through any links). Devices, FIFOs and names that do not exist are never
 // the same file: writing one never destroys what the other would read.
 bool IsSameFile(const std::string& first, const std::string& second);
+
+// Whether output written to the file `name` lands on standard output,
+// however it is named: /dev/stdout, /dev/fd/1, or the device or pipe that
+// standard output is. A program's own status lines then go to standard error.
+bool IsStandardOutput(const std::string& name);
 
 // Hands all `size` bytes to the system: at `offset` in the file (pwrite), or,
 // with no offset, at the descriptor's own position (write), as a device, a

@@ -231,6 +231,17 @@ const std::vector<TargetCase>& TargetCases() {
          EXPECT_EQ(ReadFileText(At(t, ".f.AAAAAAAAAAAA")), "leftover");
          EXPECT_EQ(FolderEntries(t.Path().string()), (std::set<std::string>{".f.AAAAAAAAAAAA", "f"}));
        }},
+      {"our own leftover of a killed run is removed, whatever its target",
+       [](const ScratchDir& t) {
+         WriteWholeFile(At(t, ".g.pellorin-AAAAAAAAAAAA"), "leftover");
+         WriteWholeFile(At(t, ".f.pellorin-BBBBBBBBBBBB"), "leftover");
+         return At(t, "f");
+       },
+       "", Method::Replace,
+       [](const ScratchDir& t) {
+         EXPECT_EQ(ReadFileText(At(t, "f")), NewBytes);
+         EXPECT_EQ(FolderEntries(t.Path().string()), std::set<std::string>{"f"});
+       }},
   };
   return cases;
 }
@@ -270,18 +281,26 @@ TEST_F(ReplacingFileTest, FifoIsWrittenIntoNotReplaced) {
   EXPECT_EQ(FolderEntries(Folder()), std::set<std::string>{"pipe"});
 }
 
+// Two writers at once onto one name: each has a temporary of its own, which
+// the other's clean-up of leftovers passes over (it is locked while it is
+// written), and which only its owner may read until the commit gives it
+// the target's mode, whatever the umask.
 TEST_F(ReplacingFileTest, EveryTemporaryNameIsNewAndHidden) {
   WriteWholeFile(At("f"), OldBytes);
+  ::chmod(At("f").c_str(), 0644);
+  const mode_t mask = ::umask(0);
   CReplacingFile first(At("f"));
   CReplacingFile second(At("f"));
   ASSERT_TRUE(first.Open());
   ASSERT_TRUE(second.Open());
+  ::umask(mask);
   std::set<std::string> names = FolderEntries(Folder());
   names.erase("f");
   ASSERT_EQ(names.size(), 2u);
   for (const std::string& name : names) {
     EXPECT_EQ(name.rfind(".f.", 0), 0u) << name;
     EXPECT_GE(name.size(), 3u + 12u) << name;
+    EXPECT_EQ(StatusOf(At(name)).st_mode & 07777, 0600u) << name;
   }
   EXPECT_EQ(CInterruptCleanup::RegisteredCount(), 2);
   first.Discard();
@@ -467,9 +486,97 @@ TEST_F(ReplacingFileTest, StickyFolderWritesAnotherUsersFileInPlace) {
   EXPECT_EQ(report, "");
 }
 
+// A link in a sticky folder that anyone may write (/tmp) is followed only
+// when it is the user's own or the folder owner's, as the kernel's
+// fs.protected_symlinks has it, and whatever that setting is: another
+// user's link there would let that user pick the file the writer replaces.
+TEST_F(ReplacingFileTest, LinksInAStickyFolderAreFollowedOnlyFromTrustedOwners) {
+  if (!child_test::RunningAsRoot()) GTEST_SKIP() << "needs a link of another user";
+  const child_test::Unprivileged nobody = child_test::NobodyAccount();
+  struct LinkCase {
+    const char* name;
+    bool byNobody;      // the link is nobody's; else root's, the folder's owner
+    mode_t folderMode;  // of the folder the link is in
+    uid_t folderOwner;  // of that folder
+    bool followed;      // root's write goes to the victim
+  };
+  const LinkCase cases[] = {
+      {"another user's link in a sticky world-writable folder", true, 01777, 0, false},
+      {"another user's link in a sticky world-writable folder of a third user", true, 01777, 1, false},
+      {"the folder owner's link there", false, 01777, 0, true},
+      {"the link's owner owns the folder", true, 01777, nobody.uid, true},
+      {"another user's link in a world-writable folder that is not sticky", true, 0777, 0, true},
+      {"another user's link in a sticky folder only its owner writes", true, 01755, nobody.uid, true},
+  };
+  ::chmod(m_dir.Path().c_str(), 0755);
+  int serial = 0;
+  for (const LinkCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string folder = At("shared" + std::to_string(++serial));
+    const std::string victim = At("victim" + std::to_string(serial));
+    fs::create_directory(folder);
+    WriteWholeFile(victim, "secret");
+    ::chmod(victim.c_str(), 0600);
+    const std::string link = folder + "/out";
+    ::chmod(folder.c_str(), 01777);
+    if (c.byNobody) {
+      EXPECT_EQ(RunAsNobody([&] { return ::symlink(victim.c_str(), link.c_str()) == 0 ? "" : "no link"; }),
+                "");
+    } else {
+      ASSERT_EQ(::symlink(victim.c_str(), link.c_str()), 0);
+    }
+    ASSERT_EQ(::chown(folder.c_str(), c.folderOwner, 0), 0);
+    ASSERT_EQ(::chmod(folder.c_str(), c.folderMode), 0);
+    EXPECT_EQ(Replace(link, NewBytes), c.followed ? "" : OpenFailure(EACCES));
+    EXPECT_EQ(ReadFileText(victim), c.followed ? NewBytes : "secret");
+    EXPECT_EQ(StatusOf(victim).st_mode & 07777, 0600u);
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_EQ(FolderEntries(folder), std::set<std::string>{"out"});
+  }
+}
+
+// A program that must not wait (the dialog) has a FIFO without a reader
+// refused at once, with "no reader" as the reason; with a reader it is
+// written into as before.
+TEST_F(ReplacingFileTest, FifoWithoutAReaderIsRefusedWhenWaitingIsNotAllowed) {
+  const std::string fifo = At("pipe");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const std::string report =
+      RunInChild(
+          [&] {
+            CReplacingFile::SetWaitsForReader(false);
+            alarm(10);  // a wait in open() ends the child instead of the test
+            CReplacingFile file(fifo);
+            CFileException failure;
+            if (file.Open(&failure)) return std::string("opened without a reader");
+            return Expect(failure.m_lOsError == 0, "errno " + std::to_string(failure.m_lOsError)) +
+                   Expect(failure.GetReason() == "no reader", "reason " + failure.GetReason()) +
+                   Expect(failure.m_strFileName == fifo, "named " + failure.m_strFileName) +
+                   Expect(failure.m_what == CFileException::What::output, "not an output's");
+          },
+          false)
+          .report;
+  EXPECT_EQ(report, "");
+  const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  CReplacingFile::SetWaitsForReader(false);
+  EXPECT_EQ(Replace(fifo, NewBytes), "");
+  CReplacingFile::SetWaitsForReader(true);
+  char buffer[256] = {};
+  EXPECT_EQ(::read(reader, buffer, sizeof buffer), static_cast<ssize_t>(NewBytes.size()));
+  ::close(reader);
+  EXPECT_EQ(std::string(buffer), NewBytes);
+}
+
+int g_signalToRaise = 0;
+void RaiseTheSignal() {
+  ::raise(g_signalToRaise);
+}
+
 const char* OpName(FileOp op) {
-  static const char* const Names[] = {"Open",        "Read", "Write",  "Seek",   "Flush",
-                                      "GetPosition", "Sync", "Rename", "Remove", "Link"};
+  static const char* const Names[] = {"Open", "Read",   "Write",  "Seek", "Flush",   "GetPosition",
+                                      "Sync", "Rename", "Remove", "Link", "Exchange"};
+  static_assert(std::size(Names) == static_cast<std::size_t>(FileOp::Count_));
   return Names[static_cast<int>(op)];
 }
 
@@ -542,36 +649,110 @@ TEST_F(ReplacingFileTest, SeveralFilesAllOrNone) {
   EXPECT_EQ(FolderEntries(Folder()), (std::set<std::string>{"a.bdf", "b.bdf", "c.bdf"}));
 }
 
-// Where the folder cannot hold a second name for the old file, it is moved
-// aside instead: the commit still succeeds, and a later failure still puts
-// the old files back.
-TEST_F(ReplacingFileTest, WithoutHardLinksTheOldFilesMoveAside) {
+// What a file system lacks: hard links (the old file then swaps names with
+// the new one), or those and the swap too (FAT through FUSE: the old bytes
+// are copied aside first). A set still commits; a failure at any rename
+// puts every old file back; and a kill at any step of the commit leaves
+// every target there, old or new, never missing. One file alone needs no
+// second name: one rename replaces it.
+struct MissingFeature {
+  const char* name;
+  std::vector<std::pair<FileOp, int>> unsupported;
+};
+
+const MissingFeature MissingFeatures[] = {
+    {"one link refused", {}},
+    {"no hard links", {{FileOp::Link, EPERM}}},
+    {"no hard links, no swap", {{FileOp::Link, EPERM}, {FileOp::Exchange, EINVAL}}},
+};
+
+void LackFeature(const MissingFeature& feature) {
+  for (const auto& [op, error] : feature.unsupported) CFileFaults::FailEvery(op, error);
+  if (feature.unsupported.empty()) CFileFaults::FailNth(FileOp::Link, 1, EPERM);
+}
+
+TEST_F(ReplacingFileTest, WithoutHardLinksTheOldFilesStayReachable) {
   const FileSet set{{At("a"), At("b"), At("c")}};
-  for (const std::string& target : set.targets) WriteWholeFile(target, "old\n");
-  CFileFaults::FailNth(FileOp::Link, 1, EPERM);
-  EXPECT_EQ(set.Write({"1", "2", "3"}), "");
+  auto writeOld = [&] {
+    for (const std::string& target : set.targets) WriteWholeFile(target, "old\n");
+  };
+  for (const MissingFeature& feature : MissingFeatures) {
+    SCOPED_TRACE(feature.name);
+    writeOld();
+    CFileFaults::Reset();
+    LackFeature(feature);
+    EXPECT_EQ(set.Write({"1", "2", "3"}), "");
+    const unsigned renames = CFileFaults::CallCount(FileOp::Rename);
+    CFileFaults::Reset();
+    EXPECT_EQ(ReadFileText(At("a")) + ReadFileText(At("b")) + ReadFileText(At("c")), "1\n2\n3\n");
+    EXPECT_EQ(FolderEntries(Folder()), (std::set<std::string>{"a", "b", "c"}));
+
+    for (unsigned n = 1; n <= renames; ++n) {
+      SCOPED_TRACE(testing::Message() << "rename " << n << " of " << renames << " fails");
+      writeOld();
+      CFileFaults::Reset();
+      LackFeature(feature);
+      CFileFaults::FailNth(FileOp::Rename, n, EIO);
+      EXPECT_NE(set.Write({"1", "2", "3"}), "");
+      CFileFaults::Reset();
+      for (const std::string& target : set.targets) EXPECT_EQ(ReadFileText(target), "old\n") << target;
+      EXPECT_EQ(FolderEntries(Folder()), (std::set<std::string>{"a", "b", "c"}));
+    }
+
+    // Killed at each rename, swap or copy: every name still holds a whole
+    // file, and the next run removes what the killed one left.
+    for (FileOp op : {FileOp::Rename, FileOp::Exchange, FileOp::Link}) {
+      for (unsigned n = 1; n <= 3; ++n) {
+        SCOPED_TRACE(testing::Message() << "killed at " << OpName(op) << " " << n);
+        writeOld();
+        const child_test::ChildEnd end = RunInChild(
+            [&] {
+              LackFeature(feature);
+              g_signalToRaise = SIGKILL;
+              CFileFaults::ActOnNth(op, n, RaiseTheSignal);
+              return "survived: " + set.Write({"1", "2", "3"});
+            },
+            false);
+        for (const std::string& target : set.targets) {
+          const std::string bytes = ReadFileText(target);
+          EXPECT_TRUE(fs::is_regular_file(target) && (bytes == "old\n" || bytes.size() == 2)) << target;
+        }
+        if (end.signal == SIGKILL) {
+          CFileFaults::Reset();
+          EXPECT_EQ(set.Write({"1", "2", "3"}), "");
+        }
+        EXPECT_EQ(FolderEntries(Folder()), (std::set<std::string>{"a", "b", "c"}));
+      }
+    }
+  }
   CFileFaults::Reset();
-  EXPECT_EQ(ReadFileText(At("a")), "1\n");
-  EXPECT_EQ(ReadFileText(At("c")), "3\n");
-  EXPECT_EQ(FolderEntries(Folder()), (std::set<std::string>{"a", "b", "c"}));
+
+  // One file, no hard links: no second name, one rename.
+  WriteWholeFile(At("a"), "old\n");
+  CFileFaults::FailEvery(FileOp::Link, EPERM);
+  CFileFaults::FailEvery(FileOp::Exchange, EINVAL);
+  EXPECT_EQ(Replace(At("a"), NewBytes), "");
+  EXPECT_EQ(CFileFaults::CallCount(FileOp::Rename), 1u);
+  CFileFaults::Reset();
+  EXPECT_EQ(ReadFileText(At("a")), NewBytes);
 }
 
-int g_signalToRaise = 0;
-void RaiseTheSignal() {
-  ::raise(g_signalToRaise);
-}
-
-// Ctrl-C, SIGTERM or SIGHUP while the second of three files is written: the
-// program ends by that signal, every temporary is gone and the old files
-// are as they were.
+// Any signal that ends the program (Ctrl-C, SIGTERM, SIGHUP, SIGQUIT, a
+// timer's, a CPU limit's, the user signals, a real-time one) while the
+// second of three files is written: the program ends by that signal, every
+// temporary is gone and the old files are as they were.
 TEST_F(ReplacingFileTest, InterruptedWriteRemovesTheTemporaries) {
   const FileSet set{{At("a.bdf"), At("b.bdf"), At("c.bdf")}};
-  for (int signalNumber : {SIGINT, SIGTERM, SIGHUP}) {
+  for (int signalNumber :
+       {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGALRM, SIGXCPU, SIGUSR1, SIGUSR2, SIGVTALRM, SIGRTMIN + 1}) {
     for (unsigned nthWrite : {1u, 3u, 6u}) {
       SCOPED_TRACE(testing::Message() << "signal " << signalNumber << " at write " << nthWrite);
       for (const std::string& target : set.targets) WriteWholeFile(target, "old\n");
       const child_test::ChildEnd end = RunInChild(
           [&] {
+            // SIGQUIT and SIGXCPU would leave a core file.
+            const rlimit noCore{0, 0};
+            ::setrlimit(RLIMIT_CORE, &noCore);
             g_signalToRaise = signalNumber;
             CFileFaults::ActOnNth(FileOp::Write, nthWrite, RaiseTheSignal);
             return "survived: " + set.Write({"1", "2", "3"});

@@ -10,9 +10,18 @@
 
 namespace {
 
-constexpr int TerminatingSignals[] = {SIGINT, SIGTERM, SIGHUP};
+// Every signal that another program or the system sends and whose default
+// action ends the program (the real-time ones are added at run time). A
+// crash is not among them: what it leaves, the next run removes.
+constexpr int TerminatingSignals[] = {SIGINT,  SIGTERM, SIGHUP,  SIGQUIT, SIGALRM, SIGVTALRM, SIGPROF,
+                                      SIGXCPU, SIGUSR1, SIGUSR2, SIGIO,   SIGPWR,  SIGSTKFLT};
 constexpr int IgnoredSignals[] = {SIGXFSZ, SIGPIPE};
-constexpr std::size_t SignalCount = std::size(TerminatingSignals) + std::size(IgnoredSignals);
+
+template <typename Action>
+void ForEachTerminatingSignal(Action action) {
+  for (int signalNumber : TerminatingSignals) action(signalNumber);
+  for (int signalNumber = SIGRTMIN; signalNumber <= SIGRTMAX; ++signalNumber) action(signalNumber);
+}
 
 // Split writes three files at once; a little more room costs nothing.
 constexpr int SlotCount = 16;
@@ -28,8 +37,9 @@ std::atomic<int> s_holding{0};
 std::atomic<int> s_pendingSignal{0};
 
 int s_writers = 0;
-struct sigaction s_previous[SignalCount];
-bool s_changed[SignalCount];
+// By signal number.
+struct sigaction s_previous[_NSIG];
+bool s_changed[_NSIG];
 
 extern "C" void RemoveTemporariesAndEnd(int signalNumber) {
   if (s_holding.load() > 0) {
@@ -53,11 +63,12 @@ extern "C" void RemoveTemporariesAndEnd(int signalNumber) {
 sigset_t TerminatingSet() {
   sigset_t set;
   sigemptyset(&set);
-  for (int signalNumber : TerminatingSignals) sigaddset(&set, signalNumber);
+  ForEachTerminatingSignal([&set](int signalNumber) { sigaddset(&set, signalNumber); });
   return set;
 }
 
-void SetDisposition(int index, int signalNumber, void (*handler)(int)) {
+void SetDisposition(int signalNumber, void (*handler)(int)) {
+  const int index = signalNumber;
   struct sigaction current {};
   if (::sigaction(signalNumber, nullptr, &current) != 0) return;
   s_changed[index] = false;
@@ -65,7 +76,7 @@ void SetDisposition(int index, int signalNumber, void (*handler)(int)) {
   struct sigaction wanted {};
   wanted.sa_handler = handler;
   sigemptyset(&wanted.sa_mask);
-  // The handler may be entered by any of the three; the others wait.
+  // The handler may be entered by any of them; the others wait.
   if (handler != SIG_IGN) wanted.sa_mask = TerminatingSet();
   if (::sigaction(signalNumber, &wanted, &s_previous[index]) == 0) s_changed[index] = true;
 }
@@ -74,22 +85,18 @@ void SetDisposition(int index, int signalNumber, void (*handler)(int)) {
 
 void CInterruptCleanup::Enter() {
   if (s_writers++ > 0) return;
-  int index = 0;
-  for (int signalNumber : TerminatingSignals) SetDisposition(index++, signalNumber, RemoveTemporariesAndEnd);
-  for (int signalNumber : IgnoredSignals) SetDisposition(index++, signalNumber, SIG_IGN);
+  ForEachTerminatingSignal([](int signalNumber) { SetDisposition(signalNumber, RemoveTemporariesAndEnd); });
+  for (int signalNumber : IgnoredSignals) SetDisposition(signalNumber, SIG_IGN);
 }
 
 void CInterruptCleanup::Leave() {
   if (s_writers == 0 || --s_writers > 0) return;
-  int index = 0;
-  for (int signalNumber : TerminatingSignals) {
-    if (s_changed[index]) ::sigaction(signalNumber, &s_previous[index], nullptr);
-    s_changed[index++] = false;
-  }
-  for (int signalNumber : IgnoredSignals) {
-    if (s_changed[index]) ::sigaction(signalNumber, &s_previous[index], nullptr);
-    s_changed[index++] = false;
-  }
+  auto restore = [](int signalNumber) {
+    if (s_changed[signalNumber]) ::sigaction(signalNumber, &s_previous[signalNumber], nullptr);
+    s_changed[signalNumber] = false;
+  };
+  ForEachTerminatingSignal(restore);
+  for (int signalNumber : IgnoredSignals) restore(signalNumber);
 }
 
 int CInterruptCleanup::Register(const std::string& path) {

@@ -1,11 +1,12 @@
 // What an interrupted write leaves behind: nothing.
 //
-// While a file is being written, Ctrl-C, SIGTERM and SIGHUP first remove the
-// temporary files that are still registered, then end the program as the
-// signal would have. The names are copied into fixed storage before the
-// write begins, so the handler only walks that storage and calls unlink().
-// A file-size limit or a reader that went away makes the write fail instead
-// of killing the program: SIGXFSZ and SIGPIPE are ignored meanwhile.
+// While a file is being written, every signal that would end the program
+// (Ctrl-C, SIGTERM, SIGHUP, SIGQUIT, a timer's, a CPU limit's, SIGUSR1 and
+// SIGUSR2, the real-time ones) first removes the temporary files that are
+// still registered, then ends the program as the signal would have. The names are copied into fixed storage
+// before the write begins, so the handler only walks that storage and calls unlink(). A file-size limit or a
+// reader that went away makes the write fail instead of killing the program: SIGXFSZ and SIGPIPE are ignored
+// meanwhile.
 #pragma once
 
 #include <signal.h>

@@ -14,6 +14,7 @@
 #include "FontTestDlg.h"
 #include "app/convert/ConversionDriver.h"
 #include "framework/FileException.h"
+#include "framework/ReplacingFile.h"
 #include "res/Resource.h"
 
 namespace {
@@ -110,7 +111,12 @@ CConverterDlg::CConverterDlg(QWidget* pParent)
       m_strPlane1Bdf(ConversionFiles{}.plane1Bdf),
       m_strPlane2Bdf(ConversionFiles{}.plane2Bdf),
       m_strTtfFile(ConversionFiles{}.ttfFile),
-      m_hIcon(AfxLoadIcon(IDI_APP)) {}
+      m_hIcon(AfxLoadIcon(IDI_APP)) {
+  // The conversion runs on the window's thread: a FIFO chosen as the font
+  // that nobody reads is refused at once ("no reader"), or the window would
+  // wait in open() for good, Exit and all.
+  CReplacingFile::SetWaitsForReader(false);
+}
 
 CConverterDlg::~CConverterDlg() = default;
 

@@ -25,6 +25,7 @@
 #include "app/webfont/Woff2Font.h"
 #include "bdf/GlyphStore.h"
 #include "framework/AfxCore.h"
+#include "framework/File.h"
 #include "framework/FileException.h"
 #include "res/Resource.h"
 #include "ttf/TtfBuilder.h"
@@ -323,8 +324,10 @@ class InputChecks {
   std::set<std::string> m_reported;
 };
 
-// What each input gave and what became of the font, for standard output.
+// What each input gave and what became of the font, for standard output;
+// for standard error when the font goes to standard output, however named.
 void PrintSummary(const ConvertOptions& options, const ConversionOutcome& outcome) {
+  std::FILE* const out = IsStandardOutput(options.files.ttfFile) ? stderr : stdout;
   for (const PassResult& pass : outcome.passes) {
     const InputRoleInfo& role = RoleInfo(pass.role);
     std::string line = std::string(role.name) + ": " + AfxDisplayFileName(options.files.*role.file) + ": ";
@@ -335,7 +338,7 @@ void PrintSummary(const ConvertOptions& options, const ConversionOutcome& outcom
       unsigned outside = pass.glyphsTaken - pass.glyphsPlaced;
       if (outside != 0) line += " (" + std::to_string(outside) + " with a code the font does not have)";
     }
-    std::printf("%s\n", line.c_str());
+    std::fprintf(out, "%s\n", line.c_str());
   }
   std::string font = "font: " + AfxDisplayFileName(options.files.ttfFile) + ": ";
   struct stat written {};
@@ -346,8 +349,8 @@ void PrintSummary(const ConvertOptions& options, const ConversionOutcome& outcom
   } else {
     font += "not written";
   }
-  std::printf("%s\n", font.c_str());
-  std::fflush(stdout);
+  std::fprintf(out, "%s\n", font.c_str());
+  std::fflush(out);
 }
 
 }  // namespace

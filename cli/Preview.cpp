@@ -313,8 +313,10 @@ void Preview(const PreviewOptions& options) {
     error.m_strPrompt = "the picture cannot be written";
     throw;
   }
-  std::cout << "wrote " << AfxDisplayFileName(options.pictureFile) << " (" << width << " x " << height
-            << " pixels)\n";
+  // A picture on standard output, however named, keeps the status out of it.
+  std::ostream& status = IsStandardOutput(options.pictureFile) ? std::cerr : std::cout;
+  status << "wrote " << AfxDisplayFileName(options.pictureFile) << " (" << width << " x " << height
+         << " pixels)\n";
 }
 
 }  // namespace

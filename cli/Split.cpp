@@ -108,6 +108,17 @@ void ReplaceCellFontFiles(const std::vector<std::string>& targetNames,
     }
     files.push_back(outputs.back().get());
   }
+  // Two names for one file (a link, or a link to a file yet to be made)
+  // would leave one font where the set needs two.
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    for (std::size_t j = 0; j < i; ++j) {
+      if (!files[i]->IsSameTarget(*files[j])) continue;
+      CFileException failure(CFileException::What::request, "the output %1 is the same file as the output %2",
+                             targetNames[i]);
+      failure.m_strOtherFileName = targetNames[j];
+      throw failure;
+    }
+  }
   try {
     CReplacingFile::CommitAll(files);
   } catch (CFileException& error) {

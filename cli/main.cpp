@@ -11,6 +11,7 @@
 #include "CommandLine.h"
 #include "Commands.h"
 #include "framework/AfxCore.h"
+#include "framework/ReplacingFile.h"
 #include "res/StringTable.h"
 #include "res/Version.h"
 
@@ -81,12 +82,20 @@ int Dispatch(int argc, char** argv) {
   return ExitUsage;
 }
 
+// A rewrite in place is not atomic: a kill in the middle leaves the file
+// torn. The user hears of it.
+void SayRewrittenInPlace(const std::string& targetName) {
+  std::fprintf(stderr, "pellorin-cli: warning: the folder is not writable: %s rewritten in place\n",
+               AfxDisplayFileName(targetName).c_str());
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   AfxSetStringTable(ResFindString);
   // A message box would be a "pellorin-cli: TEXT" line on standard error.
   AfxSetAppName("pellorin-cli");
+  CReplacingFile::SetInPlaceNotice(SayRewrittenInPlace);
   try {
     return Dispatch(argc, argv);
   } catch (const CFileException& failure) {

@@ -297,6 +297,9 @@ int CReplacingFile::PlanOnce() {
   }
   m_targetExisted = true;
   m_oldStatus = old;
+  // Held, the old file's number is not given to another file meanwhile:
+  // two targets with one number are one file.
+  m_oldFileFd = ::openat(m_folderFd, m_leaf.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
   if (StickyFolderRefusesRename(m_folderFd, old)) m_method = Method::InPlace;
   return 0;
 }
@@ -471,12 +474,13 @@ int CReplacingFile::OpenDirect() {
 bool CReplacingFile::IsSameTarget(const CReplacingFile& other) const {
   if (m_method == Method::Direct || other.m_method == Method::Direct) return false;
   if (m_folderFd < 0 || other.m_folderFd < 0) return false;
-  if (m_targetExisted && other.m_targetExisted && m_oldStatus.st_dev == other.m_oldStatus.st_dev &&
-      m_oldStatus.st_ino == other.m_oldStatus.st_ino) {
-    return true;
-  }
   struct stat mine {};
   struct stat theirs {};
+  if (m_oldFileFd >= 0 && other.m_oldFileFd >= 0 && ::fstat(m_oldFileFd, &mine) == 0 &&
+      ::fstat(other.m_oldFileFd, &theirs) == 0 && mine.st_dev == theirs.st_dev &&
+      mine.st_ino == theirs.st_ino) {
+    return true;
+  }
   if (::fstat(m_folderFd, &mine) != 0 || ::fstat(other.m_folderFd, &theirs) != 0) return false;
   return mine.st_dev == theirs.st_dev && mine.st_ino == theirs.st_ino && m_leaf == other.m_leaf;
 }
@@ -814,6 +818,8 @@ std::uint64_t CReplacingFile::CopyStaged(const std::function<void(const unsigned
 void CReplacingFile::CloseFolder() noexcept {
   if (m_folderFd >= 0) ::close(m_folderFd);
   m_folderFd = -1;
+  if (m_oldFileFd >= 0) ::close(m_oldFileFd);
+  m_oldFileFd = -1;
   m_folderLockable = false;
 }
 

@@ -123,6 +123,7 @@ class CReplacingFile {
   std::string m_leaf;          // m_resolvedName's last name, in m_folderFd
   int m_folderFd = -1;         // the folder, opened once at Open
   bool m_folderLockable = false;
+  int m_oldFileFd = -1;         // the file at the name at Open, held (O_PATH)
   std::string m_temporaryLeaf;  // the new file's name in the folder
   std::string m_backupLeaf;     // the old file under a second name during a commit
   Kept m_kept = Kept::None;

@@ -6,12 +6,14 @@
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <random>
 #include <set>
 #include <string>
@@ -22,6 +24,7 @@
 #include "CliProcess.h"
 #include "framework/AfxCore.h"
 #include "tests/support/AsNobody.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/support/Files.h"
 #include "ttf/FontMetrics.h"
 
@@ -194,7 +197,24 @@ struct TargetCase {
   // What must hold afterwards, beyond the outcome: "" or the problems.
   std::function<std::string(const Writer&, const std::string& folder)> check;
   std::function<bool()> inChild = {};  // a limit to set before the program starts
+  // The writer says that it rewrote the target in place, which is not atomic.
+  bool rewrittenInPlace = false;
+  // Only root can set it up (a file or link of another user).
+  bool needsRoot = false;
 };
+
+// Made by nobody: a link, in a folder that anyone may write, to a private
+// file of root's beside that folder.
+void PlantLink(const std::string& folder, const std::string& name) {
+  const std::string victim = folder + ".victim";
+  WriteWholeFile(victim, "secret");
+  ::chmod(victim.c_str(), 0600);
+  ::chmod(folder.c_str(), 01777);
+  const std::string link = folder + "/" + name;
+  EXPECT_EQ(
+      child_test::RunAsNobody([&] { return ::symlink(victim.c_str(), link.c_str()) == 0 ? "" : "no link"; }),
+      "");
+}
 
 // The target file, read through the name the writer was given.
 std::string TargetBytes(const Writer& writer, const std::string& folder) {
@@ -319,7 +339,8 @@ const std::vector<TargetCase>& TargetCases() {
                 Problem((status.st_mode & 07777) == 0444, "its mode changed") +
                 OnlyEntries(folder, {w.fileName});
        }},
-      {"writable file in a read-only folder: written in place", true,
+      {"writable file in a read-only folder: written in place",
+       true,
        [](const std::string& folder, const std::string& name) {
          // Split's other two files must be writable there too.
          for (const std::string& each : {name, std::string("6x12rk.bdf"), std::string("k12-2.bdf")}) {
@@ -333,7 +354,25 @@ const std::vector<TargetCase>& TargetCases() {
        [](const Writer& w, const std::string& folder) {
          ::chmod(folder.c_str(), 0755);
          return OnlyEntries(folder, {w.fileName, "6x12rk.bdf", "k12-2.bdf"});
-       }},
+       },
+       {},
+       true},
+      // Whatever the kernel's fs.protected_symlinks is set to.
+      {"another user's link in a sticky folder: refused",
+       false,
+       PlantLink,
+       Outcome::Refused,
+       [](const Writer& w, const std::string& folder) {
+         struct stat status {};
+         ::stat((folder + ".victim").c_str(), &status);
+         return Problem(ReadFileText(folder + ".victim") == "secret", "the linked file was replaced") +
+                Problem((status.st_mode & 07777) == 0600, "its mode changed") +
+                Problem(fs::is_symlink(folder + "/" + w.fileName), "the link went") +
+                OnlyEntries(folder, {w.fileName});
+       },
+       {},
+       false,
+       true},
       {"file-size limit: a failed write, the old file kept", true,
        [](const std::string& folder, const std::string& name) {
          for (const std::string& each : {name, std::string("6x12rk.bdf"), std::string("k12-2.bdf")}) {
@@ -367,6 +406,7 @@ TEST_F(ReplacingOutputTest, EveryWriterOnEveryKindOfTarget) {
   for (const Writer& writer : Writers()) {
     for (const TargetCase& c : TargetCases()) {
       SCOPED_TRACE(testing::Message() << writer.name << ", " << c.name);
+      if (c.needsRoot && !child_test::RunningAsRoot()) continue;
       std::string folder =
           c.asNobody ? child_test::FolderForNobody(m_inputs.folder(), "out" + std::to_string(++serial))
                      : m_inputs / ("out" + std::to_string(++serial));
@@ -403,6 +443,10 @@ TEST_F(ReplacingOutputTest, EveryWriterOnEveryKindOfTarget) {
       }
       // No message names a temporary: the only names are the user's.
       EXPECT_EQ(result.err.find("/."), std::string::npos) << result.err;
+      // The in-place warning, only for the in-place write.
+      const std::string inPlace =
+          "the folder is not writable: " + AfxDisplayFileName(target) + " rewritten in place";
+      EXPECT_EQ(result.err.find(inPlace) != std::string::npos, c.rewrittenInPlace) << result.err;
       EXPECT_EQ(c.check(writer, folder), "");
     }
   }
@@ -486,11 +530,16 @@ TEST_F(ReplacingOutputTest, OwnDescriptorsAreWrittenIntoAsTheyAre) {
     if (writer.environment) continue;
     if (!writer.companions.empty()) continue;  // split names its own files
     SCOPED_TRACE(writer.name);
-    const CliResult piped = RunCli(writer.arguments(m_inputs, "/dev/stdout"), m_inputs.folder());
-    EXPECT_EQ(piped.exitStatus, 0) << piped.err;
-    // preview says "wrote NAME" on standard output after the picture.
-    const std::string out = piped.out.substr(0, piped.out.rfind("wrote /dev/stdout"));
-    EXPECT_TRUE(writer.complete(out)) << out.size() << " bytes";
+    // Standard output holds the output alone, however it is named; what
+    // the writer says of it goes to standard error.
+    for (const std::string name : {"/dev/stdout", "/dev/fd/1", "/proc/self/fd/1"}) {
+      const CliResult piped = RunCli(writer.arguments(m_inputs, name), m_inputs.folder());
+      EXPECT_EQ(piped.exitStatus, 0) << piped.err;
+      EXPECT_TRUE(writer.complete(piped.out)) << name << ": " << piped.out.size() << " bytes";
+      if (std::string(writer.name) == "preview") {
+        EXPECT_NE(piped.err.find("wrote " + name), std::string::npos) << piped.err;
+      }
+    }
 
     const std::string log = m_inputs / (std::string("log-") + writer.name);
     WriteWholeFile(log, "earlier line\n");
@@ -506,6 +555,132 @@ TEST_F(ReplacingOutputTest, OwnDescriptorsAreWrittenIntoAsTheyAre) {
     EXPECT_TRUE(writer.complete(bytes.substr(13))) << bytes.size() << " bytes";
     EXPECT_FALSE(fs::is_symlink(log));
   }
+}
+
+// convert's summary, when the font goes to standard output, goes to
+// standard error.
+TEST_F(ReplacingOutputTest, SummaryOfAFontOnStandardOutputGoesToStandardError) {
+  ASSERT_TRUE(m_inputs.ready());
+  const CliResult piped = RunCli({"convert", "-o", "/dev/stdout"}, m_inputs.folder());
+  EXPECT_EQ(piped.exitStatus, 0) << piped.err;
+  EXPECT_TRUE(IsCompleteFont(piped.out, false)) << piped.out.size() << " bytes";
+  EXPECT_NE(piped.err.find("font: /dev/stdout: written"), std::string::npos) << piped.err;
+  // Into a file, the summary stays on standard output.
+  const CliResult named = RunCli({"convert", "-o", "named.ttf"}, m_inputs.folder());
+  EXPECT_EQ(named.exitStatus, 0) << named.err;
+  EXPECT_NE(named.out.find("font: named.ttf: written"), std::string::npos) << named.out;
+}
+
+// split's three files under one name are refused before any is written,
+// as an output that is an input is: a link from one to another, a link to
+// a file not made yet, a second hard link. Nothing changes.
+TEST_F(ReplacingOutputTest, SplitOutputsThatAreOneFileAreRefused) {
+  ASSERT_TRUE(m_inputs.ready());
+  struct OneFileCase {
+    const char* name;
+    std::function<void(const std::string& folder)> setUp;
+    std::string output;  // the later of the two names the message gives
+    std::string other;
+  };
+  const std::vector<OneFileCase> cases = {
+      {"plane 2 a link to plane 1",
+       [](const std::string& folder) {
+         WriteWholeFile(folder + "/k12-1.bdf", OldBytes);
+         fs::create_symlink("k12-1.bdf", folder + "/k12-2.bdf");
+       },
+       "k12-2.bdf", "k12-1.bdf"},
+      {"both links to one file not made yet",
+       [](const std::string& folder) {
+         fs::create_symlink("one.bdf", folder + "/k12-1.bdf");
+         fs::create_symlink("./one.bdf", folder + "/k12-2.bdf");
+       },
+       "k12-2.bdf", "k12-1.bdf"},
+      {"plane 2 a link to plane 1, not made yet",
+       [](const std::string& folder) { fs::create_symlink("k12-1.bdf", folder + "/k12-2.bdf"); }, "k12-2.bdf",
+       "k12-1.bdf"},
+      {"the Roman file a second hard link of plane 1",
+       [](const std::string& folder) {
+         WriteWholeFile(folder + "/k12-1.bdf", OldBytes);
+         fs::create_hard_link(folder + "/k12-1.bdf", folder + "/6x12rk.bdf");
+       },
+       "k12-1.bdf", "6x12rk.bdf"},
+  };
+  int serial = 0;
+  for (const OneFileCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string folder = m_inputs / ("one" + std::to_string(++serial));
+    fs::create_directory(folder);
+    c.setUp(folder);
+    const std::set<std::string> before = FolderEntries(folder);
+    const CliResult result = RunCli({"split", m_inputs / "source.bdf", "--dir", folder}, m_inputs.folder());
+    EXPECT_EQ(result.exitStatus, 64) << result.err;
+    EXPECT_NE(result.err.find(folder + "/" + c.output + " is the same file as the output " + folder + "/" +
+                              c.other),
+              std::string::npos)
+        << result.err;
+    EXPECT_EQ(FolderEntries(folder), before);
+    if (fs::exists(folder + "/k12-1.bdf")) {
+      EXPECT_EQ(ReadFileText(folder + "/k12-1.bdf"), OldBytes);
+    }
+  }
+}
+
+// On a file system without hard links, without a swap of two names, that
+// keeps no modes or owners (FAT through FUSE gives EPERM for link, EINVAL
+// for the swap, and refuses fchmod and fchown; the preloaded library plays
+// it): every writer
+// replaces its outputs, and SIGKILL at any point of split's commit leaves
+// all three files there, old or new.
+TEST_F(ReplacingOutputTest, FileSystemWithoutLinksModesOrOwners) {
+  ASSERT_TRUE(m_inputs.ready());
+  const std::string plan = "link:*:" + std::to_string(EPERM) + ";exchange:*:" + std::to_string(EINVAL) +
+                           ";fchmod:*:" + std::to_string(ENOSYS) + ";fchown:*:" + std::to_string(ENOSYS);
+  const std::string counts = m_inputs / "call-counts";
+  for (const Writer& writer : Writers()) {
+    if (writer.environment) continue;
+    SCOPED_TRACE(writer.name);
+    const std::string folder = m_inputs / (std::string("fat-") + writer.name);
+    fs::create_directory(folder);
+    const std::set<std::string> names = WithCompanions(writer, {writer.fileName});
+    for (const std::string& name : names) WriteWholeFile(folder + "/" + name, "old " + name);
+    ProgramSetting setting = FailingCall(m_inputs.folder(), "none:0", counts);
+    setting.environment["PELLORIN_FAIL_CALLS"] = plan;
+    const CliResult result = RunCli(writer.arguments(m_inputs, folder + "/" + writer.fileName), setting);
+    EXPECT_EQ(result.exitStatus, 0) << result.err;
+    EXPECT_EQ(FolderEntries(folder), names);
+    EXPECT_TRUE(writer.complete(ReadFileText(folder + "/" + writer.fileName)));
+  }
+
+  const std::string folder = m_inputs / "fat-killed";
+  fs::create_directory(folder);
+  const std::vector<std::string> names = {"6x12rk.bdf", "k12-1.bdf", "k12-2.bdf"};
+  for (const std::string& name : names) WriteWholeFile(folder + "/" + name, OldBytes);
+  ProgramSetting setting = FailingCall(m_inputs.folder(), "none:0", counts);
+  setting.environment["PELLORIN_FAIL_CALLS"] = plan;
+  setting.collectOutput = false;
+  const auto start = std::chrono::steady_clock::now();
+  ASSERT_EQ(RunCli({"split", m_inputs / "source.bdf", "--dir", folder}, setting).exitStatus, 0);
+  const long span = std::max<long>(
+      1000, std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start)
+                .count());
+  std::mt19937 random(31);
+  std::uniform_int_distribution<long> delay(0, span);
+  for (int run = 0; run < 100; ++run) {
+    for (const std::string& name : names) WriteWholeFile(folder + "/" + name, OldBytes);
+    StartedProgram split(CliCommand({"split", m_inputs / "source.bdf", "--dir", folder}), setting);
+    std::this_thread::sleep_for(std::chrono::microseconds(delay(random)));
+    split.Signal(SIGKILL);
+    split.Finish();
+    for (const std::string& name : names) {
+      const std::string bytes = ReadFileText(folder + "/" + name);
+      ASSERT_TRUE(bytes == OldBytes || IsCompleteBdf(bytes))
+          << "run " << run << ": " << name << " missing or torn";
+    }
+  }
+
+  // A real FAT image would need fusefat and mkfs.vfat, which the build
+  // does not install.
+  std::printf("note: no real FAT image was mounted; the preloaded library stood in for one\n");
 }
 
 // The whole program meets a failed rename, link or fsync at each point of
@@ -683,7 +858,8 @@ class TwoFonts : public ReplacingOutputTest {
 
 // SIGKILL at random points of 200 conversions onto one font: afterwards the
 // target is always the old or the new complete font. A killed run may leave
-// a hidden temporary, which no later run takes for the font or touches.
+// a hidden temporary, which no later run takes for the font, and which the
+// next run into the folder removes.
 TEST_F(TwoFonts, KilledConversionsLeaveTheOldOrTheNewFont) {
   const long span = CleanRunMicroseconds();
   std::mt19937 random(20241);
@@ -704,14 +880,10 @@ TEST_F(TwoFonts, KilledConversionsLeaveTheOldOrTheNewFont) {
   EXPECT_GT(killed, 0u);
   RecordProperty("killed", static_cast<int>(killed));
   RecordProperty("leftovers", static_cast<int>(FolderEntries(m_inputs / "target").size() - 1));
-  // Leftovers are passed over: a clean run writes the new font and leaves
-  // them as they were.
-  std::set<std::string> leftovers = FolderEntries(m_inputs / "target");
-  leftovers.erase("zelmio12.ttf");
+  // A clean run writes the new font and removes what killed runs left.
   ASSERT_EQ(RunCli({"convert", "-q", "-o", m_target}, m_inputs.folder()).exitStatus, 0);
   EXPECT_EQ(ReadFileText(m_target), m_new);
-  leftovers.insert("zelmio12.ttf");
-  EXPECT_EQ(FolderEntries(m_inputs / "target"), leftovers);
+  EXPECT_EQ(FolderEntries(m_inputs / "target"), std::set<std::string>{"zelmio12.ttf"});
 
   // fontconfig, scanning the folder as a font folder, finds the one font
   // and none of the leftovers.
@@ -740,17 +912,24 @@ TEST_F(TwoFonts, RacingConversionsLeaveOneCompleteFont) {
   EXPECT_TRUE(IsCompleteFont(m_target));
 }
 
-// Ctrl-C at random points of 100 conversions: a run ends by SIGINT or
-// finishes; the target is the old or the new font, and nothing is ever left
-// beside it.
+// Ctrl-C, or any other signal that ends a program, at random points of
+// conversions: a run ends by the signal or finishes; the target is the old
+// or the new font, and nothing is ever left beside it.
 TEST_F(TwoFonts, InterruptedConversionsLeaveNoTemporary) {
   const long span = CleanRunMicroseconds();
   std::mt19937 random(7);
   std::uniform_int_distribution<long> delay(0, span);
-  for (int signalNumber : {SIGINT, SIGTERM, SIGHUP}) {
-    for (int run = 0; run < 40; ++run) {
+  ProgramSetting setting = Unwatched(m_inputs.folder());
+  // SIGQUIT and SIGXCPU would leave a core file.
+  setting.inChild = [] {
+    const rlimit noCore{0, 0};
+    return ::setrlimit(RLIMIT_CORE, &noCore) == 0;
+  };
+  for (int signalNumber : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGALRM, SIGXCPU, SIGUSR1, SIGUSR2}) {
+    const int runs = signalNumber == SIGINT || signalNumber == SIGTERM || signalNumber == SIGHUP ? 40 : 20;
+    for (int run = 0; run < runs; ++run) {
       WriteWholeFile(m_target, m_old);
-      StartedProgram conversion(CliCommand({"convert", "-q", "-o", m_target}), Unwatched(m_inputs.folder()));
+      StartedProgram conversion(CliCommand({"convert", "-q", "-o", m_target}), setting);
       std::this_thread::sleep_for(std::chrono::microseconds(delay(random)));
       conversion.Signal(signalNumber);
       const CliResult ending = conversion.Finish();
@@ -762,6 +941,141 @@ TEST_F(TwoFonts, InterruptedConversionsLeaveNoTemporary) {
           << "signal " << signalNumber;
     }
   }
+}
+
+// Eight runs at once onto one folder, round after round (into an empty
+// folder every other round), each splitting a source of its own: every run
+// succeeds, and the folder then holds one run's whole set of three files,
+// never a mix of two runs' files, never one missing, nothing beside them.
+TEST_F(ReplacingOutputTest, ConcurrentSplitsOntoOneFolderLeaveOneWholeSet) {
+  ASSERT_TRUE(m_inputs.ready());
+  constexpr int Runs = 8;
+  constexpr int Rounds = 100;
+  std::vector<std::string> sources;
+  for (int i = 0; i < Runs; ++i) {
+    std::string text = bdf_fixture::SmallUnicodeSourceText();
+    const std::string family = std::string("Fixture") + static_cast<char>('A' + i);
+    for (std::size_t at = 0; (at = text.find("Fixture", at)) != std::string::npos; at += family.size())
+      text.replace(at, 7, family);
+    sources.push_back(m_inputs / ("source-" + std::to_string(i) + ".bdf"));
+    WriteWholeFile(sources.back(), text);
+  }
+  const std::string folder = m_inputs / "together";
+  fs::create_directory(folder);
+  const std::set<std::string> names = {"6x12rk.bdf", "k12-1.bdf", "k12-2.bdf"};
+  // Which run's source a written file came from: the letter of its family.
+  auto runOf = [](const std::string& bytes) {
+    const std::size_t at = bytes.find("Fixture");
+    return at == std::string::npos || at + 7 >= bytes.size() ? '?' : bytes[at + 7];
+  };
+  ASSERT_EQ(RunCli({"split", sources[1], "--dir", folder}, m_inputs.folder()).exitStatus, 0);
+  for (const std::string& name : names) ASSERT_EQ(runOf(ReadFileText(folder + "/" + name)), 'B') << name;
+
+  int failures = 0;
+  int mixed = 0;
+  int incomplete = 0;
+  std::string firstProblem;
+  for (int round = 0; round < Rounds; ++round) {
+    if (round % 2 == 1) {
+      for (const std::string& name : FolderEntries(folder)) fs::remove(folder + "/" + name);
+    }
+    std::vector<std::unique_ptr<StartedProgram>> runs;
+    for (const std::string& source : sources) {
+      runs.push_back(std::make_unique<StartedProgram>(CliCommand({"split", source, "--dir", folder}),
+                                                      ProgramSetting{.folder = m_inputs.folder()}));
+    }
+    for (auto& run : runs) {
+      const CliResult end = run->Finish();
+      if (end.exitStatus == 0) continue;
+      ++failures;
+      if (firstProblem.empty()) firstProblem = "round " + std::to_string(round) + ": " + end.err;
+    }
+    if (FolderEntries(folder) != names) {
+      ++incomplete;
+      if (firstProblem.empty())
+        firstProblem = "round " + std::to_string(round) + ": " + OnlyEntries(folder, names);
+      continue;
+    }
+    std::set<char> from;
+    for (const std::string& name : names) {
+      const std::string bytes = ReadFileText(folder + "/" + name);
+      from.insert(IsCompleteBdf(bytes) ? runOf(bytes) : '?');
+    }
+    if (from.size() != 1 || *from.begin() == '?') ++mixed;
+  }
+  EXPECT_EQ(failures, 0) << firstProblem;
+  EXPECT_EQ(incomplete, 0) << firstProblem;
+  EXPECT_EQ(mixed, 0);
+}
+
+// Eight conversions at once onto one existing font, 100 times: none fails,
+// and the font is whole after each round, alone in its folder.
+TEST_F(TwoFonts, ConcurrentConversionsOntoOneFontAllSucceed) {
+  int failures = 0;
+  std::string firstProblem;
+  for (int round = 0; round < 100; ++round) {
+    std::vector<std::unique_ptr<StartedProgram>> runs;
+    for (int i = 0; i < 8; ++i) {
+      runs.push_back(std::make_unique<StartedProgram>(CliCommand({"convert", "-q", "-o", m_target}),
+                                                      ProgramSetting{.folder = m_inputs.folder()}));
+    }
+    for (auto& run : runs) {
+      const CliResult end = run->Finish();
+      if (end.exitStatus == 0) continue;
+      ++failures;
+      if (firstProblem.empty()) firstProblem = "round " + std::to_string(round) + ": " + end.err;
+    }
+    ASSERT_EQ(ReadFileText(m_target), m_new) << "round " << round;
+    ASSERT_EQ(FolderEntries(m_inputs / "target"), std::set<std::string>{"zelmio12.ttf"}) << "round " << round;
+  }
+  EXPECT_EQ(failures, 0) << firstProblem;
+}
+
+// While root writes a picture into a sticky folder that anyone may write,
+// nobody keeps making and removing a link of that name to a private file of
+// root's. The writer follows no such link at any moment: the private file
+// never changes. This holds whatever the kernel's fs.protected_symlinks is
+// set to, since the writer applies that rule itself.
+TEST_F(ReplacingOutputTest, LinkSwappedInDuringTheWriteNeverReplacesAnotherFile) {
+  ASSERT_TRUE(m_inputs.ready());
+  if (!child_test::RunningAsRoot()) GTEST_SKIP() << "needs root writing and another user planting links";
+  const std::string sticky = m_inputs / "sticky";
+  fs::create_directory(sticky);
+  ::chmod(sticky.c_str(), 01777);
+  const std::string victim = m_inputs / "secret";
+  WriteWholeFile(victim, "secret");
+  ::chmod(victim.c_str(), 0600);
+  const std::string target = sticky + "/out.png";
+
+  const pid_t planter = ::fork();
+  ASSERT_GE(planter, 0);
+  if (planter == 0) {
+    if (!child_test::DropToNobody()) ::_exit(125);
+    // The link stands most of the time, and is away now and then, so that
+    // a writer may look at the name between the two.
+    for (;;) {
+      ::symlink(victim.c_str(), target.c_str());
+      ::usleep(500);
+      ::unlink(target.c_str());
+      ::usleep(100);
+    }
+  }
+  int written = 0;
+  for (int run = 0; run < 60; ++run) {
+    const CliResult result =
+        RunCli({"preview", m_inputs / "font.ttf", "-o", target, "--text", "A"}, m_inputs.folder());
+    written += result.exitStatus == 0 ? 1 : 0;
+    if (ReadFileText(victim) != "secret") break;
+  }
+  ::kill(planter, SIGKILL);
+  int status = 0;
+  ::waitpid(planter, &status, 0);
+  EXPECT_TRUE(WIFSIGNALED(status)) << "the planter did not run";
+  EXPECT_EQ(ReadFileText(victim), "secret");
+  struct stat victimStatus {};
+  ::stat(victim.c_str(), &victimStatus);
+  EXPECT_EQ(victimStatus.st_mode & 07777, 0600u);
+  RecordProperty("written", written);
 }
 
 }  // namespace

@@ -10,7 +10,9 @@
 #include "ShiftJisGlyphs.h"
 #include "UnicodeFonts.h"
 #include "app/charset/SjisUnicodeMap.h"
+#include "app/charset/SjisVerticalForms.h"
 #include "tests/support/Utf8.h"
+#include "ttf/FontMetrics.h"
 
 namespace unicode_test {
 
@@ -172,7 +174,7 @@ TEST(HarfBuzzClientTest, OnlyCodesWithAGlyphAreMapped) {
 
 TEST(HarfBuzzClientTest, AFontWithoutGlyphsHasEmptyMapsAndStillLoads) {
   const HarfBuzzFont font(Fonts().emptyFont);
-  EXPECT_EQ(hb_face_get_glyph_count(font.Face()), 11440u);
+  EXPECT_EQ(hb_face_get_glyph_count(font.Face()), FontGlyphCount + SjisX0213VerticalFormCount);
   EXPECT_TRUE(font.MappedCodePoints().empty());
   EXPECT_EQ(font.Shape("A\u3042"), (std::vector<unsigned>{0, 0}));
 }

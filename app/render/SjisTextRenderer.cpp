@@ -2,8 +2,8 @@
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
-#include <hb-ft.h>
-#include <hb-ot.h>
+#include FT_TRUETYPE_TABLES_H
+#include FT_TRUETYPE_TAGS_H
 
 #include <algorithm>
 #include <cerrno>
@@ -11,6 +11,7 @@
 #include <cstring>
 #include <utility>
 
+#include "VerticalSubstitutions.h"
 #include "ttf/CmapTable.h"
 
 namespace {
@@ -87,37 +88,23 @@ InkRaster TurnedClockwise(const InkRaster& piece) {
 struct CSjisTextRenderer::Face {
   FT_Library library = nullptr;
   FT_Face face = nullptr;
-  // HarfBuzz's view of the same face, for its GSUB, and the lookups of the
-  // vert feature for every script.
-  hb_face_t* layout = nullptr;
-  hb_set_t* verticalLookups = nullptr;
+  // The font's vert substitutions, ascending by glyph.
+  std::vector<std::pair<std::uint16_t, std::uint16_t>> verticalForms;
   unsigned ppem = 0;
   int ascender = 0;
   int lineHeight = 0;
 
   ~Face() {
-    if (verticalLookups) hb_set_destroy(verticalLookups);
-    if (layout) hb_face_destroy(layout);
     if (face) FT_Done_Face(face);
     if (library) FT_Done_FreeType(library);
   }
 
   // The glyph that vertical text takes for `glyph`: its vert substitute,
-  // or the glyph itself. HarfBuzz names a single substitution's result as
-  // the closure of the glyph under the lookup: the glyph and its substitute.
+  // or the glyph itself.
   FT_UInt VerticalForm(FT_UInt glyph) const {
-    hb_set_t* closure = hb_set_create();
-    FT_UInt form = glyph;
-    for (hb_codepoint_t lookup = HB_SET_VALUE_INVALID;
-         form == glyph && hb_set_next(verticalLookups, &lookup);) {
-      hb_set_clear(closure);
-      hb_set_add(closure, glyph);
-      hb_ot_layout_lookup_substitute_closure(layout, lookup, closure);
-      hb_set_del(closure, glyph);
-      if (hb_set_get_population(closure) == 1) form = hb_set_get_min(closure);
-    }
-    hb_set_destroy(closure);
-    return form;
+    const auto found = std::lower_bound(verticalForms.begin(), verticalForms.end(), glyph,
+                                        [](const auto& form, FT_UInt key) { return form.first < key; });
+    return found != verticalForms.end() && found->first == glyph ? found->second : glyph;
   }
 
   // The glyph in a cell `width` pixels wide and a line high, on the
@@ -187,13 +174,14 @@ bool CSjisTextRenderer::Open(const std::string& fontPath, unsigned ppem, std::st
   // fonts have it, 10 of 12 rows from the top.
   if (face->ascender <= 0 || face->ascender > face->lineHeight) face->ascender = face->lineHeight * 5 / 6;
 
-  // A font without GSUB has no lookups: vertical text then stands its
-  // glyphs up as they are.
-  face->layout = hb_ft_face_create_referenced(face->face);
-  face->verticalLookups = hb_set_create();
-  const hb_tag_t vertical[] = {HB_TAG('v', 'e', 'r', 't'), HB_TAG_NONE};
-  hb_ot_layout_collect_lookups(face->layout, HB_OT_TAG_GSUB, nullptr, nullptr, vertical,
-                               face->verticalLookups);
+  // A font without GSUB has no forms: vertical text then stands its glyphs
+  // up as they are.
+  FT_ULong gsubLength = 0;
+  if (FT_Load_Sfnt_Table(face->face, TTAG_GSUB, 0, nullptr, &gsubLength) == 0 && gsubLength > 0) {
+    std::vector<std::uint8_t> gsub(gsubLength);
+    if (FT_Load_Sfnt_Table(face->face, TTAG_GSUB, 0, gsub.data(), &gsubLength) == 0)
+      face->verticalForms = ReadVerticalSubstitutions(gsub);
+  }
   m_face = std::move(face);
   return true;
 }

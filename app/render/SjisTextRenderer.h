@@ -1,8 +1,8 @@
 // Draws Shift_JIS X0213 text with a font's Shift_JIS character map through
 // FreeType, as the original platform drew the font test's sample: used by
 // `pellorin-cli preview` and by the font test dialog; and the same text set
-// vertically, with the vertical forms that the font's GSUB offers, which
-// HarfBuzz reads. No Qt here.
+// vertically, with the vertical forms of the font's GSUB
+// (VerticalSubstitutions.h). No Qt here.
 #pragma once
 
 #include <cstdint>

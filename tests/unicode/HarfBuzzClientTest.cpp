@@ -2,6 +2,7 @@
 // reaches the glyph of its Shift_JIS code, the two-code-point ones through
 // the ligature lookup.
 #include <gtest/gtest.h>
+#include <hb-ot.h>
 #include <hb.h>
 
 #include <algorithm>
@@ -14,6 +15,7 @@
 #include "UnicodeFonts.h"
 #include "app/charset/SjisUnicodeMap.h"
 #include "app/charset/SjisVerticalForms.h"
+#include "app/render/VerticalSubstitutions.h"
 #include "tests/support/Utf8.h"
 #include "ttf/FontMetrics.h"
 
@@ -260,6 +262,38 @@ TEST(HarfBuzzClientTest, TheVerticalFormsServeEveryScriptAndBothFeatures) {
     EXPECT_EQ(font.Shape(text, HB_DIRECTION_TTB, script, "-vert"), horizontal);
     EXPECT_EQ(font.Shape(text, HB_DIRECTION_LTR, script), horizontal);
   }
+}
+
+// The vertical preview reads vert's substitutions itself; HarfBuzz's
+// closure of each glyph under the vert lookups gives the same pairs.
+TEST(HarfBuzzClientTest, ThePreviewsReaderFindsTheFormsHarfBuzzFinds) {
+  const HarfBuzzFont font(Fonts().patternFont);
+  hb_blob_t* gsub = hb_face_reference_table(font.Face(), HB_OT_TAG_GSUB);
+  unsigned length = 0;
+  const char* data = hb_blob_get_data(gsub, &length);
+  const auto read = ReadVerticalSubstitutions(
+      {reinterpret_cast<const std::uint8_t*>(data), static_cast<std::size_t>(length)});
+  hb_blob_destroy(gsub);
+
+  hb_set_t* lookups = hb_set_create();
+  const hb_tag_t vertical[] = {HB_TAG('v', 'e', 'r', 't'), HB_TAG_NONE};
+  hb_ot_layout_collect_lookups(font.Face(), HB_OT_TAG_GSUB, nullptr, nullptr, vertical, lookups);
+  std::vector<std::pair<std::uint16_t, std::uint16_t>> closures;
+  hb_set_t* glyphs = hb_set_create();
+  for (unsigned glyph = 0; glyph < hb_face_get_glyph_count(font.Face()); ++glyph) {
+    for (hb_codepoint_t lookup = HB_SET_VALUE_INVALID; hb_set_next(lookups, &lookup);) {
+      hb_set_clear(glyphs);
+      hb_set_add(glyphs, glyph);
+      hb_ot_layout_lookup_substitute_closure(font.Face(), lookup, glyphs);
+      hb_set_del(glyphs, glyph);
+      if (!hb_set_is_empty(glyphs))
+        closures.emplace_back(glyph, static_cast<std::uint16_t>(hb_set_get_min(glyphs)));
+    }
+  }
+  hb_set_destroy(glyphs);
+  hb_set_destroy(lookups);
+  EXPECT_EQ(read.size(), SjisX0213VerticalFormCount);
+  EXPECT_EQ(read, closures);
 }
 
 TEST(HarfBuzzClientTest, AFontWithoutGlyphsHasEmptyMapsAndStillLoads) {

@@ -194,6 +194,8 @@ def main():
     parser.add_argument("--make-woff2", required=True, help="the make_woff2 test program")
     parser.add_argument("--picture", help="draw the README's picture into this PNG file instead")
     OPTIONS, rest = parser.parse_known_args()
+    # The font is made in a folder of its own.
+    OPTIONS.cli, OPTIONS.make_woff2 = str(Path(OPTIONS.cli).resolve()), str(Path(OPTIONS.make_woff2).resolve())
     if OPTIONS.picture:
         draw_picture(OPTIONS.picture)
         return 0

@@ -14,6 +14,7 @@ with the font's vertical forms, beside the same columns with
 `font-feature-settings: "vert" 0`.
 """
 import argparse
+import html
 import subprocess
 import sys
 import tempfile
@@ -93,7 +94,7 @@ def column_page(blocks, font_face="", family='"Zelmio-12"'):
     for index, (lines, vert, left) in enumerate(blocks):
         feature = "" if vert else ' font-feature-settings: "vert" 0;'
         style += f"#block{index} {{ left: {left}px;{feature} }}\n"
-        body += f'<div id="block{index}">' + "<br>".join(clients._escape_html(line) for line in lines) + "</div>"
+        body += f'<div id="block{index}">' + "<br>".join(html.escape(line, quote=False) for line in lines) + "</div>"
     return ("<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><style>\n" + font_face +
             "html, body { margin: 0; padding: 0; background: #fff; }\n"
             f"div {{ position: absolute; top: {PX}px; margin: 0; color: #000;"

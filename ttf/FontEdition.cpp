@@ -58,6 +58,7 @@ FontEdition OutlineEdition(std::span<const UnicodeCharacter> characters,
   return {OutlineTables, OutlineEm, characters, verticalForms};
 }
 
-FontEdition WebEdition(std::span<const UnicodeCharacter> characters, std::span<const VerticalForm> verticalForms) {
+FontEdition WebEdition(std::span<const UnicodeCharacter> characters,
+                       std::span<const VerticalForm> verticalForms) {
   return {WebTables, OutlineEm, characters, verticalForms};
 }

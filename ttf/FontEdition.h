@@ -52,4 +52,5 @@ FontEdition OutlineEdition(std::span<const UnicodeCharacter> characters,
                            std::span<const VerticalForm> verticalForms);
 // The outline edition without its strikes, for a web font: browsers drop
 // them, and draw from the outlines alone.
-FontEdition WebEdition(std::span<const UnicodeCharacter> characters, std::span<const VerticalForm> verticalForms);
+FontEdition WebEdition(std::span<const UnicodeCharacter> characters,
+                       std::span<const VerticalForm> verticalForms);

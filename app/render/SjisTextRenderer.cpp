@@ -11,8 +11,8 @@
 #include <cstring>
 #include <utility>
 
-#include "framework/FileException.h"
 #include "VerticalSubstitutions.h"
+#include "framework/FileException.h"
 #include "ttf/CmapTable.h"
 
 namespace {

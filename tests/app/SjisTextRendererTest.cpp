@@ -116,8 +116,8 @@ TEST_F(SjisTextRendererTest, VerticalTextSetsColumnsRightToLeftWithTheFontsForms
   };
   // clang-format on
   CSjisTextRenderer withForms;
-  std::string error;
-  ASSERT_TRUE(withForms.Open(unicodeFont, 12, &error)) << error;
+  CFileException error;
+  ASSERT_TRUE(withForms.Open(unicodeFont, 12, &error)) << error.GetErrorMessage();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(RasterText(m_renderer.RenderVertical(c.text)),

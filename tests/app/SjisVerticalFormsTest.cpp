@@ -58,7 +58,9 @@ TEST(SjisVerticalFormsTest, KnownCharactersHaveTheFormsOfTheirKind) {
     SCOPED_TRACE(c.what);
     auto found = byCode.find(c.code);
     ASSERT_EQ(found != byCode.end(), c.form.has_value());
-    if (c.form) EXPECT_EQ(found->second, *c.form);
+    if (c.form) {
+      EXPECT_EQ(found->second, *c.form);
+    }
   }
 }
 
@@ -133,7 +135,9 @@ TEST(SjisVerticalFormsTest, TheTableIsWhatTheOrientationPropertySays) {
       uprightTu.insert(character.sjisCode);
     } else if (found != byCode.end() && found->second != VerticalTransform::QuarterTurn) {
       // 0x814B's second reading, the combining mark, is U.
-      if (character.sjisCode != 0x814B) EXPECT_EQ(orientation, "Tu");
+      if (character.sjisCode != 0x814B) {
+        EXPECT_EQ(orientation, "Tu");
+      }
     }
   }
   for (const auto& [code, transform] : byCode) {

@@ -39,6 +39,8 @@ void SetOutlineMaxima(MaxpTable& maxp, const GlyfAndLoca& glyf) {
 
 }  // namespace
 
+CTtfBuilder::PlacedGlyphTables::Outlined::Outlined() = default;
+
 void CTtfBuilder::LayOutOutlines(PlacedGlyphTables& placed) const {
   auto& outlined = placed.outlined.emplace();
   const EmMetrics& em = m_edition.em;

@@ -78,6 +78,10 @@ class CTtfBuilder {
     // maxima and bearings follow from the outlines: copies of the builder's,
     // which the bitmap editions write as they are.
     struct Outlined {
+      // Declared here and defaulted where it is made: clang takes an
+      // implicit one for unusable by std::optional inside the class that
+      // holds both, whose member initialisers it has not read yet.
+      Outlined();
       GlyfAndLoca glyf;
       HeadTable head{};
       HheaTable hhea{};

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/charset/SjisUnicodeMap.h"
+#include "app/charset/SjisVerticalForms.h"
 #include "tests/support/ScratchDir.h"
 #include "ttf/CmapTable.h"
 #include "ttf/TtfBuilder.h"
@@ -59,10 +60,11 @@ void BM_Serialise(benchmark::State& state) {
 BENCHMARK(BM_Serialise)->Unit(benchmark::kMillisecond);
 
 // The Unicode edition of a font in which every code has a glyph: its
-// character maps, names, ranges and GSUB made and laid out with the rest.
+// character maps, names, ranges, GSUB and vertical forms made and laid out
+// with the rest.
 void BM_SerialiseUnicodeEdition(benchmark::State& state) {
   CTtfBuilder builder;
-  builder.Prepare(UnicodeEdition(SjisX0213UnicodeCharacters()));
+  builder.Prepare(UnicodeEdition(SjisX0213UnicodeCharacters(), SjisX0213VerticalForms()));
   const std::uint8_t rows[24] = {0x80, 0x00, 0x40};
   for (std::uint16_t code : EveryCode()) builder.AddGlyph(code, rows);
   std::size_t bytes = 0;

@@ -41,7 +41,8 @@ constexpr std::uint8_t PaperGrey = 0xFF;
 
 }  // namespace
 
-const char PreviewUsage[] = "usage: pellorin-cli preview [FONT] [-o FILE.png] [--scale N] [--text TEXT]\n";
+const char PreviewUsage[] =
+    "usage: pellorin-cli preview [FONT] [-o FILE.png] [--scale N] [--text TEXT] [--vertical]\n";
 
 namespace {
 
@@ -59,6 +60,9 @@ const std::string PreviewHelp =
     "  -o, --output FILE  the picture to write; - for standard output\n"
     "  --scale N          draw each font pixel N x N times, 1 to 16 (default 2)\n"
     "  --text TEXT        draw TEXT, given in UTF-8, in place of the sample\n"
+    "  --vertical         set the text top to bottom, its lines right to left, with\n"
+    "                     the font's vertical forms (the Unicode and outline\n"
+    "                     editions have them); half-width characters lie sideways\n"
     "\n"
     "Exit status: 0 done; 1 the font or the text cannot be used; 2 the picture\n"
     "could not be written; 64 a bad command line.\n";
@@ -69,15 +73,17 @@ struct PreviewOptions {
   int scale = 2;
   bool hasText = false;
   std::string utf8Text;
+  bool vertical = false;
 };
 
 // Values above any character, for the options without a short form.
-enum LongOnlyOption { OptionScale = 0x100, OptionText };
+enum LongOnlyOption { OptionScale = 0x100, OptionText, OptionVertical };
 
 const option PreviewLongOptions[] = {
     {"output", required_argument, nullptr, 'o'},
     {"scale", required_argument, nullptr, OptionScale},
     {"text", required_argument, nullptr, OptionText},
+    {"vertical", no_argument, nullptr, OptionVertical},
     {"help", no_argument, nullptr, 'h'},
     {nullptr, 0, nullptr, 0},
 };
@@ -118,6 +124,9 @@ ParseResult ParsePreviewOptions(int argc, char** argv, PreviewOptions& options) 
       case OptionText:
         options.hasText = true;
         options.utf8Text = optarg;
+        break;
+      case OptionVertical:
+        options.vertical = true;
         break;
       case 'h':
         return ParseResult::Help;
@@ -272,7 +281,7 @@ void Preview(const PreviewOptions& options) {
     failure.m_strPrompt = "the font cannot be used";
     throw failure;
   }
-  InkRaster raster = renderer.Render(sjisText);
+  InkRaster raster = options.vertical ? renderer.RenderVertical(sjisText) : renderer.Render(sjisText);
   // Blank paper alone does not tell a font without ink (one converted from
   // inputs that could not be read) from a text without it.
   if (std::find(raster.pixels.begin(), raster.pixels.end(), 1) == raster.pixels.end() &&

@@ -2,22 +2,32 @@
 // cut at the line "SPLIT" into at most four pieces: Roman, Katakana, plane 1,
 // plane 2 (a fourth piece keeps any further separators). A file without a
 // piece does not exist, so the open failure takes part too. Whatever the
-// pieces hold, the run writes the font in its fixed layout (inputs of odd
-// length ask for the Unicode edition, which has a Unicode map beside it),
-// FreeType loads it, and no temporary file is left beside it.
+// pieces hold, the run writes the font in its fixed layout, FreeType loads
+// it, and no temporary file is left beside it. The input's length modulo 3
+// picks the edition: the default one, the Unicode edition (which has a
+// Unicode map beside it) or the outline edition. An outline font must also
+// pass OTS, the sanitiser every browser runs a web font through, and its
+// outlines alone must draw at 12 pixels exactly the strike's bitmap of every
+// glyph; a font FreeType does not take for scalable (no glyph has a contour)
+// must have no ink in its strike either.
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
 #include <array>
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
+#include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "FuzzScratch.h"
 #include "app/convert/ConversionDriver.h"
 #include "bdf/GlyphStore.h"
 #include "res/Resource.h"
 #include "tests/support/Files.h"
+#include "tests/support/ProgramRun.h"
 #include "ttf/TtfBuilder.h"
 
 namespace {
@@ -25,6 +35,12 @@ namespace {
 constexpr std::string_view PieceSeparator = "\nSPLIT\n";
 
 const std::array<const char*, 4> PieceFileNames = {"roman.bdf", "katakana.bdf", "plane1.bdf", "plane2.bdf"};
+
+constexpr std::array<Edition, 3> EditionsByLength = {Edition::Default, Edition::Unicode, Edition::Outline};
+
+// Debian's ots-sanitize, from opentype-sanitizer: the OTS that Chromium and
+// Firefox build in, as a program.
+constexpr const char* OtsSanitize = "/usr/bin/ots-sanitize";
 
 FT_Library FreeType() {
   static FT_Library library = [] {
@@ -52,11 +68,75 @@ unsigned WritePieces(std::string_view input) {
   return count;
 }
 
-void CheckFontLoads(const std::string& fontFile, std::size_t inputSize, bool unicodeEdition) {
+// A glyph's ink as FreeType drew it: each inked pixel by its column and its
+// row counted up from the baseline, in the order of the rows from the top and
+// of the columns from the left, so that two drawings of the same pixels give
+// equal lists wherever each bitmap's box lies.
+using Ink = std::vector<std::pair<int, int>>;
+
+Ink ReadMonoInk(const FT_GlyphSlot slot) {
+  Ink ink;
+  const FT_Bitmap& bitmap = slot->bitmap;
+  if (bitmap.rows != 0 && bitmap.width != 0 && bitmap.pixel_mode != FT_PIXEL_MODE_MONO) {
+    FuzzFailure("a monochrome load gives a monochrome bitmap");
+  }
+  for (unsigned row = 0; row < bitmap.rows; ++row) {
+    const unsigned char* line = bitmap.buffer + static_cast<std::ptrdiff_t>(row) * bitmap.pitch;
+    for (unsigned column = 0; column < bitmap.width; ++column) {
+      if ((line[column / 8] >> (7 - column % 8)) & 1) {
+        ink.emplace_back(slot->bitmap_left + static_cast<int>(column),
+                         slot->bitmap_top - 1 - static_cast<int>(row));
+      }
+    }
+  }
+  return ink;
+}
+
+Ink StrikeInk(FT_Face face, FT_UInt glyphId) {
+  if (FT_Load_Glyph(face, glyphId, FT_LOAD_RENDER | FT_LOAD_MONOCHROME | FT_LOAD_TARGET_MONO) != 0 ||
+      face->glyph->format != FT_GLYPH_FORMAT_BITMAP) {
+    FuzzFailure("every glyph's strike bitmap loads");
+  }
+  return ReadMonoInk(face->glyph);
+}
+
+Ink OutlineInk(FT_Face face, FT_UInt glyphId) {
+  if (FT_Load_Glyph(face, glyphId,
+                    FT_LOAD_NO_BITMAP | FT_LOAD_NO_HINTING | FT_LOAD_MONOCHROME | FT_LOAD_TARGET_MONO) != 0 ||
+      face->glyph->format != FT_GLYPH_FORMAT_OUTLINE) {
+    FuzzFailure("every glyph loads from its outline");
+  }
+  if (FT_Render_Glyph(face->glyph, FT_RENDER_MODE_MONO) != 0) FuzzFailure("every outline renders");
+  return ReadMonoInk(face->glyph);
+}
+
+void CheckOutlinesDrawTheStrike(FT_Face face) {
+  if (FT_Set_Pixel_Sizes(face, 0, 12) != 0) FuzzFailure("the font takes 12 pixels");
+  const bool scalable = FT_IS_SCALABLE(face);
+  for (FT_UInt glyphId = 0; glyphId < FT_UInt{FontGlyphCount}; ++glyphId) {
+    const Ink strike = StrikeInk(face, glyphId);
+    if (!scalable) {
+      if (!strike.empty()) FuzzFailure("a font with ink in its strike has outlines");
+    } else if (OutlineInk(face, glyphId) != strike) {
+      std::fprintf(stderr, "glyph %u: the outline draws other pixels than the strike\n", glyphId);
+      FuzzFailure("every outline at 12 pixels draws its strike bitmap");
+    }
+  }
+}
+
+void CheckOtsAccepts(const std::string& fontFile) {
+  const child_test::ProgramEnd end = child_test::RunProgram({OtsSanitize, fontFile});
+  if (end.exitStatus != 0) {
+    std::fprintf(stderr, "%s: %s%s", OtsSanitize, end.out.c_str(), end.err.c_str());
+    FuzzFailure("OTS accepts the outline edition");
+  }
+}
+
+void CheckFontLoads(const std::string& fontFile, std::size_t inputSize, Edition edition) {
   FT_Face face = nullptr;
   if (FT_New_Face(FreeType(), fontFile.c_str(), 0, &face) != 0) FuzzFailure("FreeType opens the font");
-  if ((FT_Select_Charmap(face, FT_ENCODING_UNICODE) == 0) != unicodeEdition) {
-    FuzzFailure("the Unicode edition, and only it, has a Unicode map");
+  if ((FT_Select_Charmap(face, FT_ENCODING_UNICODE) == 0) != (edition != Edition::Default)) {
+    FuzzFailure("the Unicode and outline editions, and only they, have a Unicode map");
   }
   if (FT_Select_Charmap(face, FT_ENCODING_SJIS) != 0) FuzzFailure("the Shift_JIS map is there");
   if (face->num_glyphs != FT_Long{FontGlyphCount}) FuzzFailure("the font has the wrong number of glyphs");
@@ -64,6 +144,11 @@ void CheckFontLoads(const std::string& fontFile, std::size_t inputSize, bool uni
   // Glyph 0, the last glyph, and one that moves with the input.
   for (FT_UInt glyphId : {FT_UInt{0}, FT_UInt{FontGlyphCount - 1}, FT_UInt(inputSize % FontGlyphCount)}) {
     if (FT_Load_Glyph(face, glyphId, FT_LOAD_DEFAULT) != 0) FuzzFailure("every glyph image loads");
+  }
+  if (edition == Edition::Outline) {
+    CheckOutlinesDrawTheStrike(face);
+  } else if (FT_IS_SCALABLE(face)) {
+    FuzzFailure("only the outline edition has outlines");
   }
   FT_Done_Face(face);
 }
@@ -85,7 +170,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   files.plane1Bdf = Scratch() / PieceFileNames[2];
   files.plane2Bdf = Scratch() / PieceFileNames[3];
   files.ttfFile = Scratch() / "font.ttf";
-  files.edition = size % 2 == 1 ? Edition::Unicode : Edition::Default;
+  files.edition = EditionsByLength[size % EditionsByLength.size()];
 
   // Kept across inputs, as the dialog keeps them across conversions.
   static CGlyphStore store;
@@ -108,6 +193,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FuzzFailure("the font has the wrong size");
   }
   CheckOnlyInputsAndFontRemain(pieceCount);
-  CheckFontLoads(files.ttfFile, size, files.edition != Edition::Default);
+  CheckFontLoads(files.ttfFile, size, files.edition);
+  if (files.edition == Edition::Outline) CheckOtsAccepts(files.ttfFile);
   return 0;
 }

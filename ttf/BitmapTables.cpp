@@ -99,6 +99,9 @@ void SetStrikeIndexBlock(StrikeIndexBlock& block, const StrikeRow& strike, const
   singleByte.lastGlyphIndex = numbering.lastSingleByteGlyphId;
   singleByte.additionalOffsetToIndexSubtable =
       static_cast<std::uint32_t>(offsetof(StrikeIndexBlock, singleByteSubTable));
+  // The vertical forms, where the edition has them, are full-width images
+  // with the double-byte glyphs' metrics, next to them in the image array:
+  // the double-byte range runs on over them.
   IndexSubTableArrayEntry& doubleByte = block.indexSubTableArray[1];
   doubleByte.firstGlyphIndex = numbering.firstDoubleByteGlyphId;
   doubleByte.lastGlyphIndex = numbering.lastGlyphId;

@@ -105,7 +105,8 @@ struct EblcTable {
 static_assert(sizeof(EblcTable) == 216);
 
 // Where the two blocks of images lie in EBDT's image array, which follows
-// its header: the single-byte glyphs, then the double-byte ones.
+// its header: the single-byte glyphs, then the double-byte ones and the
+// vertical forms.
 struct ImageBlocks {
   std::uint32_t singleByteOffset = 0;
   std::uint32_t singleByteSize = 0;

@@ -437,7 +437,7 @@ static_assert(EncodingsAscend(ShiftJisEncodings) && EncodingsAscend(UnicodeEncod
 
 }  // namespace
 
-GlyphNumbering CTtfBuilder::PrepareCmap() {
+GlyphNumbering CTtfBuilder::PrepareCmap(std::size_t verticalFormCount) {
   GlyphNumbering numbering;
   numbering.firstSingleByteGlyphId = 1;
   numbering.lastSingleByteGlyphId = PrepareCmapFormat0(m_cmapFormat0, numbering.firstSingleByteGlyphId);
@@ -447,8 +447,12 @@ GlyphNumbering CTtfBuilder::PrepareCmap() {
   // codes the ids of format 0 and the double-byte glyphs take the ids after
   // them.
   m_sjisFormat4 = CCmapFormat4Layout::OfCodeRanges(SjisCodeRanges, numbering.firstSingleByteGlyphId);
-  numbering.lastGlyphId =
-      static_cast<std::uint16_t>(numbering.firstSingleByteGlyphId + CodeCount(SjisCodeRanges) - 1);
+  numbering.firstVerticalGlyphId =
+      static_cast<std::uint16_t>(numbering.firstSingleByteGlyphId + CodeCount(SjisCodeRanges));
+  // glyph ids are 16-bit, and 0xFFFF is no glyph id.
+  if (numbering.firstVerticalGlyphId + verticalFormCount > 0xFFFF)
+    throw std::length_error("more vertical forms than glyph ids");
+  numbering.lastGlyphId = static_cast<std::uint16_t>(numbering.firstVerticalGlyphId + verticalFormCount - 1);
   return numbering;
 }
 

@@ -25,16 +25,24 @@ constexpr bool IsSjisLeadByte(unsigned byte) {
 }
 
 // The glyph numbering the cmap step makes: glyph 0 is .notdef, then the
-// single-byte codes, then the double-byte ones, each in code order. The later
-// steps size and index their tables by it.
+// single-byte codes, then the double-byte ones, each in code order, then the
+// edition's vertical forms (VerticalForms.h), which no code maps. The later
+// steps size and index their tables by it. The double-byte glyphs and the
+// vertical forms are all full-width images: the strikes keep them in one
+// block, which the double-byte glyph counts name.
 struct GlyphNumbering {
   std::uint16_t firstSingleByteGlyphId = 0;
   std::uint16_t lastSingleByteGlyphId = 0;
   std::uint16_t firstDoubleByteGlyphId = 0;
+  // One past the last double-byte code's glyph; lastGlyphId + 1 when the
+  // edition has no vertical forms.
+  std::uint16_t firstVerticalGlyphId = 0;
   std::uint16_t lastGlyphId = 0;
 
   std::uint32_t SingleByteGlyphCount() const { return lastSingleByteGlyphId - firstSingleByteGlyphId + 1u; }
+  // The full-width block: the double-byte codes' glyphs and the vertical forms.
   std::uint32_t DoubleByteGlyphCount() const { return lastGlyphId - firstDoubleByteGlyphId + 1u; }
+  std::uint32_t VerticalGlyphCount() const { return lastGlyphId + 1u - firstVerticalGlyphId; }
   std::uint32_t NumGlyphs() const { return lastGlyphId + 1u; }
 };
 

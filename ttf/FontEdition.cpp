@@ -45,17 +45,20 @@ bool FontEdition::HasOutlines() const {
 }
 
 FontEdition DefaultEdition() {
-  return {DefaultTables, BitmapEm, std::nullopt};
+  return {DefaultTables, BitmapEm, std::nullopt, {}};
 }
 
-FontEdition UnicodeEdition(std::span<const UnicodeCharacter> characters) {
-  return {UnicodeTables, BitmapEm, characters};
+FontEdition UnicodeEdition(std::span<const UnicodeCharacter> characters,
+                           std::span<const VerticalForm> verticalForms) {
+  return {UnicodeTables, BitmapEm, characters, verticalForms};
 }
 
-FontEdition OutlineEdition(std::span<const UnicodeCharacter> characters) {
-  return {OutlineTables, OutlineEm, characters};
+FontEdition OutlineEdition(std::span<const UnicodeCharacter> characters,
+                           std::span<const VerticalForm> verticalForms) {
+  return {OutlineTables, OutlineEm, characters, verticalForms};
 }
 
-FontEdition WebEdition(std::span<const UnicodeCharacter> characters) {
-  return {WebTables, OutlineEm, characters};
+FontEdition WebEdition(std::span<const UnicodeCharacter> characters,
+                       std::span<const VerticalForm> verticalForms) {
+  return {WebTables, OutlineEm, characters, verticalForms};
 }

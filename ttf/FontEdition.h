@@ -14,6 +14,7 @@
 #include "FontMetrics.h"
 #include "OpenType.h"
 #include "UnicodeCharacter.h"
+#include "VerticalForms.h"
 
 struct FontEdition {
   // The tags of the tables, in the order they lie in the file; the
@@ -26,6 +27,10 @@ struct FontEdition {
   // OS/2 ranges and the GSUB ligatures. The characters are read, not
   // copied: they must stay as they are until the font is written.
   std::optional<std::span<const UnicodeCharacter>> unicodeCharacters;
+  // The characters that get a vertical form (VerticalForms.h), each a glyph
+  // after the codes' in this order, reached through GSUB: empty unless the
+  // edition lists GSUB. Read, not copied, like the characters.
+  std::span<const VerticalForm> verticalForms;
 
   bool MapsUnicode() const { return unicodeCharacters.has_value(); }
   bool HasOutlines() const;
@@ -35,13 +40,17 @@ struct FontEdition {
 // The font the converter has always written: Shift_JIS maps only.
 FontEdition DefaultEdition();
 // The same font with Unicode character maps, names and ranges for those of
-// the characters whose code received a glyph, and a GSUB table for the
-// two-code-point ones. Every other table is byte for byte the default's.
-FontEdition UnicodeEdition(std::span<const UnicodeCharacter> characters);
+// the characters whose code received a glyph, a GSUB table for the
+// two-code-point ones, and the vertical forms after the default font's
+// glyphs. The default font's glyphs keep their ids and images.
+FontEdition UnicodeEdition(std::span<const UnicodeCharacter> characters,
+                           std::span<const VerticalForm> verticalForms);
 // The Unicode edition with a glyf outline for every glyph, traced from its
 // 12-pixel image on OutlineEm, beside the same strikes: for renderers that
 // need outlines, at every size, and for the web.
-FontEdition OutlineEdition(std::span<const UnicodeCharacter> characters);
+FontEdition OutlineEdition(std::span<const UnicodeCharacter> characters,
+                           std::span<const VerticalForm> verticalForms);
 // The outline edition without its strikes, for a web font: browsers drop
 // them, and draw from the outlines alone.
-FontEdition WebEdition(std::span<const UnicodeCharacter> characters);
+FontEdition WebEdition(std::span<const UnicodeCharacter> characters,
+                       std::span<const VerticalForm> verticalForms);

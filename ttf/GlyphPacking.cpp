@@ -1,5 +1,5 @@
 // AddGlyph: one glyph's metrics entries and its image, packed into its slot
-// of the EBDT image array.
+// of the EBDT image array, and the image of its vertical form, if it has one.
 //
 // The images are in EBDT format 5: rows top to bottom, pixels left to right,
 // one bit each, most significant bit first, no padding. A 6 x 12 image is
@@ -53,6 +53,22 @@ void PackSingleByteImage(const std::uint8_t* rows, std::uint8_t* slot) {
   }
 }
 
+CellRows CellRowsOf(const std::uint8_t* rows) {
+  CellRows image{};
+  for (unsigned r = 0; r < RowCount; ++r)
+    image[r] = static_cast<std::uint16_t>((High(rows, r) << 8 | Low(rows, r)) & 0xFFF0);
+  return image;
+}
+
+void PackCellRows(const CellRows& image, std::uint8_t* slot) {
+  std::uint8_t rows[BytesPerRow * RowCount];
+  for (unsigned r = 0; r < RowCount; ++r) {
+    rows[BytesPerRow * r] = static_cast<std::uint8_t>(image[r] >> 8);
+    rows[BytesPerRow * r + 1] = static_cast<std::uint8_t>(image[r]);
+  }
+  PackDoubleByteImage(rows, slot);
+}
+
 }  // namespace
 
 bool CTtfBuilder::AddGlyph(std::uint16_t code, const std::uint8_t* rows) {
@@ -84,5 +100,18 @@ bool CTtfBuilder::AddGlyph(std::uint16_t code, const std::uint8_t* rows) {
     PackDoubleByteImage(rows, slot);
   }
   m_glyphPlaced[glyphId] = true;
+
+  // The vertical form follows its character's image, and keeps the
+  // full-width metrics every glyph starts with.
+  if (const std::uint16_t verticalGlyph = m_verticalGlyphOf[glyphId]) {
+    const VerticalTransform transform =
+        m_edition.verticalForms[verticalGlyph - m_numbering.firstVerticalGlyphId].transform;
+    const std::uint32_t verticalPosition =
+        m_imageBlocks.doubleByteOffset +
+        m_imageBlocks.doubleByteImageSize * (verticalGlyph - m_numbering.firstDoubleByteGlyphId);
+    assert(verticalPosition + m_imageBlocks.doubleByteImageSize <= m_imageArray.size());
+    PackCellRows(VerticalFormImage(CellRowsOf(rows), transform), m_imageArray.data() + verticalPosition);
+    m_glyphPlaced[verticalGlyph] = true;
+  }
   return true;
 }

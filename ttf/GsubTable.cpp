@@ -1,5 +1,6 @@
-// GSUB: the header, one script list whose scripts share one LangSys, one
-// ccmp feature, one lookup of type 4 (ligature substitution).
+// GSUB: the header, one script list whose scripts share one LangSys, the
+// features ccmp, vert and vrt2, and two lookups: ligature substitution
+// (type 4) for ccmp, single substitution (type 1) for vert and vrt2.
 #include "GsubTable.h"
 
 #include <algorithm>
@@ -12,29 +13,43 @@
 
 namespace {
 
-constexpr std::uint16_t LigatureSubstitution = 4;  // lookupType
+constexpr std::uint16_t SingleSubstitutionLookup = 1;  // lookupType
+constexpr std::uint16_t LigatureSubstitution = 4;
 constexpr std::uint16_t NoRequiredFeature = 0xFFFF;
 
 // Ascending tags, as the script list must be.
-constexpr char ScriptTags[GsubScriptCount][5] = {"DFLT", "kana", "latn"};
+constexpr char ScriptTags[GsubScriptCount][5] = {"DFLT", "hani", "kana", "latn"};
+
+// Ascending tags too, each with the lookup it applies.
+struct FeatureRow {
+  char tag[5];
+  std::uint16_t lookupIndex;
+};
+constexpr unsigned LigatureLookupIndex = 0;
+constexpr unsigned VerticalLookupIndex = 1;
+constexpr FeatureRow Features[GsubFeatureCount] = {
+    {"ccmp", LigatureLookupIndex}, {"vert", VerticalLookupIndex}, {"vrt2", VerticalLookupIndex}};
+constexpr std::uint16_t LookupTypes[GsubLookupCount] = {LigatureSubstitution, SingleSubstitutionLookup};
 
 template <typename Offset>
 Offset OffsetField(std::size_t from, std::size_t to) {
+  if (to < from || to - from > 0xFFFF) throw std::length_error("GSUB: an offset exceeds its 16 bits");
   Offset field;
   field = static_cast<std::uint16_t>(to - from);
   return field;
 }
 
-GsubPrologue Prologue() {
+// The subtables follow the prologue in lookup order: `subtableSizes` gives
+// their sizes.
+GsubPrologue Prologue(const std::size_t (&subtableSizes)[GsubLookupCount]) {
   GsubPrologue prologue{};
   constexpr std::size_t ScriptListAt = offsetof(GsubPrologue, scriptList);
   constexpr std::size_t ScriptAt = offsetof(GsubPrologue, script);
   constexpr std::size_t LangSysAt = offsetof(GsubPrologue, langSys);
   constexpr std::size_t FeatureListAt = offsetof(GsubPrologue, featureList);
-  constexpr std::size_t FeatureAt = offsetof(GsubPrologue, feature);
+  constexpr std::size_t FeaturesAt = offsetof(GsubPrologue, features);
   constexpr std::size_t LookupListAt = offsetof(GsubPrologue, lookupList);
-  constexpr std::size_t LookupAt = offsetof(GsubPrologue, lookup);
-  constexpr std::size_t SubtableAt = sizeof(GsubPrologue);
+  constexpr std::size_t LookupsAt = offsetof(GsubPrologue, lookups);
 
   prologue.header.majorVersion = 1;
   prologue.header.minorVersion = 0;
@@ -52,28 +67,39 @@ GsubPrologue Prologue() {
   prologue.script.langSysCount = 0;
   prologue.langSys.lookupOrderOffset = 0;
   prologue.langSys.requiredFeatureIndex = NoRequiredFeature;
-  prologue.langSys.featureIndexCount = 1;
-  prologue.langSys.featureIndices[0] = 0;
+  prologue.langSys.featureIndexCount = GsubFeatureCount;
+  for (unsigned feature = 0; feature < GsubFeatureCount; ++feature) {
+    prologue.langSys.featureIndices[feature] = static_cast<std::uint16_t>(feature);
+  }
 
-  prologue.featureList.featureCount = 1;
-  prologue.featureList.featureRecords[0].featureTag = "ccmp";
-  prologue.featureList.featureRecords[0].featureOffset = OffsetField<BeOffset16>(FeatureListAt, FeatureAt);
-  prologue.feature.featureParamsOffset = 0;
-  prologue.feature.lookupIndexCount = 1;
-  prologue.feature.lookupListIndices[0] = 0;
+  prologue.featureList.featureCount = GsubFeatureCount;
+  for (unsigned feature = 0; feature < GsubFeatureCount; ++feature) {
+    FeatureRecord& record = prologue.featureList.featureRecords[feature];
+    record.featureTag = Features[feature].tag;
+    record.featureOffset =
+        OffsetField<BeOffset16>(FeatureListAt, FeaturesAt + sizeof(FeatureTable) * feature);
+    FeatureTable& table = prologue.features[feature];
+    table.featureParamsOffset = 0;
+    table.lookupIndexCount = 1;
+    table.lookupListIndices[0] = Features[feature].lookupIndex;
+  }
 
-  prologue.lookupList.lookupCount = 1;
-  prologue.lookupList.lookupOffsets[0] = OffsetField<BeOffset16>(LookupListAt, LookupAt);
-  prologue.lookup.lookupType = LigatureSubstitution;
-  prologue.lookup.lookupFlag = 0;  // marks are components here, never skipped
-  prologue.lookup.subTableCount = 1;
-  prologue.lookup.subtableOffsets[0] = OffsetField<BeOffset16>(LookupAt, SubtableAt);
+  prologue.lookupList.lookupCount = GsubLookupCount;
+  std::size_t subtableAt = sizeof(GsubPrologue);
+  for (unsigned lookup = 0; lookup < GsubLookupCount; ++lookup) {
+    const std::size_t lookupAt = LookupsAt + sizeof(LookupTable) * lookup;
+    prologue.lookupList.lookupOffsets[lookup] = OffsetField<BeOffset16>(LookupListAt, lookupAt);
+    LookupTable& table = prologue.lookups[lookup];
+    table.lookupType = LookupTypes[lookup];
+    table.lookupFlag = 0;  // marks are components of the ligatures, never skipped
+    table.subTableCount = 1;
+    table.subtableOffsets[0] = OffsetField<BeOffset16>(lookupAt, subtableAt);
+    subtableAt += subtableSizes[lookup];
+  }
   return prologue;
 }
 
-}  // namespace
-
-TableBuffer SerialiseGsub(std::span<const LigatureRule> rules) {
+TableBuffer LigatureSubtable(std::span<const LigatureRule> rules) {
   // The coverage lists the first components in glyph order; each has one
   // ligature set, in the same order.
   std::map<std::uint16_t, std::vector<const LigatureRule*>> ligatureSets;
@@ -89,8 +115,6 @@ TableBuffer SerialiseGsub(std::span<const LigatureRule> rules) {
   const auto setCount = static_cast<std::uint16_t>(ligatureSets.size());
 
   TableBuffer table;
-  AppendLayout(table, Prologue());
-
   const std::size_t coverageAt = sizeof(LigatureSubstFormat1Header) + 2 * std::size_t{setCount};
   const std::size_t firstSetAt = coverageAt + sizeof(CoverageFormat1Header) + 2 * std::size_t{setCount};
   LigatureSubstFormat1Header header{};
@@ -129,7 +153,51 @@ TableBuffer SerialiseGsub(std::span<const LigatureRule> rules) {
   return table;
 }
 
-// The ligatures of the characters that Unicode writes as two code points.
+// Format 2, whose substitutes need not follow their glyphs at one distance:
+// the substitutes, then the coverage in glyph order.
+TableBuffer SingleSubstitutionSubtable(std::span<const SingleSubstitution> substitutions) {
+  std::vector<SingleSubstitution> inGlyphOrder(substitutions.begin(), substitutions.end());
+  std::sort(inGlyphOrder.begin(), inGlyphOrder.end(),
+            [](const SingleSubstitution& a, const SingleSubstitution& b) { return a.glyph < b.glyph; });
+  for (std::size_t index = 1; index < inGlyphOrder.size(); ++index) {
+    if (inGlyphOrder[index].glyph == inGlyphOrder[index - 1].glyph)
+      throw std::invalid_argument("GSUB: two substitutes for one glyph");
+  }
+  const std::size_t count = inGlyphOrder.size();
+  const std::size_t coverageAt = sizeof(SingleSubstFormat2Header) + 2 * count;
+  if (coverageAt + sizeof(CoverageFormat1Header) + 2 * count > 0xFFFF)
+    throw std::length_error("GSUB: the substitution subtable exceeds its 16-bit offsets");
+
+  TableBuffer table;
+  SingleSubstFormat2Header header{};
+  header.substFormat = 2;
+  header.coverageOffset = static_cast<std::uint16_t>(coverageAt);
+  header.glyphCount = static_cast<std::uint16_t>(count);
+  AppendLayout(table, header);
+  for (const SingleSubstitution& substitution : inGlyphOrder) AppendBe16(table, substitution.substitute);
+  CoverageFormat1Header coverage{};
+  coverage.coverageFormat = 1;
+  coverage.glyphCount = static_cast<std::uint16_t>(count);
+  AppendLayout(table, coverage);
+  for (const SingleSubstitution& substitution : inGlyphOrder) AppendBe16(table, substitution.glyph);
+  return table;
+}
+
+}  // namespace
+
+TableBuffer SerialiseGsub(std::span<const LigatureRule> ligatures,
+                          std::span<const SingleSubstitution> verticalForms) {
+  const TableBuffer ligatureSubtable = LigatureSubtable(ligatures);
+  const TableBuffer substitutionSubtable = SingleSubstitutionSubtable(verticalForms);
+  TableBuffer table;
+  AppendLayout(table, Prologue({ligatureSubtable.size(), substitutionSubtable.size()}));
+  table.insert(table.end(), ligatureSubtable.begin(), ligatureSubtable.end());
+  table.insert(table.end(), substitutionSubtable.begin(), substitutionSubtable.end());
+  return table;
+}
+
+// The ligatures of the characters that Unicode writes as two code points,
+// and the vertical forms of the characters that have one.
 void CTtfBuilder::LayOutGsub(PlacedGlyphTables& placed) const {
-  placed.gsub = SerialiseGsub(placed.unicodeGlyphs.ligatures);
+  placed.gsub = SerialiseGsub(placed.unicodeGlyphs.ligatures, VerticalSubstitutions());
 }

@@ -1,6 +1,11 @@
-// GSUB of the Unicode edition: one ccmp lookup of ligatures, by which a
-// character that Unicode writes as a base and a mark reaches its own glyph.
-// ccmp is the feature shapers apply first and always, for every script.
+// GSUB of the Unicode edition: a ccmp lookup of ligatures, by which a
+// character that Unicode writes as a base and a mark reaches its own glyph,
+// and a lookup of single substitutions from a character's glyph to its
+// vertical form, for the vert and vrt2 features. ccmp is the feature shapers
+// apply first and always, for every script; vert is the one they apply to
+// vertical text, and vrt2 the one that programs turning the other
+// characters themselves ask for instead. Lookup 0 comes first, so that a
+// ligature, too, may reach its vertical form.
 #pragma once
 
 #include <cstdint>
@@ -14,8 +19,15 @@ struct LigatureRule {
   std::uint16_t ligatureGlyph;
 };
 
-// Rules with distinct component sequences, in any order.
-TableBuffer SerialiseGsub(std::span<const LigatureRule> rules);
+struct SingleSubstitution {
+  std::uint16_t glyph;
+  std::uint16_t substitute;
+};
+
+// Ligatures with distinct component sequences and substitutions of distinct
+// glyphs, each in any order.
+TableBuffer SerialiseGsub(std::span<const LigatureRule> ligatures,
+                          std::span<const SingleSubstitution> verticalForms);
 
 struct GsubHeader {
   BeUint16 majorVersion;
@@ -32,15 +44,16 @@ struct ScriptRecord {
 };
 static_assert(sizeof(ScriptRecord) == 6);
 
-// The scripts whose text holds the ligatures' characters (kana, and the IPA
-// letters of JIS X0213), and DFLT for everything else, the tone letters too.
-constexpr unsigned GsubScriptCount = 3;
+// The scripts whose text holds the ligatures' and the vertical forms'
+// characters (kana, kanji, the IPA letters of JIS X0213), and DFLT for
+// everything else: the tone letters, and punctuation shaped on its own.
+constexpr unsigned GsubScriptCount = 4;
 
 struct ScriptList {
   BeUint16 scriptCount;
   ScriptRecord scriptRecords[GsubScriptCount];
 };
-static_assert(sizeof(ScriptList) == 2 + 3 * 6);
+static_assert(sizeof(ScriptList) == 2 + 4 * 6);
 
 struct ScriptTable {
   BeOffset16 defaultLangSysOffset;  // from the Script table
@@ -48,13 +61,16 @@ struct ScriptTable {
 };
 static_assert(sizeof(ScriptTable) == 4);
 
+// ccmp, vert and vrt2, in the order of their tags.
+constexpr unsigned GsubFeatureCount = 3;
+
 struct LangSys {
   BeOffset16 lookupOrderOffset;
   BeUint16 requiredFeatureIndex;
   BeUint16 featureIndexCount;
-  BeUint16 featureIndices[1];
+  BeUint16 featureIndices[GsubFeatureCount];
 };
-static_assert(sizeof(LangSys) == 8);
+static_assert(sizeof(LangSys) == 6 + 2 * 3);
 
 struct FeatureRecord {
   Tag featureTag;
@@ -64,9 +80,9 @@ static_assert(sizeof(FeatureRecord) == 6);
 
 struct FeatureList {
   BeUint16 featureCount;
-  FeatureRecord featureRecords[1];
+  FeatureRecord featureRecords[GsubFeatureCount];
 };
-static_assert(sizeof(FeatureList) == 8);
+static_assert(sizeof(FeatureList) == 2 + 3 * 6);
 
 struct FeatureTable {
   BeOffset16 featureParamsOffset;
@@ -75,11 +91,14 @@ struct FeatureTable {
 };
 static_assert(sizeof(FeatureTable) == 6);
 
+// The ligatures, then the vertical forms.
+constexpr unsigned GsubLookupCount = 2;
+
 struct LookupList {
   BeUint16 lookupCount;
-  BeOffset16 lookupOffsets[1];  // from the LookupList
+  BeOffset16 lookupOffsets[GsubLookupCount];  // from the LookupList
 };
-static_assert(sizeof(LookupList) == 4);
+static_assert(sizeof(LookupList) == 2 + 2 * 2);
 
 struct LookupTable {
   BeUint16 lookupType;
@@ -89,19 +108,20 @@ struct LookupTable {
 };
 static_assert(sizeof(LookupTable) == 8);
 
-// Everything before the ligature subtable, in file order. Every script uses
-// the one default LangSys, which lists the one feature.
+// Everything before the subtables, in file order. Every script uses the one
+// default LangSys, which lists the three features; vert and vrt2 have a
+// Feature table each, both naming lookup 1.
 struct GsubPrologue {
   GsubHeader header;
   ScriptList scriptList;
   ScriptTable script;
   LangSys langSys;
   FeatureList featureList;
-  FeatureTable feature;
+  FeatureTable features[GsubFeatureCount];
   LookupList lookupList;
-  LookupTable lookup;
+  LookupTable lookups[GsubLookupCount];
 };
-static_assert(sizeof(GsubPrologue) == 10 + 20 + 4 + 8 + 8 + 6 + 4 + 8);
+static_assert(sizeof(GsubPrologue) == 10 + 26 + 4 + 12 + 20 + 3 * 6 + 6 + 2 * 8);
 
 struct LigatureSubstFormat1Header {
   BeUint16 substFormat;
@@ -115,6 +135,14 @@ struct CoverageFormat1Header {
   BeUint16 glyphCount;
 };
 static_assert(sizeof(CoverageFormat1Header) == 4);
+
+// Format 2: a substitute for each glyph of the coverage, in its order.
+struct SingleSubstFormat2Header {
+  BeUint16 substFormat;
+  BeOffset16 coverageOffset;  // from the subtable
+  BeUint16 glyphCount;
+};
+static_assert(sizeof(SingleSubstFormat2Header) == 6);
 
 struct LigatureTable {
   BeUint16 ligatureGlyph;

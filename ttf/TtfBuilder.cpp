@@ -17,7 +17,8 @@ void CTtfBuilder::Prepare(const FontEdition& edition) {
   PrepareMaxp();
   PreparePost(edition.em);
   PrepareName(edition);  // header, records and string storage
-  m_numbering = PrepareCmap();
+  m_numbering = PrepareCmap(edition.verticalForms.size());
+  PrepareVerticalForms(m_numbering);        // the glyph each form's code leads to
   PrepareGlyphCounts(m_numbering);          // numGlyphs into maxp, hhea and vhea
   PrepareMetrics(m_numbering, edition.em);  // a default hmtx and vmtx entry per glyph
   m_imageBlocks = PrepareEblc(m_numbering);

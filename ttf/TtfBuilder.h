@@ -28,6 +28,7 @@
 #include "Os2Table.h"
 #include "TableBytes.h"
 #include "UnicodeGlyphMap.h"
+#include "VerticalForms.h"
 #include "framework/FileException.h"
 
 // The bytes of a font file from the font's own; none, with the reason in
@@ -54,13 +55,15 @@ class CTtfBuilder {
   virtual ~CTtfBuilder();
 
   // Sets up every table of the edition for a fresh conversion: after it
-  // every code of the ranges has a glyph id with a blank image, and the
-  // layout of the tables that do not depend on the glyphs is fixed. The
-  // edition is kept, with the view of its characters, until the next
-  // Prepare.
+  // every code of the ranges, and every vertical form of the edition, has a
+  // glyph id with a blank image, and the layout of the tables that do not
+  // depend on the glyphs is fixed. The edition is kept, with the views of
+  // its characters and forms, until the next Prepare. std::invalid_argument
+  // for forms the edition cannot have (VerticalForms.cpp).
   void Prepare(const FontEdition& edition = DefaultEdition());
-  // Places one glyph: its metrics and its packed image. False, changing
-  // nothing, when the code has no glyph id.
+  // Places one glyph: its metrics and its packed image, and the image of
+  // its vertical form if the edition gives it one. False, changing nothing,
+  // when the code has no glyph id.
   bool AddGlyph(std::uint16_t code, const std::uint8_t* rows);
   // Writes the font. False when it could not be written: an existing file at
   // `path` is then left as it was, and `pError`, when given, receives the
@@ -108,9 +111,10 @@ class CTtfBuilder {
   void PrepareVhea(const EmMetrics& em);
   void PrepareMaxp();
   void PreparePost(const EmMetrics& em);
-  void PrepareName(const FontEdition& edition);              // NameTable.cpp
-  GlyphNumbering PrepareCmap();                              // CmapTable.cpp
-  void PrepareGlyphCounts(const GlyphNumbering& numbering);  // HeaderTables.cpp
+  void PrepareName(const FontEdition& edition);                // NameTable.cpp
+  GlyphNumbering PrepareCmap(std::size_t verticalFormCount);   // CmapTable.cpp
+  void PrepareVerticalForms(const GlyphNumbering& numbering);  // VerticalForms.cpp
+  void PrepareGlyphCounts(const GlyphNumbering& numbering);    // HeaderTables.cpp
   void PrepareMetrics(const GlyphNumbering& numbering, const EmMetrics& em);
   ImageBlocks PrepareEblc(const GlyphNumbering& numbering);  // BitmapTables.cpp
   void PrepareEbsc();
@@ -124,6 +128,7 @@ class CTtfBuilder {
   void LayOutOs2(PlacedGlyphTables& placed) const;                // Os2Table.cpp
   void LayOutGsub(PlacedGlyphTables& placed) const;               // GsubTable.cpp
   void LayOutOutlines(PlacedGlyphTables& placed) const;           // OutlineTables.cpp
+  std::vector<SingleSubstitution> VerticalSubstitutions() const;  // VerticalForms.cpp
 
   // The edition's tables in file order, each as its tag and its pieces,
   // which point into the builder and into `placed`. std::logic_error for a
@@ -158,6 +163,8 @@ class CTtfBuilder {
 
   // Which glyph ids AddGlyph placed an image in, one per glyph id.
   std::vector<bool> m_glyphPlaced;
+  // Per glyph id, the glyph of its vertical form, or 0 for none.
+  std::vector<std::uint16_t> m_verticalGlyphOf;
 
   unsigned m_lastWriteFailure = 0;
 };

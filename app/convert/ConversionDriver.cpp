@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "app/charset/SjisUnicodeMap.h"
+#include "app/charset/SjisVerticalForms.h"
 #include "bdf/GlyphStore.h"
 #include "bdf/JisToSjis.h"
 #include "framework/AfxCore.h"
@@ -38,11 +39,11 @@ const InputRoleInfo& RoleInfo(InputRole role) {
 FontEdition DescribeEdition(Edition edition) {
   switch (edition) {
     case Edition::Unicode:
-      return UnicodeEdition(SjisX0213UnicodeCharacters());
+      return UnicodeEdition(SjisX0213UnicodeCharacters(), SjisX0213VerticalForms());
     case Edition::Outline:
-      return OutlineEdition(SjisX0213UnicodeCharacters());
+      return OutlineEdition(SjisX0213UnicodeCharacters(), SjisX0213VerticalForms());
     case Edition::Web:
-      return WebEdition(SjisX0213UnicodeCharacters());
+      return WebEdition(SjisX0213UnicodeCharacters(), SjisX0213VerticalForms());
     case Edition::Default:
       break;
   }

@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "app/charset/SjisVerticalForms.h"
 #include "framework/File.h"
 #include "framework/ReplacingFile.h"
 #include "ttf/FontMetrics.h"
@@ -179,8 +180,12 @@ FontFileCheck CheckFontFile(const std::string& path) {
   FT_Face face = nullptr;
   if (FT_New_Face(library, path.c_str(), 0, &face) == 0) {
     // The outline edition is ours too: outlines beside the same strikes.
-    const bool ours = FT_IS_SFNT(face) && FT_HAS_FIXED_SIZES(face) &&
-                      face->num_glyphs == static_cast<FT_Long>(FontGlyphCount) &&
+    // The editions that map Unicode have their vertical forms after the
+    // default font's glyphs.
+    const bool ourGlyphCount =
+        face->num_glyphs == static_cast<FT_Long>(FontGlyphCount) ||
+        face->num_glyphs == static_cast<FT_Long>(FontGlyphCount + SjisX0213VerticalFormCount);
+    const bool ours = FT_IS_SFNT(face) && FT_HAS_FIXED_SIZES(face) && ourGlyphCount &&
                       SfntName(face, NameIdFamily) == FontNameStrings[NameIdFamily] &&
                       SfntName(face, NameIdUniqueIdentifier) == FontNameStrings[NameIdUniqueIdentifier];
     if (ours) {

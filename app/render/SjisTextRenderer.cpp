@@ -2,6 +2,8 @@
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
+#include FT_TRUETYPE_TABLES_H
+#include FT_TRUETYPE_TAGS_H
 
 #include <algorithm>
 #include <cerrno>
@@ -9,6 +11,7 @@
 #include <cstring>
 #include <utility>
 
+#include "VerticalSubstitutions.h"
 #include "framework/FileException.h"
 #include "ttf/CmapTable.h"
 
@@ -40,11 +43,54 @@ std::vector<std::uint8_t> InkOf(const FT_Bitmap& bitmap) {
   return ink;
 }
 
+// The next character of the text at `at`, which moves past it: its code,
+// and whether it took two bytes. After a lead byte, the next byte is the
+// trail byte whatever its value, as the platform's text drawing takes it.
+struct SjisCharacter {
+  FT_ULong code;
+  bool doubleByte;
+};
+
+SjisCharacter NextCharacter(std::string_view text, std::size_t& at) {
+  const auto byte = static_cast<std::uint8_t>(text[at]);
+  const bool doubleByte = IsSjisLeadByte(byte) && at + 1 < text.size();
+  const FT_ULong code = doubleByte ? byte * 256u + static_cast<std::uint8_t>(text[at + 1]) : byte;
+  at += doubleByte ? 2 : 1;
+  return {code, doubleByte};
+}
+
+// What of the piece falls outside the raster is left out.
+void Paint(InkRaster& raster, const InkRaster& piece, int left, int top) {
+  for (int y = 0; y < piece.height; ++y) {
+    for (int x = 0; x < piece.width; ++x) {
+      const int rasterX = left + x;
+      const int rasterY = top + y;
+      if (rasterX < 0 || rasterX >= raster.width || rasterY < 0 || rasterY >= raster.height) continue;
+      if (piece.At(x, y)) raster.pixels[static_cast<std::size_t>(rasterY) * raster.width + rasterX] = 1;
+    }
+  }
+}
+
+// Turned a quarter turn clockwise: the piece's left column becomes its top
+// row.
+InkRaster TurnedClockwise(const InkRaster& piece) {
+  InkRaster turned{piece.height, piece.width, {}};
+  turned.pixels.assign(piece.pixels.size(), 0);
+  for (int y = 0; y < turned.height; ++y) {
+    for (int x = 0; x < turned.width; ++x) {
+      turned.pixels[static_cast<std::size_t>(y) * turned.width + x] = piece.At(y, piece.height - 1 - x);
+    }
+  }
+  return turned;
+}
+
 }  // namespace
 
 struct CSjisTextRenderer::Face {
   FT_Library library = nullptr;
   FT_Face face = nullptr;
+  // The font's vert substitutions, ascending by glyph.
+  std::vector<std::pair<std::uint16_t, std::uint16_t>> verticalForms;
   unsigned ppem = 0;
   int ascender = 0;
   int lineHeight = 0;
@@ -52,6 +98,34 @@ struct CSjisTextRenderer::Face {
   ~Face() {
     if (face) FT_Done_Face(face);
     if (library) FT_Done_FreeType(library);
+  }
+
+  // The glyph that vertical text takes for `glyph`: its vert substitute,
+  // or the glyph itself.
+  FT_UInt VerticalForm(FT_UInt glyph) const {
+    const auto found = std::lower_bound(verticalForms.begin(), verticalForms.end(), glyph,
+                                        [](const auto& form, FT_UInt key) { return form.first < key; });
+    return found != verticalForms.end() && found->first == glyph ? found->second : glyph;
+  }
+
+  // The glyph in a cell `width` pixels wide and a line high, on the
+  // baseline; blank for glyph 0 or one that does not load.
+  InkRaster Cell(FT_UInt glyph, int width) const {
+    InkRaster cell{width, lineHeight, {}};
+    cell.pixels.assign(static_cast<std::size_t>(width) * lineHeight, 0);
+    if (glyph == 0 || FT_Load_Glyph(face, glyph, MonochromeGlyphLoad) != 0) return cell;
+    const FT_GlyphSlot slot = face->glyph;
+    const std::vector<std::uint8_t> ink = InkOf(slot->bitmap);
+    for (unsigned y = 0; y < slot->bitmap.rows; ++y) {
+      const int cellY = ascender - slot->bitmap_top + static_cast<int>(y);
+      for (unsigned x = 0; x < slot->bitmap.width; ++x) {
+        const int cellX = slot->bitmap_left + static_cast<int>(x);
+        if (cellX < 0 || cellX >= width || cellY < 0 || cellY >= lineHeight) continue;
+        if (ink[static_cast<std::size_t>(y) * slot->bitmap.width + x])
+          cell.pixels[static_cast<std::size_t>(cellY) * width + cellX] = 1;
+      }
+    }
+    return cell;
   }
 };
 
@@ -103,6 +177,15 @@ bool CSjisTextRenderer::Open(const std::string& fontPath, unsigned ppem, CFileEx
   // A strike without usable line metrics: put the baseline where the 12-dot
   // fonts have it, 10 of 12 rows from the top.
   if (face->ascender <= 0 || face->ascender > face->lineHeight) face->ascender = face->lineHeight * 5 / 6;
+
+  // A font without GSUB has no forms: vertical text then stands its glyphs
+  // up as they are.
+  FT_ULong gsubLength = 0;
+  if (FT_Load_Sfnt_Table(face->face, TTAG_GSUB, 0, nullptr, &gsubLength) == 0 && gsubLength > 0) {
+    std::vector<std::uint8_t> gsub(gsubLength);
+    if (FT_Load_Sfnt_Table(face->face, TTAG_GSUB, 0, gsub.data(), &gsubLength) == 0)
+      face->verticalForms = ReadVerticalSubstitutions(gsub);
+  }
   m_face = std::move(face);
   return true;
 }
@@ -133,19 +216,14 @@ InkRaster CSjisTextRenderer::Render(std::string_view sjisText, int wrapWidth) co
   int width = 0;
   bool lineHasContent = false;
   for (std::size_t at = 0; at < sjisText.size();) {
-    auto byte = static_cast<std::uint8_t>(sjisText[at]);
-    if (byte == 0x0A) {
+    if (sjisText[at] == '\n') {
       penX = 0;
       ++line;
       lineHasContent = false;
       ++at;
       continue;
     }
-    // After a lead byte, the next byte is the trail byte whatever its value,
-    // as the platform's text drawing takes it.
-    bool doubleByte = IsSjisLeadByte(byte) && at + 1 < sjisText.size();
-    FT_ULong code = doubleByte ? byte * 256u + static_cast<std::uint8_t>(sjisText[at + 1]) : byte;
-    at += doubleByte ? 2 : 1;
+    const auto [code, doubleByte] = NextCharacter(sjisText, at);
 
     PlacedGlyph glyph;
     // The platform leaves a blank cell of the code's width where the font
@@ -191,6 +269,63 @@ InkRaster CSjisTextRenderer::Render(std::string_view sjisText, int wrapWidth) co
         }
       }
     }
+  }
+  return raster;
+}
+
+InkRaster CSjisTextRenderer::RenderVertical(std::string_view sjisText) const {
+  InkRaster raster;
+  if (!m_face) return raster;
+  const Face& face = *m_face;
+  const int em = static_cast<int>(face.ppem);
+
+  // Each character's picture in its place, the columns counted from the
+  // right, once their number is known.
+  struct Piece {
+    InkRaster ink;
+    int column;
+    int top;
+  };
+  std::vector<Piece> pieces;
+  int column = 0;
+  int penY = 0;
+  int height = 0;
+  bool columnHasContent = false;
+  for (std::size_t at = 0; at < sjisText.size();) {
+    if (sjisText[at] == '\n') {
+      ++column;
+      penY = 0;
+      columnHasContent = false;
+      ++at;
+      continue;
+    }
+    const auto [code, doubleByte] = NextCharacter(sjisText, at);
+    const FT_UInt glyph = FT_Get_Char_Index(face.face, code);
+    Piece piece{{}, column, penY};
+    if (doubleByte) {
+      piece.ink = face.Cell(face.VerticalForm(glyph), em);
+      penY += em;
+    } else {
+      // Half the em, as Render leaves for a single byte without glyph.
+      int advance = (em + 1) / 2;
+      if (glyph != 0 && FT_Load_Glyph(face.face, glyph, MonochromeGlyphLoad) == 0)
+        advance = static_cast<int>(face.face->glyph->advance.x >> 6);
+      piece.ink = TurnedClockwise(face.Cell(glyph, advance));
+      penY += advance;
+    }
+    pieces.push_back(std::move(piece));
+    columnHasContent = true;
+    height = std::max(height, penY);
+  }
+  // A final LF ends the last column; it does not open an empty one.
+  const int columnCount = column + (columnHasContent ? 1 : 0);
+
+  raster.width = columnCount * face.lineHeight;
+  raster.height = height;
+  raster.pixels.assign(static_cast<std::size_t>(raster.width) * raster.height, 0);
+  for (const Piece& piece : pieces) {
+    const int left = (columnCount - 1 - piece.column) * face.lineHeight;
+    Paint(raster, piece.ink, left, piece.top);
   }
   return raster;
 }

@@ -1,6 +1,8 @@
 // Draws Shift_JIS X0213 text with a font's Shift_JIS character map through
 // FreeType, as the original platform drew the font test's sample: used by
-// `pellorin-cli preview` and by the font test dialog. No Qt here.
+// `pellorin-cli preview` and by the font test dialog; and the same text set
+// vertically, with the vertical forms of the font's GSUB
+// (VerticalSubstitutions.h). No Qt here.
 #pragma once
 
 #include <cstdint>
@@ -38,6 +40,14 @@ class CSjisTextRenderer {
   // The picture is as wide as its widest line and LineHeight() tall per line;
   // an LF at the very end closes the last line without opening another.
   InkRaster Render(std::string_view sjisText, int wrapWidth = 0) const;
+
+  // Draws the text top to bottom, its lines as columns from right to left,
+  // one em apart: a double-byte character stands upright in a cell one em
+  // square, in the form the font's vert feature gives it if it has one; a
+  // single-byte one is set sideways, its cell turned a quarter turn
+  // clockwise, as vertical layouts set half-width text. A code without
+  // glyph leaves a blank cell. The picture is as tall as its longest column.
+  InkRaster RenderVertical(std::string_view sjisText) const;
 
   int LineHeight() const;
 

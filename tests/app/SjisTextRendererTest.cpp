@@ -83,6 +83,53 @@ TEST_F(SjisTextRendererTest, DrawsEachGlyphAtItsPenPosition) {
   }
 }
 
+// Columns right to left, one line high each, cells top to bottom: with the
+// default font the kanji stands upright; a font whose vert feature turns it
+// draws its form. 'A' lies sideways in both.
+TEST_F(SjisTextRendererTest, VerticalTextSetsColumnsRightToLeftWithTheFontsForms) {
+  const std::string unicodeFont =
+      WriteKnownGlyphFont(m_dir, {KnownLetterA, KnownKanji}, UnicodeEdition(KnownCharacters, KnownKanjiForms),
+                          "known-unicode.ttf");
+  const std::string a = "A";
+  const std::string kanji = "\x82\xA0";
+  struct Case {
+    const char* name;
+    std::string text;
+    int width;
+    int height;
+    std::vector<Picture> plain;  // with the default font
+    std::vector<Picture> forms;  // with the Unicode edition
+  };
+  const std::vector<const char*> upright = RowsOf(KnownKanji);
+  // clang-format off
+  const std::vector<Case> cases = {
+      {"two columns", a + kanji + "\n" + kanji, 24, 18,
+       {{LetterASideways, 12, 0}, {upright, 12, 6}, {upright, 0, 0}},
+       {{LetterASideways, 12, 0}, {KanjiTurned, 12, 6}, {KanjiTurned, 0, 0}}},
+      {"codes without glyph leave blank cells of their size", a + NoGlyphSingleByte + kanji + NoGlyphDoubleByte + a,
+       12, 42,
+       {{LetterASideways, 0, 0}, {upright, 0, 12}, {LetterASideways, 0, 36}},
+       {{LetterASideways, 0, 0}, {KanjiTurned, 0, 12}, {LetterASideways, 0, 36}}},
+      {"an empty column between, and a final LF that opens none", a + "\n\n" + kanji + "\n", 36, 12,
+       {{LetterASideways, 24, 0}, {upright, 0, 0}},
+       {{LetterASideways, 24, 0}, {KanjiTurned, 0, 0}}},
+  };
+  // clang-format on
+  CSjisTextRenderer withForms;
+  CFileException error;
+  ASSERT_TRUE(withForms.Open(unicodeFont, 12, &error)) << error.GetErrorMessage();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(RasterText(m_renderer.RenderVertical(c.text)),
+              RasterText(PaintPictures(c.width, c.height, c.plain)));
+    EXPECT_EQ(RasterText(withForms.RenderVertical(c.text)),
+              RasterText(PaintPictures(c.width, c.height, c.forms)));
+  }
+  // Across the page the form stays unused.
+  EXPECT_EQ(RasterText(withForms.Render(kanji)), RasterText(m_renderer.Render(kanji)));
+  EXPECT_EQ(RasterText(m_renderer.RenderVertical("")), "");
+}
+
 TEST_F(SjisTextRendererTest, LineHeightIsTheStrikes) {
   EXPECT_EQ(m_renderer.LineHeight(), 12);
   InkRaster empty = m_renderer.Render("");

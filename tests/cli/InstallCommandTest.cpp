@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "CliProcess.h"
+#include "app/charset/SjisVerticalForms.h"
 #include "tests/support/Files.h"
 #include "tests/support/ScratchDir.h"
 #include "ttf/TtfBuilder.h"
@@ -118,8 +119,9 @@ TEST_F(InstallCommandTest, FontconfigListsTheFaceAfterInstallAndNoLongerAfterRem
 // whose outlines make fontconfig call it scalable.
 TEST_F(InstallCommandTest, TheUnicodeAndOutlineEditionsInstallWithoutTheWarning) {
   const UnicodeCharacter characters[] = {{0x41, U'A', 0}};
-  for (const auto& [name, edition] : {std::pair{"unicode.ttf", UnicodeEdition(characters)},
-                                      std::pair{"outline.ttf", OutlineEdition(characters)}}) {
+  const std::span<const VerticalForm> forms = SjisX0213VerticalForms();
+  for (const auto& [name, edition] : {std::pair{"unicode.ttf", UnicodeEdition(characters, forms)},
+                                      std::pair{"outline.ttf", OutlineEdition(characters, forms)}}) {
     SCOPED_TRACE(name);
     CTtfBuilder builder;
     builder.Prepare(edition);

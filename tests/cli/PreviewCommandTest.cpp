@@ -115,6 +115,36 @@ TEST_F(PreviewCommandTest, DrawsTheTextsGlyphsAtTheirPlaces) {
   }
 }
 
+// --vertical: the lines as columns, right to left, with the forms of a
+// font that has them; "A" lies sideways. The default font stands the kanji
+// upright.
+TEST_F(PreviewCommandTest, VerticalSetsColumnsWithTheFontsForms) {
+  const std::string unicodeFont =
+      WriteKnownGlyphFont(m_dir, {KnownLetterA, KnownKanji}, UnicodeEdition(KnownCharacters, KnownKanjiForms),
+                          "known-unicode.ttf");
+  // "Aあ", then "あ" again in a column of its own.
+  const std::string text = "A\xE3\x81\x82\n\xE3\x81\x82";
+  const std::vector<const char*> upright = RowsOf(KnownKanji);
+  struct FontCase {
+    std::string font;
+    const std::vector<const char*>* kanji;
+  };
+  for (const FontCase& c : {FontCase{unicodeFont, &KanjiTurned}, FontCase{m_fontFile, &upright}}) {
+    SCOPED_TRACE(c.font);
+    CliResult result =
+        RunCli({"preview", c.font, "-o", "vertical.png", "--scale", "2", "--vertical", "--text", text},
+               m_dir.Path().string());
+    ASSERT_EQ(result.exitStatus, ExitSuccess) << result.err;
+    GreyPicture actual;
+    ASSERT_TRUE(ReadPng(m_dir / "vertical.png", &actual));
+    GreyPicture expected = ExpectedPicture(
+        PaintPictures(24, 18, {{LetterASideways, 12, 0}, {*c.kanji, 12, 6}, {*c.kanji, 0, 0}}), 2);
+    ASSERT_EQ(actual.width, expected.width);
+    ASSERT_EQ(actual.height, expected.height);
+    EXPECT_EQ(FirstDifference(actual, expected), "");
+  }
+}
+
 TEST_F(PreviewCommandTest, DrawsTheSampleByDefault) {
   // The known kanji stands in the second place of the sample's sixth line,
   // "♨あり〼", and of its tenth, "山あいの…"; nothing else of the sample has
@@ -126,6 +156,21 @@ TEST_F(PreviewCommandTest, DrawsTheSampleByDefault) {
   ASSERT_TRUE(ReadPng(m_dir / "sample.png", &actual));
   GreyPicture expected = ExpectedPicture(
       PaintExpected(52 * 12 + 2 * 6, 10 * 12, {{&KnownKanji, 12, 5 * 12}, {&KnownKanji, 12, 9 * 12}}), 2);
+  ASSERT_EQ(actual.width, expected.width);
+  ASSERT_EQ(actual.height, expected.height);
+  EXPECT_EQ(FirstDifference(actual, expected), "");
+}
+
+// The same sample set vertically: ten columns, the first on the right; the
+// ninth, the longest, is 52 cells of 12 rows and 2 of 6.
+TEST_F(PreviewCommandTest, DrawsTheSampleVertically) {
+  CliResult result = RunCli({"preview", m_fontFile, "-o", "sample.png", "--vertical"}, m_dir.Path().string());
+  ASSERT_EQ(result.exitStatus, ExitSuccess) << result.err;
+  GreyPicture actual;
+  ASSERT_TRUE(ReadPng(m_dir / "sample.png", &actual));
+  const std::vector<const char*> kanji = RowsOf(KnownKanji);
+  GreyPicture expected =
+      ExpectedPicture(PaintPictures(10 * 12, 52 * 12 + 2 * 6, {{kanji, 4 * 12, 12}, {kanji, 0, 12}}), 2);
   ASSERT_EQ(actual.width, expected.width);
   ASSERT_EQ(actual.height, expected.height);
   EXPECT_EQ(FirstDifference(actual, expected), "");
@@ -218,6 +263,14 @@ TEST_F(PreviewCommandTest, RefusesWhatItCannotDrawWithoutWritingAPicture) {
     EXPECT_EQ(result.out, "");
     EXPECT_EQ(m_dir.Entries(), before);
   }
+}
+
+TEST_F(PreviewCommandTest, HelpGoesToStandardOutput) {
+  CliResult result = RunCli({"preview", "--help"}, m_dir.Path().string());
+  EXPECT_EQ(result.exitStatus, ExitSuccess);
+  EXPECT_NE(result.out.find("usage: pellorin-cli preview"), std::string::npos);
+  EXPECT_NE(result.out.find("  --vertical  "), std::string::npos);
+  EXPECT_EQ(result.err, "");
 }
 
 // A failure while the picture is written leaves the earlier picture as it

@@ -5,12 +5,17 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "../app/ConversionFixtures.h"
 #include "CliProcess.h"
+#include "app/charset/SjisVerticalForms.h"
 #include "tests/support/FontTables.h"
+#include "ttf/BitmapTables.h"
+#include "ttf/FontMetrics.h"
 
 namespace {
 
@@ -24,8 +29,10 @@ class UnicodeConvertCommandTest : public ::testing::Test {
   void SetUp() override {
     WriteWholeFile(m_folder / "6x12rk.bdf",
                    InputText(InputRole::Roman, {PatternGlyph(0x41, 6, 1), PatternGlyph(0xB1, 6, 2)}));
+    // A kanji, a kana, and 「 and ぁ, which have vertical forms.
     WriteWholeFile(m_folder / "k12-1.bdf",
-                   InputText(InputRole::Plane1, {PatternGlyph(0x3021, 12, 3), PatternGlyph(0x242B, 12, 5)}));
+                   InputText(InputRole::Plane1, {PatternGlyph(0x3021, 12, 3), PatternGlyph(0x242B, 12, 5),
+                                                 PatternGlyph(0x2156, 12, 6), PatternGlyph(0x2421, 12, 7)}));
     WriteWholeFile(m_folder / "k12-2.bdf", InputText(InputRole::Plane2, {PatternGlyph(0x2121, 12, 4)}));
   }
 
@@ -55,7 +62,11 @@ std::vector<std::uint8_t> Subtable(const std::vector<std::uint8_t>& cmap, unsign
   return {};
 }
 
-TEST_F(UnicodeConvertCommandTest, TheDefaultFontsTablesStayAndTheUnicodeOnesJoinThem) {
+// The Unicode edition of the same inputs keeps the default font's glyphs 0
+// to 11439, their ids, metrics and images, and has its vertical forms after
+// them: the tables that count or hold glyphs grow by the forms, and nothing
+// else of them changes.
+TEST_F(UnicodeConvertCommandTest, TheDefaultFontsGlyphsStayAndTheVerticalFormsFollowThem) {
   ASSERT_EQ(Convert({"convert", "-q"}).exitStatus, 0);
   CliResult unicode = Convert({"convert", "-q", "--unicode", "-o", "unicode.ttf"});
   ASSERT_EQ(unicode.exitStatus, 0) << unicode.err;
@@ -67,7 +78,7 @@ TEST_F(UnicodeConvertCommandTest, TheDefaultFontsTablesStayAndTheUnicodeOnesJoin
   for (const FontTableRecord& record : edition.Records()) tags.push_back(record.tag);
   EXPECT_EQ(tags, (std::vector<std::string>{"EBDT", "EBLC", "EBSC", "GSUB", "OS/2", "cmap", "head", "hhea",
                                             "hmtx", "maxp", "name", "post", "vhea", "vmtx"}));
-  for (const char* tag : {"EBDT", "EBLC", "EBSC", "hhea", "hmtx", "vhea", "vmtx", "post", "maxp"}) {
+  for (const char* tag : {"EBSC", "post"}) {
     SCOPED_TRACE(tag);
     EXPECT_TRUE(defaults.Table(tag) == edition.Table(tag));
     EXPECT_EQ(defaults.Record(tag)->checksum, edition.Record(tag)->checksum);
@@ -78,6 +89,49 @@ TEST_F(UnicodeConvertCommandTest, TheDefaultFontsTablesStayAndTheUnicodeOnesJoin
   std::fill(head.begin() + 8, head.begin() + 12, 0);
   std::fill(defaultHead.begin() + 8, defaultHead.begin() + 12, 0);
   EXPECT_EQ(Hex(head), Hex(defaultHead));
+
+  // The counts name every glyph, the forms included; each table is the
+  // default font's once its count field is set back.
+  const std::uint16_t glyphCount = FontGlyphCount + SjisX0213VerticalFormCount;
+  struct Count {
+    const char* tag;
+    std::size_t at;  // numberOfHMetrics, numOfLongVerMetrics, numGlyphs
+  };
+  for (const Count& count : {Count{"hhea", 34}, Count{"vhea", 34}, Count{"maxp", 4}}) {
+    SCOPED_TRACE(count.tag);
+    std::vector<std::uint8_t> table = edition.Table(count.tag);
+    ASSERT_EQ(table.size(), defaults.Table(count.tag).size());
+    EXPECT_EQ(GetBe16(&table[count.at]), glyphCount);
+    PutBe16(&table[count.at], FontGlyphCount);
+    EXPECT_EQ(Hex(table), Hex(defaults.Table(count.tag)));
+  }
+  // Metrics and images: the default font's, then the forms', full width.
+  for (const char* tag : {"hmtx", "vmtx"}) {
+    SCOPED_TRACE(tag);
+    const std::vector<std::uint8_t> table = edition.Table(tag);
+    const std::vector<std::uint8_t> defaultTable = defaults.Table(tag);
+    ASSERT_EQ(table.size(), 4u * glyphCount);
+    EXPECT_TRUE(std::equal(defaultTable.begin(), defaultTable.end(), table.begin()));
+    for (std::size_t at = defaultTable.size(); at < table.size(); at += 4) {
+      EXPECT_EQ(Hex({table.begin() + at, table.begin() + at + 4}), "01 00 00 00") << "at " << at;
+    }
+  }
+  const std::vector<std::uint8_t> images = edition.Table("EBDT");
+  const std::vector<std::uint8_t> defaultImages = defaults.Table("EBDT");
+  ASSERT_EQ(images.size(), defaultImages.size() + 18 * SjisX0213VerticalFormCount);
+  EXPECT_TRUE(std::equal(defaultImages.begin(), defaultImages.end(), images.begin()));
+  // Both strikes' last glyph, and the last of their full-width range, are
+  // the last form; the rest of EBLC is the default font's.
+  EblcTable eblc = edition.Piece<EblcTable>("EBLC");
+  ASSERT_EQ(edition.Table("EBLC").size(), sizeof(EblcTable));
+  for (unsigned strike = 0; strike < StrikeCount; ++strike) {
+    SCOPED_TRACE(testing::Message() << "strike " << strike);
+    EXPECT_EQ(eblc.bitmapSizeTables[strike].endGlyphIndex, glyphCount - 1);
+    EXPECT_EQ(eblc.indexBlocks[strike].indexSubTableArray[1].lastGlyphIndex, glyphCount - 1);
+    eblc.bitmapSizeTables[strike].endGlyphIndex = FontGlyphCount - 1;
+    eblc.indexBlocks[strike].indexSubTableArray[1].lastGlyphIndex = FontGlyphCount - 1;
+  }
+  EXPECT_EQ(std::memcmp(&eblc, defaults.Table("EBLC").data(), sizeof eblc), 0);
 
   const std::vector<std::uint8_t> cmap = edition.Table("cmap");
   const std::vector<std::uint8_t> defaultCmap = defaults.Table("cmap");
@@ -146,7 +200,8 @@ TEST_F(UnicodeConvertCommandTest, InputsWithoutGlyphsStillGiveAValidUnicodeFont)
   FT_Face face = nullptr;
   ASSERT_EQ(FT_Init_FreeType(&library), 0);
   ASSERT_EQ(FT_New_Face(library, (m_folder / "zelmio12.ttf").c_str(), 0, &face), 0);
-  EXPECT_EQ(face->num_glyphs, 11440);
+  // The vertical forms have their glyph ids whatever the inputs.
+  EXPECT_EQ(face->num_glyphs, FT_Long{FontGlyphCount + SjisX0213VerticalFormCount});
   EXPECT_EQ(FT_Select_Charmap(face, FT_ENCODING_UNICODE), 0);
   EXPECT_EQ(FT_Get_Char_Index(face, U'A'), 0u);
   FT_Done_Face(face);

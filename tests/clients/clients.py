@@ -530,6 +530,26 @@ def render_installed_font(font, family, text, px, folder):
     return _chromium(page, _window(text, px), folder, config)[0]
 
 
+def render_page(html, size, folder, fonts=(), web_fonts=()):
+    """A page of the caller's own in headless Chromium, in a window of `size`
+    (width, height): `html` is written into a folder of its own beside
+    copies of the `web_fonts`, under their own names, for its @font-face
+    rules; the private fontconfig configuration lists the `fonts`, or the
+    machine's sans-serif when there are none (see render_web_font). Every
+    font the page loads must end up "loaded"."""
+    folder = Path(tempfile.mkdtemp(prefix="page-", dir=folder))
+    for font in web_fonts:
+        shutil.copy(font, folder / Path(font).name)
+    page = folder / "page.html"
+    page.write_text(html, encoding="utf-8")
+    config = private_fontconfig(folder / "fontconfig", list(fonts) or [fallback_font()])
+    image, states, console = _chromium(page, size, folder, config)
+    if any(state != "loaded" for state in states):
+        raise ClientError(f"a web font of the page did not load in chromium ({' '.join(states)}): "
+                          + " / ".join(console))
+    return image
+
+
 # --- Pango to PDF, Poppler back to pixels -----------------------------------
 
 def pango_pdf(font, family, text, px, folder):
@@ -596,6 +616,11 @@ def _save_png(image, path):
     Path(path).write_bytes(b"\x89PNG\r\n\x1a\n" +
                            chunk(b"IHDR", struct.pack(">IIBBBBB", image.width, image.height, 8, 0, 0, 0, 0)) +
                            chunk(b"IDAT", zlib.compress(raw)) + chunk(b"IEND", b""))
+
+
+def save_png(image, path):
+    """The picture as an 8-bit grey PNG file."""
+    _save_png(image, path)
 
 
 def main(arguments=None):

@@ -74,15 +74,18 @@ inline std::array<std::uint8_t, 24> StoreRows(const KnownGlyph& glyph) {
   return rows;
 }
 
-// Writes a converted font holding exactly these glyphs and returns its name.
-inline std::string WriteKnownGlyphFont(const ScratchDir& dir, const std::vector<KnownGlyph>& glyphs) {
+// Writes a converted font holding exactly these glyphs and returns its name:
+// the default font, or the edition given, under `name`.
+inline std::string WriteKnownGlyphFont(const ScratchDir& dir, const std::vector<KnownGlyph>& glyphs,
+                                       const FontEdition& edition = DefaultEdition(),
+                                       const std::string& name = "known.ttf") {
   CTtfBuilder builder;
-  builder.Prepare();
+  builder.Prepare(edition);
   for (const KnownGlyph& glyph : glyphs) {
     std::array<std::uint8_t, 24> rows = StoreRows(glyph);
     EXPECT_TRUE(builder.AddGlyph(glyph.code, rows.data())) << std::hex << glyph.code;
   }
-  std::string fileName = dir / "known.ttf";
+  std::string fileName = dir / name;
   EXPECT_TRUE(builder.WriteFile(fileName));
   return fileName;
 }
@@ -110,6 +113,62 @@ inline InkRaster PaintExpected(int width, int height, const std::vector<GlyphPla
   }
   return raster;
 }
+
+// Pictures of any size, '#' ink, at their top left corners.
+struct Picture {
+  std::vector<const char*> rows;
+  int x;
+  int y;
+};
+
+inline InkRaster PaintPictures(int width, int height, const std::vector<Picture>& pictures) {
+  InkRaster raster{width, height, std::vector<std::uint8_t>(static_cast<std::size_t>(width) * height, 0)};
+  for (const Picture& picture : pictures) {
+    for (int y = 0; y < static_cast<int>(picture.rows.size()); ++y) {
+      for (int x = 0; picture.rows[y][x] != '\0'; ++x) {
+        if (picture.rows[y][x] == '#')
+          raster.pixels[static_cast<std::size_t>(picture.y + y) * width + picture.x + x] = 1;
+      }
+    }
+  }
+  return raster;
+}
+
+inline std::vector<const char*> RowsOf(const KnownGlyph& glyph) {
+  return {glyph.rows.begin(), glyph.rows.end()};
+}
+
+// The known glyphs turned a quarter turn clockwise: 'A' as vertical text
+// sets a half-width letter, the kanji as the form of KnownKanjiForms.
+// clang-format off
+inline const std::vector<const char*> LetterASideways = {
+    "#..........#",
+    "....#####...",
+    "......#..#..",
+    "......#..#..",
+    "....#####...",
+    "...........#",
+};
+inline const std::vector<const char*> KanjiTurned = {
+    "#..........#",
+    "#.....#####.",
+    "#.#...#...#.",
+    "#..#..#.#.#.",
+    "#...#.#.#.#.",
+    "......#.#.#.",
+    ".######.#.#.",
+    "......#...#.",
+    "....#.#...#.",
+    "...#..#...#.",
+    "..#...#####.",
+    "...........#",
+};
+// clang-format on
+
+// A Unicode edition of the known glyphs whose kanji has a vertical form,
+// its image turned.
+inline constexpr UnicodeCharacter KnownCharacters[] = {{0x41, U'A', 0}, {0x82A0, U'\u3042', 0}};
+inline constexpr VerticalForm KnownKanjiForms[] = {{0x82A0, VerticalTransform::QuarterTurn}};
 
 // The raster as text, one line per row, for failure messages.
 inline std::string RasterText(const InkRaster& raster) {

@@ -202,7 +202,7 @@ class UnicodeEditionTablesTest : public ::testing::Test {
     const std::uint8_t rows[24] = {0xFC, 0x00, 0x84};
     CTtfBuilder defaultBuilder;
     defaultBuilder.Prepare(DefaultEdition());
-    m_unicode.Prepare(UnicodeEdition(characters));
+    m_unicode.Prepare(UnicodeEdition(characters, {}));
     for (std::uint16_t code : placedCodes) {
       ASSERT_TRUE(defaultBuilder.AddGlyph(code, rows));
       ASSERT_TRUE(m_unicode.AddGlyph(code, rows));
@@ -260,36 +260,46 @@ TEST_F(UnicodeEditionTablesTest, CmapKeepsTheShiftJisSubtablesAndOrdersTheEncodi
   EXPECT_EQ(Hex(piece(table, unicode12At, unicodeFormat12.size())), Hex(unicodeFormat12));
 }
 
-TEST(GsubTableTest, OneCcmpLigatureLookupForEveryScript) {
+TEST(GsubTableTest, CcmpLigaturesAndVerticalFormsForEveryScript) {
   const LigatureRule rules[] = {{{10, 20}, 30}, {{5, 22}, 32}, {{10, 21}, 31}};
+  const SingleSubstitution forms[] = {{40, 100}, {35, 101}};
   const std::vector<std::uint8_t> expected = Listing({
-      0x00, 0x01, 0x00, 0x00, 0x00, 0x0A, 0x00, 0x2A, 0x00, 0x38,  // version 1.0, the three lists
-      0x00, 0x03,  // ScriptList: three scripts, one Script table
-      'D', 'F', 'L', 'T', 0x00, 0x14, 'k', 'a', 'n', 'a', 0x00, 0x14, 'l', 'a', 't', 'n', 0x00, 0x14, 0x00,
-      0x04, 0x00, 0x00,                                            // Script: default LangSys follows, no
-                                                                   // others
-      0x00, 0x00, 0xFF, 0xFF, 0x00, 0x01, 0x00, 0x00,              // LangSys: no required feature, feature 0
-      0x00, 0x01, 'c', 'c', 'm', 'p', 0x00, 0x08,                  // FeatureList
-      0x00, 0x00, 0x00, 0x01, 0x00, 0x00,                          // Feature: lookup 0
-      0x00, 0x01, 0x00, 0x04,                                      // LookupList
-      0x00, 0x04, 0x00, 0x00, 0x00, 0x01, 0x00, 0x08,              // Lookup: type 4, no flags, one subtable
+      0x00, 0x01, 0x00, 0x00, 0x00, 0x0A, 0x00, 0x34, 0x00, 0x5A,  // version 1.0, the three lists
+      0x00, 0x04,  // ScriptList: four scripts, one Script table
+      'D',  'F',  'L',  'T',  0x00, 0x1A, 'h',  'a',  'n',  'i',  0x00, 0x1A,  //
+      'k',  'a',  'n',  'a',  0x00, 0x1A, 'l',  'a',  't',  'n',  0x00, 0x1A,  //
+      0x00, 0x04, 0x00, 0x00,  // Script: default LangSys follows
+      0x00, 0x00, 0xFF, 0xFF, 0x00, 0x03, 0x00, 0x00, 0x00, 0x01, 0x00, 0x02,  // LangSys: features 0, 1, 2
+      0x00, 0x03, 'c',  'c',  'm',  'p',  0x00, 0x14,                          // FeatureList
+      'v',  'e',  'r',  't',  0x00, 0x1A, 'v',  'r',  't',  '2',  0x00, 0x20,  //
+      0x00, 0x00, 0x00, 0x01, 0x00, 0x00,                                      // ccmp: lookup 0
+      0x00, 0x00, 0x00, 0x01, 0x00, 0x01,                                      // vert: lookup 1
+      0x00, 0x00, 0x00, 0x01, 0x00, 0x01,                                      // vrt2: lookup 1 as well
+      0x00, 0x02, 0x00, 0x06, 0x00, 0x0E,                                      // LookupList
+      0x00, 0x04, 0x00, 0x00, 0x00, 0x01, 0x00, 0x10,              // Lookup 0: type 4, no flags, one subtable
+      0x00, 0x01, 0x00, 0x00, 0x00, 0x01, 0x00, 0x36,              // Lookup 1: type 1, after the ligatures
       0x00, 0x01, 0x00, 0x0A, 0x00, 0x02, 0x00, 0x12, 0x00, 0x1C,  // LigatureSubstFormat1: coverage, two sets
       0x00, 0x01, 0x00, 0x02, 0x00, 0x05, 0x00, 0x0A,              // Coverage format 1: glyphs 5 and 10
       0x00, 0x01, 0x00, 0x04, 0x00, 0x20, 0x00, 0x02, 0x00, 0x16,  // set of 5: 5 22 -> 32
       0x00, 0x02, 0x00, 0x06, 0x00, 0x0C,                          // set of 10: two ligatures
       0x00, 0x1E, 0x00, 0x02, 0x00, 0x14,                          // 10 20 -> 30
       0x00, 0x1F, 0x00, 0x02, 0x00, 0x15,                          // 10 21 -> 31
+      0x00, 0x02, 0x00, 0x0A, 0x00, 0x02, 0x00, 0x65, 0x00, 0x64,  // SingleSubstFormat2: 35 -> 101, 40 -> 100
+      0x00, 0x01, 0x00, 0x02, 0x00, 0x23, 0x00, 0x28,              // Coverage format 1: glyphs 35 and 40
   });
-  EXPECT_EQ(Hex(SerialiseGsub(rules)), Hex(expected));
+  EXPECT_EQ(Hex(SerialiseGsub(rules, forms)), Hex(expected));
 }
 
 TEST(GsubTableTest, NoRulesStillGiveAValidTableAndDuplicatesAreRefused) {
-  const TableBuffer empty = SerialiseGsub({});
-  ASSERT_EQ(empty.size(), 68u + 6 + 4);
-  EXPECT_EQ(Hex(std::vector<std::uint8_t>(empty.begin() + 68, empty.end())),
-            Hex(Listing({0x00, 0x01, 0x00, 0x06, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00})));
+  const TableBuffer empty = SerialiseGsub({}, {});
+  ASSERT_EQ(empty.size(), 112u + 6 + 4 + 6 + 4);
+  EXPECT_EQ(Hex(std::vector<std::uint8_t>(empty.begin() + 112, empty.end())),
+            Hex(Listing({0x00, 0x01, 0x00, 0x06, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00,      // no ligature set
+                         0x00, 0x02, 0x00, 0x06, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00})));  // no substitute
   const LigatureRule twice[] = {{{10, 20}, 30}, {{10, 20}, 31}};
-  EXPECT_THROW(SerialiseGsub(twice), std::invalid_argument);
+  EXPECT_THROW(SerialiseGsub(twice, {}), std::invalid_argument);
+  const SingleSubstitution twoForms[] = {{40, 100}, {41, 101}, {40, 102}};
+  EXPECT_THROW(SerialiseGsub({}, twoForms), std::invalid_argument);
 }
 
 TEST_F(UnicodeEditionTablesTest, NameAddsWindowsUnicodeRecordsThatShareTheShiftJisTexts) {
@@ -477,7 +487,7 @@ TEST(UnicodeEditionBuilderTest, OnlyCodesThatReceivedAGlyphAreMapped) {
       {0x82A9, U'\u304B', 0}, {0x82AB, U'\u304D', 0}, {0xF040, U'\U00020089', 0}, {0xF041, U'\U00020587', 0},
   };
   CTtfBuilder builder;
-  builder.Prepare(UnicodeEdition(characters));
+  builder.Prepare(UnicodeEdition(characters, {}));
   for (std::uint16_t code : {0x41, 0x5C, 0x82AB, 0xF040}) ASSERT_TRUE(builder.AddGlyph(code, rows));
   const FontTables edition(builder.Serialise());
   const std::vector<std::uint8_t> cmap = edition.Table("cmap");
@@ -498,7 +508,7 @@ TEST(UnicodeEditionBuilderTest, OnlyCodesThatReceivedAGlyphAreMapped) {
 // Each edition's tables lie in the file in the order it lists them.
 TEST(UnicodeEditionBuilderTest, TablesLieInTheEditionsOrder) {
   const UnicodeCharacter characters[] = {{0x41, U'A', 0}};
-  const FontEdition editions[] = {DefaultEdition(), UnicodeEdition(characters)};
+  const FontEdition editions[] = {DefaultEdition(), UnicodeEdition(characters, {})};
   for (const FontEdition& edition : editions) {
     SCOPED_TRACE(edition.MapsUnicode() ? "Unicode edition" : "default edition");
     CTtfBuilder builder;
@@ -516,7 +526,7 @@ TEST(UnicodeEditionBuilderTest, TablesLieInTheEditionsOrder) {
   const std::vector<std::string> unicodeTables = {"head", "hhea", "vhea", "maxp", "post", "OS/2", "name",
                                                   "cmap", "GSUB", "hmtx", "vmtx", "EBLC", "EBSC", "EBDT"};
   std::vector<std::string> listed;
-  for (const Tag& tag : UnicodeEdition(characters).tablesInFileOrder) listed.emplace_back(tag.bytes, 4);
+  for (const Tag& tag : UnicodeEdition(characters, {}).tablesInFileOrder) listed.emplace_back(tag.bytes, 4);
   EXPECT_EQ(listed, unicodeTables);
 }
 
@@ -543,7 +553,7 @@ TEST(UnicodeEditionBuilderTest, OnlyTheCharacterTablesDifferAndPrepareGoesBackTo
 
   CTtfBuilder builder;
   const UnicodeCharacter characters[] = {{0x41, U'A', 0}};
-  builder.Prepare(UnicodeEdition(characters));
+  builder.Prepare(UnicodeEdition(characters, {}));
   ASSERT_TRUE(builder.AddGlyph(0x41, rows));
   const FontTables edition(builder.Serialise());
   EXPECT_EQ(edition.Records().size(), 14u);

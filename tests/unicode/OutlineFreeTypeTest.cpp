@@ -11,9 +11,14 @@
 #include <utility>
 
 #include "UnicodeFonts.h"
+#include "app/charset/SjisVerticalForms.h"
+#include "ttf/FontMetrics.h"
 
 namespace unicode_test {
 namespace {
+
+// The default font's glyphs and the vertical forms after them.
+constexpr unsigned GlyphCount = FontGlyphCount + SjisX0213VerticalFormCount;
 
 // A pixel by its column and its row counted up from the baseline: the
 // square [x, x + 1) x [y, y + 1) of the glyph's device space.
@@ -82,7 +87,7 @@ class OutlineFreeType : public ::testing::Test {
 };
 
 TEST_F(OutlineFreeType, EveryGlyphAtTwelvePixelsIsItsBitmap) {
-  ASSERT_EQ(m_face->num_glyphs, 11440);
+  ASSERT_EQ(m_face->num_glyphs, FT_Long{GlyphCount});
   unsigned same = 0;
   for (FT_UInt glyph = 0; glyph < static_cast<FT_UInt>(m_face->num_glyphs); ++glyph) {
     const std::set<Pixel> strike = Strike(glyph);
@@ -94,7 +99,7 @@ TEST_F(OutlineFreeType, EveryGlyphAtTwelvePixelsIsItsBitmap) {
                     << strike.size();
     }
   }
-  EXPECT_EQ(same, 11440u);
+  EXPECT_EQ(same, GlyphCount);
 }
 
 TEST_F(OutlineFreeType, AtEveryMultipleEachPixelBecomesASolidSquare) {
@@ -111,7 +116,7 @@ TEST_F(OutlineFreeType, AtEveryMultipleEachPixelBecomesASolidSquare) {
       EXPECT_EQ(outline.greyPixels, 0u) << "glyph " << glyph << " at " << 12 * k << " px";
       same += outline.ink == enlarged;
     }
-    EXPECT_EQ(same, 11440u) << "at " << 12 * k << " px";
+    EXPECT_EQ(same, GlyphCount) << "at " << 12 * k << " px";
   }
 }
 
@@ -121,7 +126,7 @@ TEST_F(OutlineFreeType, AtEveryMultipleEachPixelBecomesASolidSquare) {
 TEST_F(OutlineFreeType, AFontWithoutInkIsReadAsItsStrikes) {
   FT_Face face = nullptr;
   ASSERT_EQ(FT_New_Face(m_library, Fonts().emptyOutlineFont.c_str(), 0, &face), 0);
-  EXPECT_EQ(face->num_glyphs, 11440);
+  EXPECT_EQ(face->num_glyphs, FT_Long{GlyphCount});
   EXPECT_TRUE(FT_HAS_FIXED_SIZES(face));
   EXPECT_FALSE(FT_IS_SCALABLE(face));
   ASSERT_EQ(FT_Set_Pixel_Sizes(face, 0, 12), 0);

@@ -1,5 +1,6 @@
 // A line of text drawn by Pango into an 8-bit alpha picture, as GTK
-// programs draw: with the face fontconfig finds for the family.
+// programs draw: with the face fontconfig finds for the family, across the
+// page or top to bottom.
 #pragma once
 
 #include <cairo.h>
@@ -29,9 +30,18 @@ struct CoveragePicture {
   }
 };
 
-inline CoveragePicture DrawWithPango(const std::string& text, int pixelSize = 12, bool antialias = false) {
-  const int width = 34 * pixelSize;
-  const int height = 4 * pixelSize;
+enum class LineDirection { Horizontal, Vertical };
+
+// A horizontal line starts at (10, 10) in a picture 34 em wide and 4 em
+// high. A vertical one is a horizontal layout turned a quarter turn
+// clockwise, with gravity east, so that the glyphs of upright characters
+// stand up again and HarfBuzz shapes the line as vertical text: its top
+// starts 10 pixels down a picture 4 em wide and 34 em high.
+inline CoveragePicture DrawLine(const std::string& text, int pixelSize, bool antialias,
+                                LineDirection direction) {
+  const bool vertical = direction == LineDirection::Vertical;
+  const int width = (vertical ? 4 : 34) * pixelSize;
+  const int height = (vertical ? 34 : 4) * pixelSize;
   cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_A8, width, height);
   cairo_t* cairo = cairo_create(surface);
   PangoFontMap* fontMap = pango_cairo_font_map_new();
@@ -40,6 +50,14 @@ inline CoveragePicture DrawWithPango(const std::string& text, int pixelSize = 12
   cairo_font_options_set_antialias(options, antialias ? CAIRO_ANTIALIAS_GRAY : CAIRO_ANTIALIAS_NONE);
   cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_ON);
   pango_cairo_context_set_font_options(context, options);
+  if (vertical) {
+    cairo_translate(cairo, 3 * pixelSize, 10);
+    cairo_rotate(cairo, G_PI / 2);
+    pango_cairo_update_context(cairo, context);
+    pango_context_set_base_gravity(context, PANGO_GRAVITY_EAST);
+  } else {
+    cairo_move_to(cairo, 10, 10);
+  }
   PangoLayout* layout = pango_layout_new(context);
   PangoFontDescription* description = pango_font_description_new();
   pango_font_description_set_family(description, Family);
@@ -47,7 +65,6 @@ inline CoveragePicture DrawWithPango(const std::string& text, int pixelSize = 12
   pango_layout_set_font_description(layout, description);
   pango_layout_set_text(layout, text.data(), static_cast<int>(text.size()));
 
-  cairo_move_to(cairo, 10, 10);
   pango_cairo_show_layout(cairo, layout);
   cairo_surface_flush(surface);
 
@@ -66,6 +83,10 @@ inline CoveragePicture DrawWithPango(const std::string& text, int pixelSize = 12
   cairo_destroy(cairo);
   cairo_surface_destroy(surface);
   return picture;
+}
+
+inline CoveragePicture DrawWithPango(const std::string& text, int pixelSize = 12, bool antialias = false) {
+  return DrawLine(text, pixelSize, antialias, LineDirection::Horizontal);
 }
 
 }  // namespace unicode_test

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "app/webfont/Woff2Font.h"
 #include "framework/File.h"
 #include "framework/ReplacingFile.h"
-#include "app/webfont/Woff2Font.h"
 
 int main(int argc, char** argv) {
   if (argc != 3) {

@@ -18,11 +18,11 @@
 #include <string>
 #include <vector>
 
+#include "app/webfont/Woff2Font.h"
 #include "tests/support/FontTables.h"
 #include "tests/support/ScratchDir.h"
 #include "ttf/FontDirectory.h"
 #include "ttf/HeaderTables.h"
-#include "app/webfont/Woff2Font.h"
 
 namespace {
 

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "FuzzScratch.h"
+#include "app/charset/SjisVerticalForms.h"
 #include "app/convert/ConversionDriver.h"
 #include "bdf/GlyphStore.h"
 #include "res/Resource.h"
@@ -113,7 +114,8 @@ Ink OutlineInk(FT_Face face, FT_UInt glyphId) {
 void CheckOutlinesDrawTheStrike(FT_Face face) {
   if (FT_Set_Pixel_Sizes(face, 0, 12) != 0) FuzzFailure("the font takes 12 pixels");
   const bool scalable = FT_IS_SCALABLE(face);
-  for (FT_UInt glyphId = 0; glyphId < FT_UInt{FontGlyphCount}; ++glyphId) {
+  // Every glyph, the vertical forms included.
+  for (FT_UInt glyphId = 0; glyphId < static_cast<FT_UInt>(face->num_glyphs); ++glyphId) {
     const Ink strike = StrikeInk(face, glyphId);
     if (!scalable) {
       if (!strike.empty()) FuzzFailure("a font with ink in its strike has outlines");
@@ -139,7 +141,10 @@ void CheckFontLoads(const std::string& fontFile, std::size_t inputSize, Edition 
     FuzzFailure("the Unicode and outline editions, and only they, have a Unicode map");
   }
   if (FT_Select_Charmap(face, FT_ENCODING_SJIS) != 0) FuzzFailure("the Shift_JIS map is there");
-  if (face->num_glyphs != FT_Long{FontGlyphCount}) FuzzFailure("the font has the wrong number of glyphs");
+  // The editions that map Unicode have the vertical forms after the default font's glyphs.
+  const std::size_t glyphs = FontGlyphCount + (edition == Edition::Default ? 0 : SjisX0213VerticalFormCount);
+  if (face->num_glyphs != static_cast<FT_Long>(glyphs))
+    FuzzFailure("the font has the wrong number of glyphs");
   if (face->num_fixed_sizes != 2 || FT_Select_Size(face, 0) != 0) FuzzFailure("both strikes are offered");
   // Glyph 0, the last glyph, and one that moves with the input.
   for (FT_UInt glyphId : {FT_UInt{0}, FT_UInt{FontGlyphCount - 1}, FT_UInt(inputSize % FontGlyphCount)}) {

@@ -156,8 +156,12 @@ constexpr std::uint64_t RowLineEnds(unsigned digits) {
 // next set bit: no line waits for the scan of the one before it.
 class CBdfLineReader {
  public:
-  explicit CBdfLineReader(CFile& file)
-      : m_file(file), m_buffer(new char[BufferSize]()), m_lineEnds(new std::uint64_t[EndWordCount]()) {}
+  // `head`, when given, receives the file's first bytes (see LoadBdf).
+  CBdfLineReader(CFile& file, std::string* head)
+      : m_file(file),
+        m_head(head),
+        m_buffer(new char[BufferSize]()),
+        m_lineEnds(new std::uint64_t[EndWordCount]()) {}
 
   struct Line {
     char* text;       // in the buffer; its bytes may be changed until the next line
@@ -249,6 +253,7 @@ class CBdfLineReader {
   // behind it, room for the NUL of a last line without a line end and for
   // eight-byte loads at any line start.
   static constexpr std::size_t ChunkSize = 64 * 1024;
+  static_assert(ChunkSize >= BdfHeadBytes, "the head is in the first chunk");
   static constexpr std::size_t CarrySize = LineReadSize + 1;
   static constexpr std::size_t BufferSize = CarrySize + ChunkSize + 64;
   static constexpr std::size_t EndWordCount = BufferSize / 64;
@@ -259,6 +264,9 @@ class CBdfLineReader {
     std::size_t kept = m_size - m_at;
     std::memmove(m_buffer.get(), m_buffer.get() + m_at, kept);
     unsigned got = m_file.Read(m_buffer.get() + kept, ChunkSize);
+    // Before any line is parsed (and its end overwritten) in the first chunk.
+    if (m_head && m_bytesRead == 0)
+      m_head->assign(m_buffer.get() + kept, std::min<std::size_t>(got, BdfHeadBytes));
     m_bytesRead += got;
     if (m_bytesRead > MaxBdfInputBytes) throw CFileException(EFBIG, m_file.GetFilePath());
     m_at = 0;
@@ -300,6 +308,7 @@ class CBdfLineReader {
   }
 
   CFile& m_file;
+  std::string* m_head;
   std::unique_ptr<char[]> m_buffer;
   std::unique_ptr<std::uint64_t[]> m_lineEnds;
   std::size_t m_at = 0;    // the start of the next line
@@ -360,8 +369,9 @@ inline void CGlyphStore::StoreGlyph(std::uint16_t code, const std::uint8_t* rows
   std::memcpy(glyph.rows, rows, GlyphRowBytes);
 }
 
-bool CGlyphStore::LoadBdf(const std::string& fileName, CFileException* pError) {
+bool CGlyphStore::LoadBdf(const std::string& fileName, CFileException* pError, std::string* head) {
   Clear();
+  if (head) head->clear();
 
   CFile file;
   CFileException failure;
@@ -375,7 +385,7 @@ bool CGlyphStore::LoadBdf(const std::string& fileName, CFileException* pError) {
   unsigned rowByteIndex = 0;
   std::uint32_t currentCode = 0;  // set by ENCODING, kept from glyph to glyph
   std::uint8_t rows[GlyphRowBytes] = {};
-  CBdfLineReader reader(file);
+  CBdfLineReader reader(file, head);
   static const RecordWord Bitmap = MakeRecordWord("bitmap");
   static const RecordWord Encoding = MakeRecordWord("encoding");
 

@@ -21,6 +21,9 @@ struct GlyphBitmap {
   std::uint8_t rows[GlyphRowBytes];
 };
 
+// What LoadBdf hands back of a file's start: headers are a few hundred bytes.
+constexpr std::size_t BdfHeadBytes = 64 * 1024;
+
 // The most one LoadBdf reads of a file: a 12-dot font of every 16-bit code is
 // about 10 MB, so far more than this is no font, and a device such as
 // /dev/zero would otherwise be read for ever.
@@ -87,8 +90,11 @@ class CGlyphStore {
   // given, receives the failure (an input's, string 3, the file and errno),
   // and whoever asked decides what the user learns of it. A read failure
   // after opening throws CFileException, and so does a file longer than
-  // MaxBdfInputBytes (EFBIG, "File too large").
-  bool LoadBdf(const std::string& fileName, CFileException* pError = nullptr);
+  // MaxBdfInputBytes (EFBIG, "File too large"). The file is read once, in
+  // order, so a pipe or FIFO is read as a file is; `head`, when given,
+  // receives its first BdfHeadBytes (all of a shorter file), for a look at
+  // its header that needs no second read.
+  bool LoadBdf(const std::string& fileName, CFileException* pError = nullptr, std::string* head = nullptr);
 
   const_iterator begin() const { return const_iterator(m_table.get(), NextPresent(m_table.get(), 0)); }
   const_iterator end() const { return const_iterator(m_table.get(), CodeCount); }

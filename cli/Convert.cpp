@@ -283,10 +283,8 @@ class InputChecks {
   void PassDone(const PassResult& result) {
     if (!result.opened) return;
     const std::string& fileName = m_files.*RoleInfo(result.role).file;
-    BdfHeader header;
-    // A file that the reader could read but this cannot (it changed in
-    // between) gives nothing to check.
-    if (!ReadBdfHeader(fileName, &header)) return;
+    // The bytes the reader read: a pipe cannot be read again.
+    const BdfHeader header = ParseBdfHeader(result.head);
     std::vector<InputProblem> problems = CheckBdfHeader(result.role, header);
     // A file that is no BDF font gives no glyph: saying so once is enough.
     if (header.startFont) {

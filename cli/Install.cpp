@@ -34,12 +34,15 @@ const std::string InstallHelp =
     "cache of that folder. Your own fonts.conf is left alone.\n"
     "\n"
     "  --remove    takes the font of that name and the drop-in file away again\n"
+    "  --force     replaces a file of that name in the fonts folder that install\n"
+    "              did not write\n"
     "\n"
     "Exit status: 0 done; 1 FONT is missing or not a font made by pellorin;\n"
     "2 a file could not be written or removed; 64 a bad command line.\n";
 
 const option InstallLongOptions[] = {
     {"remove", no_argument, nullptr, 'r'},
+    {"force", no_argument, nullptr, 'f'},
     {"help", no_argument, nullptr, 'h'},
     {nullptr, 0, nullptr, 0},
 };
@@ -47,6 +50,7 @@ const option InstallLongOptions[] = {
 struct InstallOptions {
   std::string fontFile = ConversionFiles{}.ttfFile;
   bool remove = false;
+  bool force = false;
 };
 
 ParseResult ParseInstallOptions(int argc, char** argv, InstallOptions& options) {
@@ -57,6 +61,9 @@ ParseResult ParseInstallOptions(int argc, char** argv, InstallOptions& options) 
     switch (choice) {
       case 'r':
         options.remove = true;
+        break;
+      case 'f':
+        options.force = true;
         break;
       case 'h':
         return ParseResult::Help;
@@ -93,7 +100,7 @@ int RunInstall(int argc, char** argv) {
   try {
     const UserFontPlaces places = UserFontPlacesFromEnvironment();
     outcome = options.remove ? RemoveFontForUser(options.fontFile, places)
-                             : InstallFontForUser(options.fontFile, places);
+                             : InstallFontForUser(options.fontFile, places, options.force);
   } catch (const CFileException& failure) {
     return Fail(failure);
   }

@@ -1,6 +1,7 @@
 #include "File.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -134,6 +135,14 @@ bool CFile::Open(const std::string& fileName, unsigned openFlags, CFileException
     return refuse(error);
   }
   if (flags & O_NONBLOCK) ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  // A FIFO read before its writer came would end at once, empty: it is read
+  // once the writer has written or gone, as cat reads one. Until a writer
+  // came, the system reports no hang-up.
+  if (S_ISFIFO(status.st_mode) && (flags & O_ACCMODE) == O_RDONLY) {
+    pollfd ready{fd, POLLIN, 0};
+    while (::poll(&ready, 1, -1) < 0 && errno == EINTR) {
+    }
+  }
 
   Attach(fd, fileName);
   m_what = what;
@@ -173,6 +182,8 @@ unsigned CFile::Read(void* buffer, unsigned count) {
   unsigned done = 0;
   while (done < count) {
     ssize_t got = ::pread(m_fd, out + done, count - done, static_cast<off_t>(m_position));
+    // A pipe, a FIFO or a terminal has no position: it is read in order.
+    if (got < 0 && errno == ESPIPE) got = ::read(m_fd, out + done, count - done);
     if (got < 0) {
       if (errno == EINTR) continue;
       Fail(errno);

@@ -129,7 +129,8 @@ class CFile {
   // reading only.
   void Attach(int fd, const std::string& fileName);
 
-  // Bytes read, fewer than `count` only at the end of the file, 0 there.
+  // Bytes read, fewer than `count` only at the end of the file, 0 there. A
+  // pipe, FIFO or terminal is read in order, whatever the position says.
   unsigned Read(void* buffer, unsigned count);
   // The bytes from the position to the end of the file, but no more than
   // `maxBytes`: a caller with a bound asks for one byte more than it allows,

@@ -3,7 +3,8 @@
 // Whatever the bytes hold, either the source is refused with a message that
 // names it, or every glyph's ink is either in its cell or counted as
 // clipped, the cells keep to their width, and the written files read back
-// through LoadBdf with the same rows and through FreeType with every glyph.
+// through LoadBdf with the same rows and through FreeType with every glyph,
+// none of their lines longer than the 255 bytes both readers take as one.
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
@@ -60,6 +61,12 @@ void CheckCells(CUnicodeBitmapFont& source, const CellFontFile& file) {
 
 void CheckWrittenFile(const CellFontFile& file) {
   const std::string text = BdfFileText(file.font);
+  // Both readers take a line as at most 255 bytes; a longer one is read as
+  // two by LoadBdf and refused by FreeType.
+  for (std::size_t at = 0, end; at < text.size(); at = end + 1) {
+    end = text.find('\n', at);
+    if (end == std::string::npos || end - at > 255) FuzzFailure("no written line past 255 bytes");
+  }
   CGlyphStore store;
   if (!store.LoadBdf(Scratch().Write(file.fileName, text))) FuzzFailure("LoadBdf opens the written file");
   if (store.size() != file.font.glyphs.size()) FuzzFailure("LoadBdf finds every written glyph");

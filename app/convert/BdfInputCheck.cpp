@@ -6,13 +6,14 @@
 #include <cstdio>
 #include <string_view>
 
+#include "bdf/GlyphStore.h"
 #include "framework/File.h"
 
 namespace {
 
 // Headers are a few hundred bytes; a file that shows no glyph by then is
-// looked at no further.
-constexpr unsigned HeaderReadLimit = 64 * 1024;
+// looked at no further. It is what LoadBdf hands back of a file.
+constexpr unsigned HeaderReadLimit = BdfHeadBytes;
 
 // The registries that an input of each role may carry, as prefixes of
 // CHARSET_REGISTRY ("JISX0208.1983", "JISX0213.2004", ...) with the
@@ -60,6 +61,30 @@ long NumberOrZero(std::string_view text) {
 
 }  // namespace
 
+BdfHeader ParseBdfHeader(std::string_view text) {
+  BdfHeader header;
+  text = text.substr(0, HeaderReadLimit);
+  bool firstLine = true;
+  for (std::size_t at = 0; at < text.size();) {
+    std::size_t end = text.find('\n', at);
+    if (end == std::string::npos) end = text.size();
+    std::string_view line(text.data() + at, end - at);
+    at = end + 1;
+    if (line.ends_with('\r')) line.remove_suffix(1);
+    if (firstLine) header.startFont = StartsWithKeyword(line, "STARTFONT");
+    firstLine = false;
+    if (StartsWithKeyword(line, "STARTCHAR") || StartsWithKeyword(line, "CHARS")) break;
+    if (StartsWithKeyword(line, "CHARSET_REGISTRY")) {
+      header.charsetRegistry = Unquoted(line.substr(16));
+    } else if (StartsWithKeyword(line, "CHARSET_ENCODING")) {
+      header.charsetEncoding = Unquoted(line.substr(16));
+    } else if (StartsWithKeyword(line, "PIXEL_SIZE")) {
+      header.pixelSize = NumberOrZero(line.substr(10));
+    }
+  }
+  return header;
+}
+
 bool ReadBdfHeader(const std::string& fileName, BdfHeader* header, CFileException* pError) {
   *header = BdfHeader{};
   CFile file;
@@ -71,25 +96,7 @@ bool ReadBdfHeader(const std::string& fileName, BdfHeader* header, CFileExceptio
     if (pError) *pError = error;
     return false;
   }
-
-  bool firstLine = true;
-  for (std::size_t at = 0; at < text.size();) {
-    std::size_t end = text.find('\n', at);
-    if (end == std::string::npos) end = text.size();
-    std::string_view line(text.data() + at, end - at);
-    at = end + 1;
-    if (line.ends_with('\r')) line.remove_suffix(1);
-    if (firstLine) header->startFont = StartsWithKeyword(line, "STARTFONT");
-    firstLine = false;
-    if (StartsWithKeyword(line, "STARTCHAR") || StartsWithKeyword(line, "CHARS")) break;
-    if (StartsWithKeyword(line, "CHARSET_REGISTRY")) {
-      header->charsetRegistry = Unquoted(line.substr(16));
-    } else if (StartsWithKeyword(line, "CHARSET_ENCODING")) {
-      header->charsetEncoding = Unquoted(line.substr(16));
-    } else if (StartsWithKeyword(line, "PIXEL_SIZE")) {
-      header->pixelSize = NumberOrZero(line.substr(10));
-    }
-  }
+  *header = ParseBdfHeader(text);
   return true;
 }
 

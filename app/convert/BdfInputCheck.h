@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "ConversionDriver.h"
@@ -16,6 +17,10 @@ struct BdfHeader {
   std::string charsetEncoding;  // "0"; empty when not given
   long pixelSize = 0;           // 0 when not given
 };
+
+// The header in a file's first bytes (as LoadBdf hands them back), up to
+// the first glyph.
+BdfHeader ParseBdfHeader(std::string_view head);
 
 // Reads the header, up to the first glyph. False when the file cannot be
 // opened or read; `pError`, when given, receives the failure.

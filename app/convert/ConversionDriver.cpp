@@ -1,5 +1,7 @@
 #include "ConversionDriver.h"
 
+#include <sys/stat.h>
+
 #include <cstdint>
 
 #include "app/charset/SjisUnicodeMap.h"
@@ -12,6 +14,12 @@
 #include "ttf/TtfBuilder.h"
 
 namespace {
+
+// Whether the name is a regular file, one that can be read again.
+bool IsRegularFileName(const std::string& fileName) {
+  struct stat status {};
+  return ::stat(fileName.c_str(), &status) == 0 && S_ISREG(status.st_mode);
+}
 
 struct ConversionPass {
   InputRoleInfo role;
@@ -80,8 +88,19 @@ ConversionOutcome RunConversion(const ConversionFiles& files, CGlyphStore& store
     result.role = static_cast<InputRole>(passIndex);
     const std::string& fileName = files.*pass.role.file;
     show(IDS_READING_FILE, [&] { return AfxFormatString(IDS_READING_FILE, AfxDisplayFileName(fileName)); });
+    // A pipe or FIFO gives its bytes once: a second role that names the same
+    // one takes the glyphs the first one read, as it would from a file.
+    const PassResult* previous = passIndex > 0 ? &outcome.passes[passIndex - 1] : nullptr;
+    const bool readBefore = previous && previous->opened &&
+                            files.*ConversionPasses[passIndex - 1].role.file == fileName &&
+                            !IsRegularFileName(fileName);
     CFileException openFailure;
-    result.opened = store.LoadBdf(fileName, &openFailure);
+    if (readBefore) {
+      result.opened = true;
+      result.head = previous->head;
+    } else {
+      result.opened = store.LoadBdf(fileName, &openFailure, &result.head);
+    }
     if (!result.opened) {
       ++outcome.filesNotOpened;
       fail(openFailure);

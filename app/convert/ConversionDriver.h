@@ -58,6 +58,9 @@ struct PassResult {
   bool opened = false;
   unsigned glyphsTaken = 0;   // handed to the builder
   unsigned glyphsPlaced = 0;  // of those, the ones whose code has a glyph id
+  // The file's first bytes as read (BdfHeadBytes at most), for a look at
+  // its header: a pipe cannot be read a second time.
+  std::string head;
 };
 
 struct ConversionOutcome {

@@ -166,6 +166,20 @@ FontFileCheck CheckFontFile(const std::string& path) {
     check.problem = CFileException(Input, "cannot read %1", path, "it is a folder");
     return check;
   }
+  // A FIFO would hold FreeType's open until someone writes into it, and a
+  // device such as /dev/null is no font to copy.
+  if (!S_ISREG(status.st_mode)) {
+    check.problem = CFileException(Input, "cannot read %1", path, "it is not a regular file");
+    return check;
+  }
+  if (static_cast<std::uintmax_t>(status.st_size) > MaxInstalledFontBytes) {
+    check.kind = FontFileKind::NotOurs;
+    check.problem = CFileException(
+        Input,
+        "%1 is not a font made by pellorin (over " + std::to_string(MaxInstalledFontBytes >> 20) + " MiB)",
+        path);
+    return check;
+  }
   if (::access(path.c_str(), R_OK) != 0) {
     const int osError = errno;
     check.problem = CFileException(Input, "cannot read %1", path, osError);
@@ -221,7 +235,7 @@ std::string FontConfigDropIn() {
          "</fontconfig>\n";
 }
 
-InstallOutcome InstallFontForUser(const std::string& fontFile, const UserFontPlaces& places) {
+InstallOutcome InstallFontForUser(const std::string& fontFile, const UserFontPlaces& places, bool force) {
   const FontFileCheck check = CheckFontFile(fontFile);
   if (check.kind != FontFileKind::Ours) throw check.problem;
   const std::vector<std::uint8_t> font = ReadWhole(fontFile);
@@ -229,6 +243,16 @@ InstallOutcome InstallFontForUser(const std::string& fontFile, const UserFontPla
   InstallOutcome outcome;
   outcome.hasUnicodeMap = check.hasUnicodeMap;
   outcome.installedFont = InstalledFontName(fontFile, places);
+  // A file of that name that install did not put there is someone else's, as
+  // --remove sees it too.
+  struct stat status {};
+  if (!force && ::lstat(outcome.installedFont.c_str(), &status) == 0) {
+    const FontFileCheck there = CheckFontFile(outcome.installedFont);
+    if (there.kind != FontFileKind::Ours) {
+      throw CFileException(Input, "not replacing %1", outcome.installedFont,
+                           there.problem.GetErrorMessage() + "; --force replaces it");
+    }
+  }
   outcome.configFile = places.configFile;
   const std::string dropIn = FontConfigDropIn();
   const std::string configFolder = std::filesystem::path(places.configFile).parent_path().string();

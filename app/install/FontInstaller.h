@@ -5,6 +5,7 @@
 // refreshed. The user's own fonts.conf is never touched.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -45,7 +46,12 @@ struct FontFileCheck {
   CFileException problem;  // why the file is unreadable or not ours: an input's failure
 };
 
-// Whether `path` is a font this converter made: a bitmap-only TrueType face
+// The largest file taken for a font: ours are well under a megabyte, even
+// with outlines; past this it is not read at all.
+inline constexpr std::uintmax_t MaxInstalledFontBytes = std::uintmax_t{64} << 20;
+
+// Whether `path` is a font this converter made: a regular file of at most
+// MaxInstalledFontBytes holding a bitmap-only TrueType face
 // named Zelmio-12 with the converter's unique identifier and glyph count,
 // as FreeType reads it.
 FontFileCheck CheckFontFile(const std::string& path);
@@ -62,10 +68,13 @@ struct InstallOutcome {
 
 // Copies `fontFile` (read whole first, so even a file already in place is
 // safe) into the fonts folder under its own name and writes the drop-in,
-// each through a replacing file. Nothing is copied unless the file is ours.
-// Throws CFileException: an input's when the font is missing or not ours, an
-// output's when a folder or file cannot be written.
-InstallOutcome InstallFontForUser(const std::string& fontFile, const UserFontPlaces& places);
+// each through a replacing file. Nothing is copied unless the file is ours,
+// and a file of that name in the fonts folder that is not ours is replaced
+// only with `force`. Throws CFileException: an input's when the font is
+// missing or not ours, or the file in its place is not ours; an output's
+// when a folder or file cannot be written.
+InstallOutcome InstallFontForUser(const std::string& fontFile, const UserFontPlaces& places,
+                                  bool force = false);
 
 // Takes away the font of that name from the fonts folder, if it is ours, and
 // the drop-in, if it is the one install writes. Throws CFileException: an

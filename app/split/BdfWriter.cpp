@@ -12,6 +12,27 @@ constexpr std::string_view PointSizeAndResolutions = "120-75-75";
 
 constexpr char HexDigits[] = "0123456789ABCDEF";
 
+// LoadBdf reads a line as at most 255 bytes and takes what follows as a line
+// of its own, and FreeType's BDF driver refuses a FONT line of 260 bytes: a
+// name from the source could otherwise make a line that one reader cuts
+// into a record ("BITMAP") and the other cannot open at all.
+constexpr std::size_t MaxLineBytes = 255;
+
+// The XLFD's foundry, registry and encoding are short words; the family
+// takes the rest of the FONT line.
+constexpr std::size_t MaxShortFieldBytes = 32;
+
+// At most `maxBytes` of `text`, cut before a UTF-8 sequence that would not
+// fit whole, so that a name in UTF-8 stays readable.
+std::string Shortened(std::string text, std::size_t maxBytes) {
+  if (text.size() <= maxBytes) return text;
+  // A sequence is at most four bytes: its first lies at most three back.
+  std::size_t end = maxBytes;
+  for (unsigned back = 0; back < 3 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80; ++back) --end;
+  text.resize(end);
+  return text;
+}
+
 // XLFD fields may not hold a hyphen, and a quote would end the property.
 std::string XlfdField(std::string_view text) {
   std::string field;
@@ -27,7 +48,7 @@ std::string CommentText(std::string_view text) {
   for (char c : text) {
     if (c != '\n' && c != '\r') comment += c;
   }
-  return comment;
+  return Shortened(std::move(comment), MaxLineBytes - std::string_view("COMMENT ").size());
 }
 
 void AppendNumber(std::string& text, long long value) {
@@ -53,9 +74,15 @@ void AppendGlyphName(std::string& text, char32_t unicode) {
 
 std::string BdfFileText(const BdfCellFont& font) {
   const int descent = static_cast<int>(CellHeight) - font.ascent;
-  const std::string family = XlfdField(font.family);
-  const std::string registry = XlfdField(font.charsetRegistry);
-  const std::string encoding = XlfdField(font.charsetEncoding);
+  const std::string foundry = Shortened(XlfdField(font.foundry), MaxShortFieldBytes);
+  const std::string registry = Shortened(XlfdField(font.charsetRegistry), MaxShortFieldBytes);
+  const std::string encoding = Shortened(XlfdField(font.charsetEncoding), MaxShortFieldBytes);
+  const std::string afterFamily = "-Medium-R-Normal--" + std::to_string(CellHeight) + "-" +
+                                  std::string(PointSizeAndResolutions) + "-C-" +
+                                  std::to_string(font.cellWidth * 10) + "-" + registry + "-" + encoding;
+  const std::string beforeFamily = "FONT -" + foundry + "-";
+  const std::string family =
+      Shortened(XlfdField(font.family), MaxLineBytes - beforeFamily.size() - afterFamily.size());
   std::string box = std::to_string(font.cellWidth) + " " + std::to_string(CellHeight) + " 0 " +
                     std::to_string(-static_cast<long long>(descent));
 
@@ -65,9 +92,7 @@ std::string BdfFileText(const BdfCellFont& font) {
   text.reserve(512 + font.glyphs.size() * (80 + box.size() + CellHeight * (rowDigits + 1)));
   text += "STARTFONT 2.1\n";
   if (!font.comment.empty()) text += "COMMENT " + CommentText(font.comment) + "\n";
-  text += "FONT -" + XlfdField(font.foundry) + "-" + family + "-Medium-R-Normal--" +
-          std::to_string(CellHeight) + "-" + std::string(PointSizeAndResolutions) + "-C-" +
-          std::to_string(font.cellWidth * 10) + "-" + registry + "-" + encoding + "\n";
+  text += beforeFamily + family + afterFamily + "\n";
   text += "SIZE " + std::to_string(CellHeight) + " 75 75\n";
   text += "FONTBOUNDINGBOX " + box + "\n";
   // Readers such as FreeType and fonttosfnt take the strike's size from

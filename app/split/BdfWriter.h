@@ -25,7 +25,10 @@ struct BdfCellFont {
   std::string comment;
   // The XLFD's foundry and family fields; FAMILY_NAME repeats the family.
   // Hyphens and quotes are dropped, since they would end a field or the
-  // property; an empty field becomes "Unknown".
+  // property; an empty field becomes "Unknown". No line of the file is
+  // longer than 255 bytes, what both LoadBdf and FreeType read as one line:
+  // the foundry, registry and encoding keep at most 32 bytes, the family
+  // and the comment what fits, each cut between UTF-8 sequences.
   std::string foundry;
   std::string family;
   unsigned cellWidth = 0;  // pixels, 1 to 16

@@ -11,8 +11,10 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string_view>
 
 #include "framework/File.h"
@@ -232,6 +234,79 @@ std::string BdfFontLine(std::string_view bytes) {
 
 }  // namespace
 
+// FreeType's allocator for one source font: the C library's, each block
+// led by its size so that a free gives back what it took, and refused once
+// the blocks would pass the limit. FreeType then fails with Out_Of_Memory,
+// and `exhausted` tells that failure from a real shortage.
+struct FreeTypeBudget {
+  explicit FreeTypeBudget(std::size_t limitBytes) : limit(limitBytes) {
+    memory.user = this;
+    memory.alloc = Allocate;
+    memory.free = Free;
+    memory.realloc = Reallocate;
+  }
+
+  FT_MemoryRec_ memory{};
+  std::size_t limit;
+  std::size_t used = 0;
+  bool exhausted = false;
+
+ private:
+  static constexpr std::size_t HeaderBytes = alignof(std::max_align_t);
+
+  static FreeTypeBudget& Of(FT_Memory memory) { return *static_cast<FreeTypeBudget*>(memory->user); }
+  static std::size_t& SizeOf(void* block) {
+    return *reinterpret_cast<std::size_t*>(static_cast<char*>(block) - HeaderBytes);
+  }
+
+  bool Reserve(std::size_t bytes) {
+    if (bytes > limit - used) {
+      exhausted = true;
+      return false;
+    }
+    used += bytes;
+    return true;
+  }
+
+  static void* Allocate(FT_Memory memory, long size) {
+    FreeTypeBudget& budget = Of(memory);
+    const auto bytes = static_cast<std::size_t>(size);
+    if (!budget.Reserve(bytes)) return nullptr;
+    char* start = static_cast<char*>(std::malloc(HeaderBytes + bytes));
+    if (!start) {
+      budget.used -= bytes;
+      return nullptr;
+    }
+    void* block = start + HeaderBytes;
+    SizeOf(block) = bytes;
+    return block;
+  }
+
+  static void Free(FT_Memory memory, void* block) {
+    if (!block) return;
+    Of(memory).used -= SizeOf(block);
+    std::free(static_cast<char*>(block) - HeaderBytes);
+  }
+
+  static void* Reallocate(FT_Memory memory, long, long newSize, void* block) {
+    if (!block) return Allocate(memory, newSize);
+    FreeTypeBudget& budget = Of(memory);
+    const std::size_t oldBytes = SizeOf(block);
+    const auto newBytes = static_cast<std::size_t>(newSize);
+    if (newBytes > oldBytes && !budget.Reserve(newBytes - oldBytes)) return nullptr;
+    char* start =
+        static_cast<char*>(std::realloc(static_cast<char*>(block) - HeaderBytes, HeaderBytes + newBytes));
+    if (!start) {
+      if (newBytes > oldBytes) budget.used -= newBytes - oldBytes;
+      return nullptr;
+    }
+    if (newBytes < oldBytes) budget.used -= oldBytes - newBytes;
+    void* moved = start + HeaderBytes;
+    SizeOf(moved) = newBytes;
+    return moved;
+  }
+};
+
 std::string ReadSourceFontFile(const std::string& fileName) {
   CFile file;
   CFileException failure;
@@ -273,12 +348,15 @@ std::string UnpackedSourceFont(const std::string& name, std::string bytes, std::
   return text;
 }
 
-CUnicodeBitmapFont::CUnicodeBitmapFont(std::string name, std::string bytes)
-    : m_name(std::move(name)), m_bytes(std::move(bytes)) {
-  if (FT_Init_FreeType(&m_library) != 0) {
+CUnicodeBitmapFont::CUnicodeBitmapFont(std::string name, std::string bytes, std::size_t maxFreeTypeBytes)
+    : m_name(std::move(name)),
+      m_bytes(std::move(bytes)),
+      m_budget(std::make_unique<FreeTypeBudget>(maxFreeTypeBytes)) {
+  if (FT_New_Library(&m_budget->memory, &m_library) != 0) {
     m_library = nullptr;
     RefuseSource(m_name, "FreeType cannot start");
   }
+  FT_Add_Default_Modules(m_library);
   try {
     OpenFace();
     CheckUnicode();
@@ -286,18 +364,28 @@ CUnicodeBitmapFont::CUnicodeBitmapFont(std::string name, std::string bytes)
     ReadNamesAndAscent();
   } catch (...) {
     if (m_face) FT_Done_Face(m_face);
-    FT_Done_FreeType(m_library);
+    FT_Done_Library(m_library);
     throw;
   }
 }
 
 CUnicodeBitmapFont::~CUnicodeBitmapFont() {
   if (m_face) FT_Done_Face(m_face);
-  FT_Done_FreeType(m_library);
+  FT_Done_Library(m_library);
 }
 
 void CUnicodeBitmapFont::Refuse(const std::string& what) const {
   RefuseSource(m_name, what);
+}
+
+// `what` failed with FreeType's `error`: said as the budget when that is
+// what ran out.
+void CUnicodeBitmapFont::RefuseFreeTypeFailure(const std::string& what, int error) const {
+  if (error == FT_Err_Out_Of_Memory && m_budget->exhausted) {
+    Refuse(what + " (FreeType would need more than " + std::to_string(m_budget->limit >> 20) +
+           " MiB for it: glyph boxes far larger than 12 pixels?)");
+  }
+  Refuse(what + " (FreeType: " + FreeTypeErrorMessage(error) + ")");
 }
 
 void CUnicodeBitmapFont::OpenFace() {
@@ -319,7 +407,7 @@ void CUnicodeBitmapFont::OpenFace() {
     if (error == FT_Err_Unknown_File_Format) error = opened;
   }
   if (error == FT_Err_Unknown_File_Format) Refuse("not a BDF or PCF font");
-  Refuse("a broken BDF or PCF font (FreeType: " + FreeTypeErrorMessage(error) + ")");
+  RefuseFreeTypeFailure("a broken BDF or PCF font", error);
 }
 
 void CUnicodeBitmapFont::CheckUnicode() const {
@@ -375,8 +463,7 @@ bool CUnicodeBitmapFont::LoadGlyph(char32_t unicode, SourceGlyphImage* image) {
   if (index == 0) return false;
   FT_Error error = FT_Load_Glyph(m_face, index, FT_LOAD_DEFAULT);
   if (error != 0) {
-    Refuse("the glyph of " + CodePointName(unicode) +
-           " cannot be loaded (FreeType: " + FreeTypeErrorMessage(error) + ")");
+    RefuseFreeTypeFailure("the glyph of " + CodePointName(unicode) + " cannot be loaded", error);
   }
   const FT_GlyphSlot slot = m_face->glyph;
   const FT_Bitmap& bitmap = slot->bitmap;

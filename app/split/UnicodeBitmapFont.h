@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "bdf/GlyphStore.h"
@@ -13,11 +14,18 @@
 
 struct FT_LibraryRec_;
 struct FT_FaceRec_;
+struct FreeTypeBudget;
 
 // The largest source read (or, for a compressed file, unpacked) before
 // giving up: a 12-pixel font of every Unicode character is a few megabytes,
 // and the bound makes a device such as /dev/zero end in an error.
 constexpr std::size_t MaxSourceFontBytes = std::size_t{256} << 20;
+
+// The most FreeType may hold for one source font. Its BDF driver reserves a
+// glyph's whole box as soon as it reads the BBX line, bitmap rows or not: a
+// small file of boxes of 255 x 2047 would ask for gigabytes. A 12-pixel
+// font of every Unicode character takes a few megabytes.
+constexpr std::size_t MaxFreeTypeMemoryBytes = std::size_t{32} << 20;
 
 // A source that split cannot use is refused with a CFileException: an
 // input's, naming the file, saying what was found.
@@ -61,8 +69,9 @@ class CUnicodeBitmapFont {
   // Opens `bytes` (unpacked) as a BDF or PCF font and checks that it is
   // Unicode (CHARSET_REGISTRY ISO10646) and of 12 pixels (PIXEL_SIZE, or the
   // strike's height without it). Throws CFileException otherwise, naming
-  // `name`.
-  CUnicodeBitmapFont(std::string name, std::string bytes);
+  // `name`, and when FreeType would need more than `maxFreeTypeBytes` for it.
+  CUnicodeBitmapFont(std::string name, std::string bytes,
+                     std::size_t maxFreeTypeBytes = MaxFreeTypeMemoryBytes);
   ~CUnicodeBitmapFont();
   CUnicodeBitmapFont(const CUnicodeBitmapFont&) = delete;
   CUnicodeBitmapFont& operator=(const CUnicodeBitmapFont&) = delete;
@@ -79,18 +88,20 @@ class CUnicodeBitmapFont {
   // Loads the glyph of `unicode`; false when the font has none. The image
   // stays valid until the next load. Throws CFileException when FreeType
   // cannot load a glyph the character map names, or when its image is not
-  // one bit per pixel.
+  // one bit per pixel, or when it would take FreeType past its memory.
   bool LoadGlyph(char32_t unicode, SourceGlyphImage* image);
 
  private:
   [[noreturn]] void Refuse(const std::string& what) const;
+  [[noreturn]] void RefuseFreeTypeFailure(const std::string& what, int error) const;
   void OpenFace();
   void CheckUnicode() const;
   void CheckPixelSize() const;
   void ReadNamesAndAscent();
 
   std::string m_name;
-  std::string m_bytes;  // FreeType reads the face from here
+  std::string m_bytes;                       // FreeType reads the face from here
+  std::unique_ptr<FreeTypeBudget> m_budget;  // outlives the library that allocates from it
   FT_LibraryRec_* m_library = nullptr;
   FT_FaceRec_* m_face = nullptr;
   std::string m_fontName;

@@ -97,6 +97,70 @@ TEST(BdfWriterTest, FullWidthRowsAndOtherAscentsChangeOnlyTheirFields) {
   }
 }
 
+// Names from a source font can be of any length; a line past 255 bytes is
+// cut by LoadBdf into a second line (here a record of its own) and refused
+// by FreeType. Each long field is shortened, the rest of the file is not.
+TEST(BdfWriterTest, LongNamesKeepEveryLineReadable) {
+  const std::string longName = std::string(300, 'N') + "BITMAP";
+  // "\xC3\xA9" is one letter: a cut must not split it.
+  const std::string utf8Name = std::string(1, 'x') + [] {
+    std::string letters;
+    for (unsigned i = 0; i < 200; ++i) letters += "\xC3\xA9";
+    return letters;
+  }();
+  struct Case {
+    const char* what;
+    std::string BdfCellFont::*field;
+    std::string value;
+  };
+  const Case cases[] = {
+      {"family", &BdfCellFont::family, longName},
+      {"family in UTF-8", &BdfCellFont::family, utf8Name},
+      {"foundry", &BdfCellFont::foundry, longName},
+      {"comment", &BdfCellFont::comment, longName},
+      {"comment in UTF-8", &BdfCellFont::comment, utf8Name},
+      {"registry", &BdfCellFont::charsetRegistry, longName},
+      {"encoding", &BdfCellFont::charsetEncoding, longName},
+  };
+  ScratchDir dir;
+  FT_Library library = nullptr;
+  ASSERT_EQ(FT_Init_FreeType(&library), 0);
+  for (const Case& c : cases) {
+    for (unsigned cellWidth : {6u, 12u}) {
+      SCOPED_TRACE(std::string(c.what) + ", cell width " + std::to_string(cellWidth));
+      BdfCellFont font = SmallFont(cellWidth);
+      font.*c.field = c.value;
+      font.glyphs = {{0x2121, U'\u3000', PatternRows(cellWidth, 1)}};
+      const std::string text = BdfFileText(font);
+      for (std::size_t at = 0; at < text.size();) {
+        const std::size_t end = text.find('\n', at);
+        ASSERT_NE(end, std::string::npos);
+        EXPECT_LE(end - at, 255u) << text.substr(at, 40);
+        const std::string line = text.substr(at, end - at);
+        // No cut inside a sequence: the line is whole UTF-8 letters.
+        if (!line.empty() && (static_cast<unsigned char>(line.back()) & 0x80)) {
+          EXPECT_EQ(line.substr(line.size() - 2), "\xC3\xA9") << line;
+        }
+        at = end + 1;
+      }
+      const std::string fileName = dir.Write("long.bdf", text);
+      CGlyphStore store;
+      ASSERT_TRUE(store.LoadBdf(fileName));
+      EXPECT_EQ(store.size(), 1u);
+      const std::uint8_t* rows = store.Find(0x2121);
+      ASSERT_NE(rows, nullptr);
+      const unsigned firstRow = PatternRows(cellWidth, 1)[0];
+      EXPECT_EQ(rows[0] << 8 | rows[1], cellWidth <= 8 ? firstRow >> 8 : firstRow);
+      FT_Face face = nullptr;
+      ASSERT_EQ(FT_New_Face(library, fileName.c_str(), 0, &face), 0);
+      ASSERT_EQ(FT_Set_Charmap(face, face->charmaps[0]), 0);
+      EXPECT_NE(FT_Get_Char_Index(face, 0x2121), 0u);
+      FT_Done_Face(face);
+    }
+  }
+  FT_Done_FreeType(library);
+}
+
 // What LoadBdf keeps of each written glyph is its rows, a 6-dot row in the
 // low byte and a 12-dot row in both, for every code the writer was given.
 TEST(BdfWriterTest, LoadBdfReadsBackTheRows) {

@@ -338,6 +338,70 @@ TEST(UnicodeBitmapFontTest, TakesNamesAscentAndGlyphsFromEveryForm) {
   }
 }
 
+// A long run of one byte is what made FreeType's own .Z stream spin for
+// minutes as its drivers sought back through it; read in order it is
+// unpacked whole, as gzip unpacks it.
+TEST(SourceFontBytesTest, CompressUnpacksALongRunOfZerosInOrder) {
+  ScratchDir dir;
+  const std::string pcf = ReadFileText(Fixture + ".pcf");
+  const std::string padded = pcf + std::string(std::size_t{16} << 20, '\0');
+  const std::string packed = Compressed(dir, padded);
+  ASSERT_LT(packed.size(), padded.size() / 50);
+  const std::string unpacked = UnpackedSourceFont("zeros.pcf.Z", packed);
+  EXPECT_EQ(unpacked.size(), padded.size());
+  EXPECT_TRUE(unpacked == padded);
+  CUnicodeBitmapFont font("zeros.pcf.Z", unpacked);
+  EXPECT_EQ(font.FamilyName(), "Fixture");
+}
+
+// A BDF font of `glyphs` glyphs, each with the box `box` and no bitmap rows.
+std::string BoxesWithoutRows(unsigned glyphs, const std::string& box) {
+  std::string text =
+      "STARTFONT 2.1\nFONT -X-Boxes-Medium-R-Normal--12-120-75-75-C-60-ISO10646-1\nSIZE 12 75 75\n"
+      "FONTBOUNDINGBOX 6 12 0 -2\nSTARTPROPERTIES 5\nPIXEL_SIZE 12\nFONT_ASCENT 10\nFONT_DESCENT 2\n"
+      "CHARSET_REGISTRY \"ISO10646\"\nCHARSET_ENCODING \"1\"\nENDPROPERTIES\nCHARS " +
+      std::to_string(glyphs) + "\n";
+  for (unsigned i = 0; i < glyphs; ++i) {
+    text += "STARTCHAR g" + std::to_string(i) + "\nENCODING " + std::to_string(0x4E00 + i) +
+            "\nSWIDTH 500 0\nDWIDTH 6 0\nBBX " + box + "\nBITMAP\nENDCHAR\n";
+  }
+  return text + "ENDFONT\n";
+}
+
+// FreeType's BDF driver reserves each glyph's whole box when it reads the
+// BBX line: 40,000 boxes of 255 x 2047 would take 2.5 GB. Its memory is held
+// to a budget, and the same number of 12-pixel glyphs fits well within it.
+TEST(UnicodeBitmapFontTest, FreeTypesMemoryHasABudget) {
+  constexpr unsigned Glyphs = 40000;
+  {
+    CUnicodeBitmapFont font("cells.bdf", BoxesWithoutRows(Glyphs, "6 12 0 -2"));
+    EXPECT_TRUE(font.HasGlyph(0x4E00 + Glyphs - 1));
+  }
+  const std::string huge = BoxesWithoutRows(Glyphs, "255 2047 0 -2");
+  struct BudgetCase {
+    std::size_t budget;
+    std::string message;
+  };
+  const BudgetCase cases[] = {
+      {MaxFreeTypeMemoryBytes,
+       "huge.bdf: a broken BDF or PCF font (FreeType would need more than 32 MiB for it: glyph boxes far "
+       "larger than 12 pixels?)"},
+      {std::size_t{1} << 20,
+       "huge.bdf: a broken BDF or PCF font (FreeType would need more than 1 MiB for it: glyph boxes far "
+       "larger than 12 pixels?)"},
+  };
+  for (const BudgetCase& c : cases) {
+    SCOPED_TRACE(c.budget);
+    try {
+      CUnicodeBitmapFont font("huge.bdf", huge, c.budget);
+      ADD_FAILURE() << "opened";
+    } catch (const CFileException& e) {
+      EXPECT_EQ(e.GetErrorMessage(), c.message);
+      EXPECT_EQ(e.m_what, CFileException::What::input);
+    }
+  }
+}
+
 TEST(UnicodeBitmapFontTest, RefusesWhatSplitCannotUse) {
   const std::string bdf = ReadFileText(Fixture + ".bdf");
   auto replaced = [&](const std::string& from, const std::string& to) {

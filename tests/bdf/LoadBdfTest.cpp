@@ -1,6 +1,8 @@
 // LoadBdf on small files that each show one rule of the reader, on a real
 // 12-dot font, and on its failure paths.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -16,6 +18,7 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -104,6 +107,30 @@ class LoadBdfTest : public testing::Test {
   std::vector<Glyph> Load(const std::string& content) {
     CGlyphStore store;
     EXPECT_TRUE(store.LoadBdf(m_dir.Write("font.bdf", content)));
+    return Walk(store);
+  }
+
+  // The same content through a pipe, which cannot seek, as the shell hands
+  // one over (/dev/fd/N); its start, as LoadBdf hands it back, in `head`.
+  std::vector<Glyph> LoadFromPipe(const std::string& content, std::string* head = nullptr) {
+    int ends[2];
+    EXPECT_EQ(::pipe2(ends, O_CLOEXEC), 0);
+    std::thread writer([&] {
+      for (std::size_t done = 0; done < content.size();) {
+        const ssize_t put = ::write(ends[1], content.data() + done, content.size() - done);
+        if (put <= 0) break;
+        done += static_cast<std::size_t>(put);
+      }
+      ::close(ends[1]);
+    });
+    CGlyphStore store;
+    try {
+      EXPECT_TRUE(store.LoadBdf("/dev/fd/" + std::to_string(ends[0]), nullptr, head));
+    } catch (const CFileException& failure) {
+      ADD_FAILURE() << failure.GetErrorMessage();
+    }
+    ::close(ends[0]);  // a writer left with bytes stops
+    writer.join();
     return Walk(store);
   }
 
@@ -208,6 +235,9 @@ TEST_F(LoadBdfTest, FileCases) {
   for (const FileCase& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(Load(c.content), c.expected);
+    std::string head;
+    EXPECT_EQ(LoadFromPipe(c.content, &head), c.expected) << "through a pipe";
+    EXPECT_EQ(head, c.content);
   }
   EXPECT_TRUE(m_messages.Texts().empty());
 }
@@ -691,8 +721,11 @@ TEST_F(LoadBdfTest, RandomBytesMatchTheSeekBackReader) {
     std::vector<Glyph> expected = LoadBySeekingBack(name);
     EXPECT_GT(expected.size(), 50u) << "the generator should make glyphs";
     CGlyphStore store;
-    ASSERT_TRUE(store.LoadBdf(name));
+    std::string head;
+    ASSERT_TRUE(store.LoadBdf(name, nullptr, &head));
     EXPECT_EQ(Walk(store), expected);
+    EXPECT_TRUE(head == ReadFileText(name).substr(0, BdfHeadBytes)) << "the head is the file's start";
+    EXPECT_EQ(LoadFromPipe(ReadFileText(name)), expected) << "through a pipe";
   }
 }
 

@@ -319,6 +319,41 @@ TEST_F(ConvertInputCheckTest, StrictLeavesAnExistingFontUntouched) {
 
 // Names that are not UTF-8, or hold control characters, are shown escaped,
 // never as raw bytes on the terminal; status and error lines alike.
+// Inputs that cannot seek, as a shell hands them over: the font is the
+// files' own, and the header check looks at the bytes the reader read
+// (a second open of a pipe would find it empty).
+TEST_F(ConvertInputCheckTest, PipesAndFifosAreReadAsFiles) {
+  ASSERT_EQ(Convert({"convert", "-q", "-o", "files.ttf"}).exitStatus, 0);
+  WriteWholeFile(m_folder / "unicode.bdf", bdf_fixture::Text({m_plane1}, {"ISO10646", "1"}));
+  struct PipeCase {
+    const char* how;
+    std::string script;  // "$0" is pellorin-cli
+    std::string err;
+  };
+  const PipeCase cases[] = {
+      {"Roman and Katakana from one pipe on standard input",
+       "cat 6x12rk.bdf | \"$0\" convert -q --strict --roman /dev/stdin --katakana /dev/stdin -o piped.ttf",
+       ""},
+      {"process substitution", "\"$0\" convert -q --strict --plane1 <(cat k12-1.bdf) -o piped.ttf", ""},
+      {"a FIFO",
+       "mkfifo p2 && { cat k12-2.bdf > p2 & } && \"$0\" convert -q --strict --plane2 p2 -o piped.ttf", ""},
+      {"a header checked through a pipe",
+       "cat unicode.bdf | \"$0\" convert -q --plane1 /dev/stdin -o piped.ttf",
+       "pellorin-cli: /dev/stdin: warning: a Unicode font, not JIS X0208 or JIS X0213 plane 1: use "
+       "pellorin-cli split (CHARSET_REGISTRY \"ISO10646\")\n"},
+  };
+  for (const PipeCase& c : cases) {
+    SCOPED_TRACE(c.how);
+    std::filesystem::remove(m_folder / "p2");
+    std::filesystem::remove(m_folder / "piped.ttf");
+    const CliResult result = child_test::RunProgram({"bash", "-c", c.script, cli_test::CliCommand({})[0]},
+                                                    {.folder = m_folder.Path().string()});
+    EXPECT_EQ(result.exitStatus, 0);
+    EXPECT_EQ(result.err, c.err);
+    EXPECT_TRUE(ReadFileText(m_folder / "piped.ttf") == ReadFileText(m_folder / "files.ttf"));
+  }
+}
+
 TEST_F(ConvertCommandTest, NamesThatAreNotUtf8AreShownEscaped) {
   CliResult result = Convert({"convert", "--plane2", "bad\xFF\x1B[2Jname.bdf"});
   EXPECT_EQ(result.exitStatus, 1);

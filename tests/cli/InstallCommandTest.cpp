@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <optional>
 #include <set>
@@ -184,14 +185,21 @@ TEST_F(InstallCommandTest, EmptyOrRelativeXdgFoldersAreRefused) {
 TEST_F(InstallCommandTest, AnExistingFileIsReplacedByRenameNeverWrittenInto) {
   const std::string fonts = m_home + "/.local/share/fonts";
   fs::create_directories(fonts);
-  // The installed name is a second link to a file of other bytes: writing
-  // into it would change that file too.
-  const std::string other = m_scratch.Write("other.bin", "the bytes of another file");
+  // The installed name is a second link to a file of other bytes, an
+  // earlier font of ours (a foreign file there is refused): writing into it
+  // would change that file too.
+  const UnicodeCharacter characters[] = {{0x41, U'A', 0}};
+  CTtfBuilder builder;
+  builder.Prepare(UnicodeEdition(characters));
+  const std::string other = m_scratch / "other.ttf";
+  ASSERT_TRUE(builder.WriteFile(other));
+  const std::string otherBytes = ReadFileText(other);
+  ASSERT_NE(otherBytes, ReadFileText(m_font));
   fs::create_hard_link(other, InstalledFont());
 
   ProgramEnd install = Cli({"install"});
   ASSERT_EQ(install.exitStatus, 0) << install.err;
-  EXPECT_EQ(ReadFileText(other), "the bytes of another file");
+  EXPECT_TRUE(ReadFileText(other) == otherBytes);
   EXPECT_TRUE(SameFile(InstalledFont(), m_font));
   EXPECT_EQ(fs::hard_link_count(other), 1u);
   // Nothing else is left in the folder (no temporary file).
@@ -228,6 +236,69 @@ TEST_F(InstallCommandTest, ForeignFilesAreRefusedAndNothingIsCopied) {
     EXPECT_EQ(install.out, "");
     EXPECT_TRUE(fs::is_empty(m_home)) << "something was written";
   }
+}
+
+// What is not a regular file, or is far larger than any font of ours, is
+// refused before FreeType opens it (a FIFO would hold the open for good).
+TEST_F(InstallCommandTest, OnlyRegularFilesOfAFontsSizeAreTaken) {
+  ASSERT_EQ(::mkfifo((m_work + "/fifo.ttf").c_str(), 0600), 0);
+  fs::create_symlink("/dev/null", m_work + "/null.ttf");
+  // Our font at its start, and then a gigabyte of nothing (a sparse file).
+  fs::copy_file(m_font, m_work + "/huge.ttf");
+  fs::resize_file(m_work + "/huge.ttf", std::uintmax_t{1} << 30);
+  struct Case {
+    std::string font;
+    std::string error;
+  };
+  const Case cases[] = {
+      {"fifo.ttf", "pellorin-cli: cannot read fifo.ttf: it is not a regular file\n"},
+      {"null.ttf", "pellorin-cli: cannot read null.ttf: it is not a regular file\n"},
+      {"huge.ttf", "pellorin-cli: huge.ttf is not a font made by pellorin (over 64 MiB)\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.font);
+    ProgramEnd install = Cli({"install", c.font});
+    EXPECT_EQ(install.exitStatus, 1);
+    EXPECT_EQ(install.err, c.error);
+    EXPECT_EQ(install.out, "");
+    EXPECT_TRUE(fs::is_empty(m_home)) << "something was written";
+  }
+}
+
+// A file of the font's name in the fonts folder that install did not write
+// is someone else's: kept, as --remove keeps it, unless --force.
+TEST_F(InstallCommandTest, AForeignFileOfTheSameNameIsReplacedOnlyWithForce) {
+  const std::string fonts = m_home + "/.local/share/fonts";
+  fs::create_directories(fonts);
+  struct Case {
+    const char* what;
+    std::function<void()> plant;
+    std::string reason;
+  };
+  const Case cases[] = {
+      {"someone else's file", [&] { m_scratch.Write("home/.local/share/fonts/zelmio12.ttf", "theirs\n"); },
+       InstalledFont() + " is not a font made by pellorin (a Zelmio-12 bitmap TrueType file)"},
+      {"a link to /dev/null", [&] { fs::create_symlink("/dev/null", InstalledFont()); },
+       "cannot read " + InstalledFont() + ": it is not a regular file"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove(InstalledFont());
+    c.plant();
+    ProgramEnd install = Cli({"install"});
+    EXPECT_EQ(install.exitStatus, 1);
+    EXPECT_EQ(install.err,
+              "pellorin-cli: not replacing " + InstalledFont() + ": " + c.reason + "; --force replaces it\n");
+    EXPECT_EQ(install.out, "");
+    EXPECT_FALSE(fs::exists(DropIn()));
+    fs::remove(DropIn());
+  }
+  // Forced, the file goes where any output of ours goes: in its place.
+  fs::remove(InstalledFont());
+  m_scratch.Write("home/.local/share/fonts/zelmio12.ttf", "theirs\n");
+  ProgramEnd forced = Cli({"install", "--force"});
+  EXPECT_EQ(forced.exitStatus, 0) << forced.err;
+  EXPECT_TRUE(SameFile(InstalledFont(), m_font));
 }
 
 TEST_F(InstallCommandTest, RemoveLeavesFilesThatInstallDidNotWrite) {

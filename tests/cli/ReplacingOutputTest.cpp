@@ -163,7 +163,9 @@ const std::vector<Writer>& Writers() {
       {"install",
        "font.ttf",
        [](const Inputs& inputs, const std::string&) {
-         return std::vector<std::string>{"install", inputs / "font.ttf"};
+         // A file of the font's name that install did not write is left
+         // alone without --force; with it, the target is any output's.
+         return std::vector<std::string>{"install", "--force", inputs / "font.ttf"};
        },
        2,
        [](const std::string& target) { return "cannot create " + AfxDisplayFileName(target); },

@@ -304,6 +304,36 @@ TEST_F(SplitCommandTest, TakesTheAscentFromTheBoundingBoxWithoutFontAscent) {
   }
 }
 
+// A source that cannot seek, as a shell hands one over: what split makes of
+// it is what it makes of the file.
+TEST_F(SplitCommandTest, ReadsPipesAndFifosAsFiles) {
+  ASSERT_EQ(RunCli({"split", m_source, "--dir", "out"}, m_dir.Path().string()).exitStatus, ExitSuccess);
+  struct PipeCase {
+    const char* how;
+    std::string script;  // "$0" is pellorin-cli
+  };
+  const PipeCase cases[] = {
+      {"standard input from a pipe", "cat cropped.bdf | \"$0\" split /dev/stdin --dir piped"},
+      {"process substitution", "\"$0\" split <(gzip -c cropped.bdf) --dir piped"},
+      {"a FIFO", "mkfifo source && { cat cropped.bdf > source & } && \"$0\" split source --dir piped"},
+  };
+  for (const PipeCase& c : cases) {
+    SCOPED_TRACE(c.how);
+    std::filesystem::remove_all(m_dir / "piped");
+    std::filesystem::remove(m_dir / "source");
+    std::filesystem::create_directory(m_dir / "piped");
+    const CliResult result = child_test::RunProgram({"bash", "-c", c.script, cli_test::CliCommand({})[0]},
+                                                    {.folder = m_dir.Path().string()});
+    ASSERT_EQ(result.exitStatus, ExitSuccess) << result.err;
+    EXPECT_EQ(result.err, "");
+    for (const char* file : {"6x12rk.bdf", "k12-1.bdf", "k12-2.bdf"}) {
+      EXPECT_EQ(ReadFileText(m_dir / ("piped/" + std::string(file))),
+                ReadFileText(m_dir / ("out/" + std::string(file))))
+          << file;
+    }
+  }
+}
+
 // Another reader of BDF must see the same cells: the boxes written agree with
 // the rows.
 TEST_F(SplitCommandTest, WritesBdfThatFreeTypeReads) {

@@ -190,7 +190,7 @@ TEST_F(InstallCommandTest, AnExistingFileIsReplacedByRenameNeverWrittenInto) {
   // would change that file too.
   const UnicodeCharacter characters[] = {{0x41, U'A', 0}};
   CTtfBuilder builder;
-  builder.Prepare(UnicodeEdition(characters));
+  builder.Prepare(UnicodeEdition(characters, SjisX0213VerticalForms()));
   const std::string other = m_scratch / "other.ttf";
   ASSERT_TRUE(builder.WriteFile(other));
   const std::string otherBytes = ReadFileText(other);

@@ -2,9 +2,9 @@
 // project's own serialiser, then handed to Google's encoder.
 #include "Woff2Font.h"
 
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <unistd.h>
-#include <woff2/encode.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -15,6 +15,43 @@
 #include "ttf/HeaderTables.h"
 
 namespace {
+
+// Google's encoder, loaded when a web font is written rather than with the
+// program: it brings the C++ runtime and Brotli's encoder, which every
+// other command would load for nothing (a conversion's memory grows by a
+// third). Its two entry points of plain types, found by their C++ names;
+// the other ConvertTTFToWOFF2 takes the defaults that this one passes.
+struct Woff2Encoder {
+  std::size_t (*maxCompressedSize)(const std::uint8_t* data, std::size_t length);
+  bool (*convert)(const std::uint8_t* data, std::size_t length, std::uint8_t* result,
+                  std::size_t* resultLength);
+};
+
+const Woff2Encoder* LoadedEncoder(std::string* why) {
+  static Woff2Encoder encoder{};
+  static std::string failure;
+  static std::once_flag loaded;
+  std::call_once(loaded, [] {
+    void* library = ::dlopen(PELLORIN_WOFF2ENC_LIBRARY, RTLD_NOW | RTLD_LOCAL);
+    if (!library) {
+      failure = std::string("the WOFF2 encoder cannot be loaded: ") + ::dlerror();
+      return;
+    }
+    encoder.maxCompressedSize = reinterpret_cast<decltype(encoder.maxCompressedSize)>(
+        ::dlsym(library, "_ZN5woff222MaxWOFF2CompressedSizeEPKhm"));
+    encoder.convert = reinterpret_cast<decltype(encoder.convert)>(
+        ::dlsym(library, "_ZN5woff217ConvertTTFToWOFF2EPKhmPhPm"));
+    if (!encoder.maxCompressedSize || !encoder.convert) {
+      failure = "the WOFF2 encoder " PELLORIN_WOFF2ENC_LIBRARY " lacks its entry points";
+      encoder = {};
+    }
+  });
+  if (!encoder.convert) {
+    if (why) *why = failure;
+    return nullptr;
+  }
+  return &encoder;
+}
 
 constexpr std::uint32_t TrueTypeVersion = 0x00010000;
 constexpr std::uint32_t CffVersion = 0x4F54544F;  // 'OTTO'
@@ -169,19 +206,19 @@ std::optional<std::vector<std::uint8_t>> MakeWoff2(std::span<const std::uint8_t>
   const std::optional<std::vector<std::uint8_t>> outlineFont = WithoutBitmapStrikes(sfnt);
   if (!outlineFont) return std::nullopt;
 
+  const Woff2Encoder* encoder = LoadedEncoder(encoderMessage);
+  if (!encoder) return std::nullopt;
   // The encoder fills at most what it says it may need, and tells the length.
-  std::size_t length = woff2::MaxWOFF2CompressedSize(outlineFont->data(), outlineFont->size());
+  std::size_t length = encoder->maxCompressedSize(outlineFont->data(), outlineFont->size());
   std::vector<std::uint8_t> woff2(length);
-  // The defaults: Brotli at 11, its highest quality, and glyf and loca
+  // Its defaults: Brotli at 11, its highest quality, and glyf and loca
   // transformed.
-  const woff2::WOFF2Params atHighestQuality;
   bool encoded = false;
   std::string words;
   {
     const std::lock_guard<std::mutex> turn(g_encoderTurn);
     StderrCapture capture;
-    encoded = woff2::ConvertTTFToWOFF2(outlineFont->data(), outlineFont->size(), woff2.data(), &length,
-                                       atHighestQuality);
+    encoded = encoder->convert(outlineFont->data(), outlineFont->size(), woff2.data(), &length);
     words = capture.Finish();
   }
   if (!encoded) {

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "Iconv.h"
+#include "TableFile.h"
 #include "ttf/CmapTable.h"
 #include "ttf/UnicodeCharacter.h"
 
@@ -77,13 +78,6 @@ std::string Rows(std::vector<UnicodeCharacter> characters) {
   return rows;
 }
 
-bool WriteAll(const char* path, const std::string& text) {
-  std::FILE* output = std::fopen(path, "w");
-  if (output == nullptr) return false;
-  const bool written = std::fwrite(text.data(), 1, text.size(), output) == text.size();
-  return std::fclose(output) == 0 && written;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -103,7 +97,7 @@ int main(int argc, char** argv) {
           "// Made by scripts/unicode-readings (sjis-unicode-table) from the SHIFT_JISX0213\n"
           "// converter of glibc ") +
       gnu_get_libc_version() + "; not to be edited by hand.\n" + Rows(characters);
-  if (!WriteAll(argv[1], text)) {
+  if (!WriteTableFile(argv[1], text)) {
     std::fprintf(stderr, "sjis-unicode-table: %s: %s\n", argv[1], std::strerror(errno));
     std::remove(argv[1]);
     return 1;

@@ -32,6 +32,8 @@
 #include <vector>
 
 #include "SjisUnicodeMap.h"
+#include "TableFile.h"
+#include "Utf8.h"
 #include "ttf/VerticalForms.h"
 
 namespace {
@@ -87,26 +89,6 @@ bool ReadOrientations(const char* path, Orientations* orientations) {
       orientations->value[static_cast<char32_t>(codePoint)] = value;
   }
   return !orientations->value.empty();
-}
-
-std::string Utf8(char32_t codePoint) {
-  std::string text;
-  if (codePoint < 0x80) {
-    text += static_cast<char>(codePoint);
-  } else if (codePoint < 0x800) {
-    text += static_cast<char>(0xC0 | codePoint >> 6);
-    text += static_cast<char>(0x80 | (codePoint & 0x3F));
-  } else if (codePoint < 0x10000) {
-    text += static_cast<char>(0xE0 | codePoint >> 12);
-    text += static_cast<char>(0x80 | (codePoint >> 6 & 0x3F));
-    text += static_cast<char>(0x80 | (codePoint & 0x3F));
-  } else {
-    text += static_cast<char>(0xF0 | codePoint >> 18);
-    text += static_cast<char>(0x80 | (codePoint >> 12 & 0x3F));
-    text += static_cast<char>(0x80 | (codePoint >> 6 & 0x3F));
-    text += static_cast<char>(0x80 | (codePoint & 0x3F));
-  }
-  return text;
 }
 
 const char* TransformName(VerticalTransform transform) {
@@ -171,13 +153,6 @@ std::map<std::uint16_t, Row> FormsOf(const Orientations& orientations) {
   return rows;
 }
 
-bool WriteAll(const char* path, const std::string& text) {
-  std::FILE* output = std::fopen(path, "w");
-  if (output == nullptr) return false;
-  const bool written = std::fwrite(text.data(), 1, text.size(), output) == text.size();
-  return std::fclose(output) == 0 && written;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -202,7 +177,7 @@ int main(int argc, char** argv) {
                   row.comment.c_str());
     text += line;
   }
-  if (!WriteAll(argv[2], text)) {
+  if (!WriteTableFile(argv[2], text)) {
     std::fprintf(stderr, "sjis-vertical-table: %s: %s\n", argv[2], std::strerror(errno));
     std::remove(argv[2]);
     return 1;

@@ -60,6 +60,15 @@ class Image:
         self.width, self.height, self.rows = width, height, rows
 
 
+
+def timed(label, action, *arguments):
+    """action(*arguments), with how long it took on stderr: the client checks are slow enough to show."""
+    started = time.monotonic()
+    result = action(*arguments)
+    print(f"  {label}: {time.monotonic() - started:.2f} s", file=sys.stderr)
+    return result
+
+
 def _grey_rows(width, height, channels, raw_rows):
     rows = []
     for raw in raw_rows:

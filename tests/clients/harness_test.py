@@ -28,13 +28,6 @@ MULTIPLES = (12, 24, 36, 48)
 OPTIONS = None
 
 
-def timed(label, action, *arguments):
-    started = time.monotonic()
-    result = action(*arguments)
-    print(f"  {label}: {time.monotonic() - started:.2f} s", file=sys.stderr)
-    return result
-
-
 class Fonts:
     """The fixture fonts of this run, made once."""
     _folder = None
@@ -228,7 +221,7 @@ class InkComparisonTest(unittest.TestCase):
 class OtsTest(unittest.TestCase):
     def test_the_font_and_its_woff2_are_sanitised(self):
         for name in ("squares.ttf", "squares.woff2"):
-            passed, message = timed(f"ots-sanitize {name}", clients.ots_sanitize, Fonts.path(name))
+            passed, message = clients.timed(f"ots-sanitize {name}", clients.ots_sanitize, Fonts.path(name))
             self.assertTrue(passed, message)
 
     def test_a_damaged_font_is_refused_with_otss_reason(self):
@@ -244,7 +237,7 @@ class ChromiumWebFontTest(unittest.TestCase):
         bitmap = pixel_font.line_bitmap(TEXT)
         for px in MULTIPLES:
             with self.subTest(px=px):
-                image = timed(f"chromium web font {px} px", clients.render_web_font, Fonts.path("squares.woff2"),
+                image = clients.timed(f"chromium web font {px} px", clients.render_web_font, Fonts.path("squares.woff2"),
                               TEXT, px, scratch(self))
                 self.assertEqual(clients.grey_pixels(image), 0)
                 comparison = clients.compare_ink(image, bitmap, px // 12, (px, px))
@@ -269,7 +262,7 @@ class ChromiumInstalledFontTest(unittest.TestCase):
         bitmap = pixel_font.line_bitmap(TEXT)
         for px in MULTIPLES:
             with self.subTest(px=px):
-                image = timed(f"chromium installed {px} px", clients.render_installed_font,
+                image = clients.timed(f"chromium installed {px} px", clients.render_installed_font,
                               Fonts.path("squares.ttf"), pixel_font.FAMILY, TEXT, px, scratch(self))
                 self.assertEqual(clients.grey_pixels(image), 0)
                 comparison = clients.compare_ink(image, bitmap, px // 12, (px, px))
@@ -301,12 +294,12 @@ class PangoPdfTest(unittest.TestCase):
         for px in MULTIPLES:
             with self.subTest(px=px):
                 folder = scratch(self)
-                pdf = timed(f"pango-view pdf {px} px", clients.pango_pdf, Fonts.path("squares.ttf"),
+                pdf = clients.timed(f"pango-view pdf {px} px", clients.pango_pdf, Fonts.path("squares.ttf"),
                             pixel_font.FAMILY, TEXT, px, folder)
-                fonts = timed("pdffonts", clients.pdf_fonts, pdf)
+                fonts = clients.timed("pdffonts", clients.pdf_fonts, pdf)
                 self.assertEqual([(font["type"], font["embedded"]) for font in fonts], [("TrueType", True)])
                 # 288 dpi: 4 device pixels a point, and the line one em in.
-                image = timed(f"pdftoppm -r 288 ({px} px)", clients.render_pdf, pdf, 288)
+                image = clients.timed(f"pdftoppm -r 288 ({px} px)", clients.render_pdf, pdf, 288)
                 self.assertEqual(clients.grey_pixels(image), 0)
                 comparison = clients.compare_ink(image, bitmap, px // 3, (4 * px, 4 * px))
                 self.assertTrue(comparison.matches, str(comparison))

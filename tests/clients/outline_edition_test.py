@@ -38,13 +38,6 @@ def font_file(font, name):
     return Path(OPTIONS.fonts) / font / name
 
 
-def timed(label, action, *arguments):
-    started = time.monotonic()
-    result = action(*arguments)
-    print(f"  {label}: {time.monotonic() - started:.2f} s", file=sys.stderr)
-    return result
-
-
 def scratch(test):
     folder = tempfile.TemporaryDirectory(prefix="pellorin-outline-run-")
     test.addCleanup(folder.cleanup)
@@ -143,7 +136,7 @@ class OtsTest(unittest.TestCase):
                            ("pattern", "outline.ttf"), ("pattern", "outline.woff2"),
                            ("empty", "outline.ttf")]:
             with self.subTest(font=font, file=name):
-                passed, message = timed(f"ots-sanitize {font}/{name}", clients.ots_sanitize,
+                passed, message = clients.timed(f"ots-sanitize {font}/{name}", clients.ots_sanitize,
                                         font_file(font, name))
                 self.assertTrue(passed, message)
 
@@ -278,7 +271,7 @@ class ChromiumWebFontTest(unittest.TestCase):
         bitmap = efont_strikes().line(12, TEXT)
         for px in MULTIPLES:
             with self.subTest(px=px):
-                image = timed(f"chromium web font {px} px", clients.render_web_font,
+                image = clients.timed(f"chromium web font {px} px", clients.render_web_font,
                               font_file("efont", "outline.woff2"), TEXT, px, scratch(self))
                 self.assertEqual(clients.grey_pixels(image), 0)
                 comparison = clients.compare_ink(image, bitmap, px // 12, (px, px))
@@ -296,7 +289,7 @@ class ChromiumInstalledFontTest(unittest.TestCase):
         cases = [(px, strikes.line(12, TEXT), px // 12) for px in MULTIPLES] + [(13, strikes.line(13, TEXT), 1)]
         for px, bitmap, k in cases:
             with self.subTest(px=px):
-                image = timed(f"chromium installed {px} px", clients.render_installed_font,
+                image = clients.timed(f"chromium installed {px} px", clients.render_installed_font,
                               font_file("efont", "outline.ttf"), FAMILY, TEXT, px, scratch(self))
                 self.assertEqual(clients.grey_pixels(image), 0)
                 comparison = clients.compare_ink(image, bitmap, k, (px, px))
@@ -309,7 +302,7 @@ class PangoPdfTest(unittest.TestCase):
         for px in MULTIPLES:
             with self.subTest(px=px):
                 folder = scratch(self)
-                pdf = timed(f"pango-view pdf {px} px", clients.pango_pdf, font_file("efont", "outline.ttf"),
+                pdf = clients.timed(f"pango-view pdf {px} px", clients.pango_pdf, font_file("efont", "outline.ttf"),
                             FAMILY, TEXT, px, folder)
                 # Cairo puts the kana and kanji in a CID-keyed subset and ASCII
                 # in a simple one; both carry the glyf outlines. A Type 3
@@ -318,7 +311,7 @@ class PangoPdfTest(unittest.TestCase):
                 self.assertEqual(sorted({(font["type"], font["embedded"]) for font in fonts}),
                                  [("CID TrueType", True), ("TrueType", True)])
                 # 288 dpi: 4 device pixels a point, and the line one em in.
-                image = timed(f"pdftoppm -r 288 ({px} px)", clients.render_pdf, pdf, 288)
+                image = clients.timed(f"pdftoppm -r 288 ({px} px)", clients.render_pdf, pdf, 288)
                 self.assertEqual(clients.grey_pixels(image), 0)
                 comparison = clients.compare_ink(image, bitmap, px // 3, (4 * px, 4 * px))
                 self.assertTrue(comparison.matches, str(comparison))

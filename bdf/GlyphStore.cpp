@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstring>
 #include <memory>
+#include <stdexcept>
 #include <utility>
 
 #if defined(__SSE2__)
@@ -323,9 +324,39 @@ class CBdfLineReader {
 
 }  // namespace
 
-CGlyphStore::CGlyphStore() = default;
+CGlyphStore::CGlyphStore(unsigned rowCount) : m_rowCount(rowCount) {
+  if (rowCount == 0 || rowCount > MaxGlyphRowCount) throw std::invalid_argument("glyph row count");
+}
 
 CGlyphStore::~CGlyphStore() = default;
+
+namespace {
+
+// The place in the block of a single-byte code or of a JIS cell (both bytes
+// from 0x21 to 0x7E); -1 for any other code.
+int BlockPlace(unsigned code) {
+  if (code < 0x100) return static_cast<int>(code);
+  const unsigned row = (code >> 8) - 0x21;
+  const unsigned cell = (code & 0xFF) - 0x21;
+  if (row >= 94 || cell >= 94) return -1;
+  return static_cast<int>(0x100 + row * 94 + cell);
+}
+
+}  // namespace
+
+const std::uint8_t* CGlyphStore::Table::RowsOf(unsigned code) const {
+  const int place = BlockPlace(code);
+  if (place >= 0) return places.get() + static_cast<std::size_t>(place) * glyphBytes;
+  return others.find(static_cast<std::uint16_t>(code))->second.data();
+}
+
+std::uint8_t* CGlyphStore::Table::PlaceOf(std::uint16_t code) {
+  const int place = BlockPlace(code);
+  if (place >= 0) return places.get() + static_cast<std::size_t>(place) * glyphBytes;
+  std::vector<std::uint8_t>& rows = others[code];
+  rows.resize(glyphBytes);
+  return rows.data();
+}
 
 unsigned CGlyphStore::NextPresent(const Table* table, unsigned from) {
   if (!table) return CodeCount;
@@ -349,12 +380,18 @@ unsigned CGlyphStore::PreviousPresent(const Table* table, unsigned before) {
 
 const std::uint8_t* CGlyphStore::Find(std::uint16_t code) const {
   if (!m_table || !(m_table->present[code / WordBits] >> (code % WordBits) & 1)) return nullptr;
-  return m_table->glyphs[code].rows;
+  return m_table->RowsOf(code);
 }
 
 void CGlyphStore::Clear() {
-  if (!m_table) m_table.reset(new Table);  // not value-initialised: see m_table
+  if (!m_table) {
+    m_table = std::make_unique<Table>();
+    m_table->glyphBytes = GlyphBytes();
+    // Not value-initialised: see m_table.
+    m_table->places.reset(new std::uint8_t[std::size_t{PlaceCount} * m_table->glyphBytes]);
+  }
   std::memset(m_table->present, 0, sizeof m_table->present);
+  m_table->others.clear();
   m_count = 0;
 }
 
@@ -364,9 +401,7 @@ inline void CGlyphStore::StoreGlyph(std::uint16_t code, const std::uint8_t* rows
   const std::uint64_t bit = std::uint64_t{1} << (code % WordBits);
   m_count += (word & bit) == 0;
   word |= bit;
-  GlyphBitmap& glyph = m_table->glyphs[code];
-  glyph.code = code;
-  std::memcpy(glyph.rows, rows, GlyphRowBytes);
+  std::memcpy(m_table->PlaceOf(code), rows, m_table->glyphBytes);
 }
 
 bool CGlyphStore::LoadBdf(const std::string& fileName, CFileException* pError, std::string* head) {
@@ -384,7 +419,11 @@ bool CGlyphStore::LoadBdf(const std::string& fileName, CFileException* pError, s
   bool inBitmap = false;
   unsigned rowByteIndex = 0;
   std::uint32_t currentCode = 0;  // set by ENCODING, kept from glyph to glyph
-  std::uint8_t rows[GlyphRowBytes] = {};
+  std::uint8_t rows[MaxGlyphBytes] = {};
+  const unsigned rowBytes = RowBytes();
+  const unsigned glyphBytes = GlyphBytes();
+  // The rows as nearly every 12-dot font writes them are taken in one step.
+  const bool twelveRows = m_rowCount == GlyphRowCount;
   CBdfLineReader reader(file, head);
   static const RecordWord Bitmap = MakeRecordWord("bitmap");
   static const RecordWord Encoding = MakeRecordWord("encoding");
@@ -396,15 +435,15 @@ bool CGlyphStore::LoadBdf(const std::string& fileName, CFileException* pError, s
     if (line.length == 0 || text[0] == '\0') continue;
     if (inBitmap) {
       std::uint32_t value = ParseRow(text, line.length);
-      rows[rowByteIndex] = static_cast<std::uint8_t>(value >> 8);
-      rows[rowByteIndex + 1] = static_cast<std::uint8_t>(value);
-      rowByteIndex += 2;
-      if (rowByteIndex == GlyphRowBytes) {
+      for (unsigned at = rowBytes; at-- > 0; value >>= 8)
+        rows[rowByteIndex + at] = static_cast<std::uint8_t>(value);
+      rowByteIndex += rowBytes;
+      if (rowByteIndex == glyphBytes) {
         StoreGlyph(static_cast<std::uint16_t>(currentCode), rows);
         inBitmap = false;
       }
     } else if (line.length >= 6 && StartsWithWord(text, Bitmap) && (line.length == 6 || text[6] == '\0')) {
-      if (reader.TakeTwelveRows<4>(rows) || reader.TakeTwelveRows<2>(rows)) {
+      if (twelveRows && (reader.TakeTwelveRows<4>(rows) || reader.TakeTwelveRows<2>(rows))) {
         StoreGlyph(static_cast<std::uint16_t>(currentCode), rows);
       } else {
         inBitmap = true;

@@ -1,24 +1,38 @@
 // CGlyphStore: the glyphs of one BDF file, keyed and ordered by their code.
 //
-// Only ENCODING and BITMAP records are read, and every glyph is 12 rows of up
-// to 16 pixels. A row keeps the 16-bit number its hex digits spell, high byte
-// first: a 12-dot row "FFF0" fills both bytes, a 6-dot row "F8" lies in the
-// second byte.
+// Only ENCODING and BITMAP records are read. A store is made for one size of
+// glyph: N rows (12 unless asked for another, up to 32), each row the number
+// its hex digits spell, high byte first, in two bytes for fonts of up to 16
+// dots and in four for larger ones. A 12-dot row "FFF0" fills both bytes, a
+// 6-dot row "F8" lies in the second byte; a 24-dot row "FFFFFF" takes the
+// last three of four.
 #pragma once
 
 #include <cstdint>
 #include <iterator>
+#include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "framework/FileException.h"
 
+// The 12-dot glyphs the converter was made for, and the largest it reads.
 constexpr unsigned GlyphRowCount = 12;
 constexpr unsigned GlyphRowBytes = 2 * GlyphRowCount;
+constexpr unsigned MaxGlyphRowCount = 32;
 
+// The bytes of one row of a glyph of `rowCount` rows (and as many dots).
+constexpr unsigned RowBytesFor(unsigned rowCount) {
+  return rowCount <= 16 ? 2 : 4;
+}
+constexpr unsigned MaxGlyphBytes = RowBytesFor(MaxGlyphRowCount) * MaxGlyphRowCount;
+
+// A glyph as the store hands it out: its code and its rows, which stay where
+// they are until the next LoadBdf.
 struct GlyphBitmap {
   std::uint16_t code;
-  std::uint8_t rows[GlyphRowBytes];
+  const std::uint8_t* rows;
 };
 
 // What LoadBdf hands back of a file's start: headers are a few hundred bytes.
@@ -30,14 +44,21 @@ constexpr std::size_t BdfHeadBytes = 64 * 1024;
 constexpr std::uint64_t MaxBdfInputBytes = std::uint64_t{256} << 20;
 
 class CGlyphStore {
-  // Codes are 16-bit, so the store is a table with a place for every code
-  // and a bit per code that says whether the place holds a glyph. Walking the
-  // store in code order is walking the bits.
+  // Codes are 16-bit, and a bit per code says whether the store holds a
+  // glyph for it: walking the store in code order is walking the bits. The
+  // glyphs of the codes fonts use (single bytes, and the 94 x 94 cells of a
+  // JIS plane) have their places in one block, the rest one each beside it.
   static constexpr unsigned CodeCount = 0x10000;
   static constexpr unsigned WordBits = 64;
+  static constexpr unsigned CellsPerRow = 94;
+  static constexpr unsigned PlaceCount = 0x100 + CellsPerRow * CellsPerRow;
   struct Table {
     std::uint64_t present[CodeCount / WordBits];
-    GlyphBitmap glyphs[CodeCount];
+    unsigned glyphBytes;
+    std::unique_ptr<std::uint8_t[]> places;  // PlaceCount glyphs
+    std::map<std::uint16_t, std::vector<std::uint8_t>> others;
+    const std::uint8_t* RowsOf(unsigned code) const;
+    std::uint8_t* PlaceOf(std::uint16_t code);
   };
 
  public:
@@ -48,13 +69,18 @@ class CGlyphStore {
     using iterator_category = std::bidirectional_iterator_tag;
     using value_type = GlyphBitmap;
     using difference_type = std::ptrdiff_t;
-    using pointer = const GlyphBitmap*;
-    using reference = const GlyphBitmap&;
+    using pointer = void;
+    using reference = GlyphBitmap;
 
     const_iterator() = default;
     const_iterator(const Table* table, unsigned code) : m_table(table), m_code(code) {}
-    reference operator*() const { return m_table->glyphs[m_code]; }
-    pointer operator->() const { return &m_table->glyphs[m_code]; }
+    reference operator*() const { return {static_cast<std::uint16_t>(m_code), m_table->RowsOf(m_code)}; }
+    // The entry is made when asked for, so -> hands out a copy of it.
+    struct Arrow {
+      GlyphBitmap glyph;
+      const GlyphBitmap* operator->() const { return &glyph; }
+    };
+    Arrow operator->() const { return {**this}; }
     const_iterator& operator++() {
       m_code = NextPresent(m_table, m_code + 1);
       return *this;
@@ -80,7 +106,8 @@ class CGlyphStore {
     unsigned m_code = 0;  // CodeCount at the end
   };
 
-  CGlyphStore();
+  // A store of glyphs of `rowCount` rows, from 1 to MaxGlyphRowCount.
+  explicit CGlyphStore(unsigned rowCount = GlyphRowCount);
   virtual ~CGlyphStore();
   CGlyphStore(const CGlyphStore&) = delete;
   CGlyphStore& operator=(const CGlyphStore&) = delete;
@@ -99,6 +126,10 @@ class CGlyphStore {
   const_iterator begin() const { return const_iterator(m_table.get(), NextPresent(m_table.get(), 0)); }
   const_iterator end() const { return const_iterator(m_table.get(), CodeCount); }
   std::size_t size() const { return m_count; }
+  unsigned RowCount() const { return m_rowCount; }
+  // The bytes of one row, and of one glyph's rows.
+  unsigned RowBytes() const { return RowBytesFor(m_rowCount); }
+  unsigned GlyphBytes() const { return RowBytes() * m_rowCount; }
   bool empty() const { return m_count == 0; }
   // The rows of `code`, or nullptr.
   const std::uint8_t* Find(std::uint16_t code) const;
@@ -116,4 +147,5 @@ class CGlyphStore {
   // file uses are never touched.
   std::unique_ptr<Table> m_table;
   std::size_t m_count = 0;
+  unsigned m_rowCount;
 };

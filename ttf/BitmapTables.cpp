@@ -5,8 +5,11 @@
 // Glyph 0 lies in no strike. Every glyph id and count below comes from the
 // glyph numbering of the cmap step; the strikes differ only in the values of
 // their rows.
+#include <algorithm>
+#include <array>
 #include <cfloat>
 #include <cstddef>
+#include <iterator>
 
 #include "TtfBuilder.h"
 
@@ -35,32 +38,58 @@ struct StrikeRow {
   BigGlyphMetrics doubleByte;
 };
 
-// clang-format off
-constexpr StrikeRow Strikes[StrikeCount] = {
-    // The images' own size.
-    {.ppem = ImagePpem,
-     .hori = {.ascender = 10, .descender = -2, .widthMax = 12, .caretSlopeNumerator = 1,
-              .maxBeforeBL = 10, .minAfterBL = -2},
-     .vert = {.ascender = 10, .descender = -2, .widthMax = 12, .caretSlopeDenominator = 1,
-              .maxBeforeBL = -12},
-     .singleByte = {.height = ImageHeight, .width = SingleByteImageWidth, .horiBearingY = 10, .horiAdvance = 6,
-                    .vertBearingX = -3, .vertAdvance = 12},
-     .doubleByte = {.height = ImageHeight, .width = DoubleByteImageWidth, .horiBearingY = 10, .horiAdvance = 12,
-                    .vertBearingX = -6, .vertAdvance = 12}},
-    // The same 12-pixel images in a cell one pixel wider and deeper, shifted
-    // one pixel right; widthMax and the vertical maxBeforeBL stay those of
-    // the images (12, -12).
-    {.ppem = 13,
-     .hori = {.ascender = 10, .descender = -3, .widthMax = 12, .caretSlopeNumerator = 1,
-              .minOriginSB = 1, .maxBeforeBL = 10, .minAfterBL = -3},
-     .vert = {.ascender = 10, .descender = -3, .widthMax = 12, .caretSlopeDenominator = 1,
-              .maxBeforeBL = -12},
-     .singleByte = {.height = ImageHeight, .width = SingleByteImageWidth, .horiBearingX = 1, .horiBearingY = 10,
-                    .horiAdvance = 7, .vertBearingX = -3, .vertAdvance = 13},
-     .doubleByte = {.height = ImageHeight, .width = DoubleByteImageWidth, .horiBearingX = 1, .horiBearingY = 10,
-                    .horiAdvance = 13, .vertBearingX = -6, .vertAdvance = 13}},
-};
-// clang-format on
+// The two strikes of a size, by one rule: the first shows the images with
+// the font's ascent above the baseline; the second the same images in a
+// cell one pixel wider and deeper, shifted one pixel right, its widthMax and
+// vertical maxBeforeBL still those of the images. A half-width image stands
+// centred, by whole pixels, on the vertical line's axis.
+constexpr std::array<StrikeRow, StrikeCount> StrikesFor(const FontSize& size) {
+  const auto byte = [](unsigned value) { return static_cast<std::uint8_t>(value); };
+  const auto signedByte = [](int value) { return static_cast<std::int8_t>(value); };
+  const int ascent = static_cast<int>(size.Ascent());
+  const int descent = static_cast<int>(size.Descent());
+  const int pixels = static_cast<int>(size.Pixels());
+  const unsigned half = size.HalfWidth();
+  const BigGlyphMetrics singleByte = {.height = byte(pixels),
+                                      .width = byte(half),
+                                      .horiBearingY = signedByte(ascent),
+                                      .horiAdvance = byte(half),
+                                      .vertBearingX = signedByte(-static_cast<int>(half / 2)),
+                                      .vertAdvance = byte(pixels)};
+  const BigGlyphMetrics doubleByte = {.height = byte(pixels),
+                                      .width = byte(pixels),
+                                      .horiBearingY = signedByte(ascent),
+                                      .horiAdvance = byte(pixels),
+                                      .vertBearingX = signedByte(-pixels / 2),
+                                      .vertAdvance = byte(pixels)};
+  StrikeRow own = {
+      .ppem = byte(pixels),
+      .hori = {.ascender = signedByte(ascent),
+               .descender = signedByte(-descent),
+               .widthMax = byte(pixels),
+               .caretSlopeNumerator = 1,
+               .maxBeforeBL = signedByte(ascent),
+               .minAfterBL = signedByte(-descent)},
+      .vert = {.ascender = signedByte(ascent),
+               .descender = signedByte(-descent),
+               .widthMax = byte(pixels),
+               .caretSlopeDenominator = 1,
+               .maxBeforeBL = signedByte(-pixels)},
+      .singleByte = singleByte,
+      .doubleByte = doubleByte,
+  };
+  StrikeRow wider = own;
+  wider.ppem = byte(size.WiderPpem());
+  wider.hori.descender = wider.hori.minAfterBL = signedByte(-descent - 1);
+  wider.hori.minOriginSB = 1;
+  wider.vert.descender = signedByte(-descent - 1);
+  for (BigGlyphMetrics* metrics : {&wider.singleByte, &wider.doubleByte}) {
+    metrics->horiBearingX = 1;
+    metrics->horiAdvance = byte(metrics->horiAdvance + 1u);
+    metrics->vertAdvance = byte(metrics->vertAdvance + 1u);
+  }
+  return {own, wider};
+}
 
 // The scaled sizes are drawn from the first strike.
 constexpr unsigned ScaledSizesSource = 0;
@@ -70,17 +99,18 @@ constexpr std::uint32_t ImageSizeOf(const BigGlyphMetrics& metrics) {
 }
 
 // Every strike points at the same images, so their sizes must agree.
-constexpr bool StrikesShareTheirImages() {
-  for (const StrikeRow& strike : Strikes) {
-    if (strike.singleByte.width != Strikes[0].singleByte.width ||
-        strike.singleByte.height != Strikes[0].singleByte.height ||
-        strike.doubleByte.width != Strikes[0].doubleByte.width ||
-        strike.doubleByte.height != Strikes[0].doubleByte.height)
+constexpr bool StrikesShareTheirImages(const FontSize& size) {
+  const auto strikes = StrikesFor(size);
+  for (const StrikeRow& strike : strikes) {
+    if (strike.singleByte.width != strikes[0].singleByte.width ||
+        strike.singleByte.height != strikes[0].singleByte.height ||
+        strike.doubleByte.width != strikes[0].doubleByte.width ||
+        strike.doubleByte.height != strikes[0].doubleByte.height)
       return false;
   }
   return true;
 }
-static_assert(StrikesShareTheirImages());
+static_assert(StrikesShareTheirImages(TwelveDots) && StrikesShareTheirImages(MakeFontSize(32)));
 
 void SetIndexSubTable(IndexSubTableFormat2& subTable, std::uint32_t blockOffset,
                       const BigGlyphMetrics& metrics) {
@@ -113,7 +143,23 @@ void SetStrikeIndexBlock(StrikeIndexBlock& block, const StrikeRow& strike, const
 
 }  // namespace
 
+unsigned ScaledSizesFor(const FontSize& size, std::uint8_t (&sizes)[ScaledSizeCount]) {
+  if (size == TwelveDots) {
+    std::copy(std::begin(ScaledSizes), std::end(ScaledSizes), sizes);
+    return ScaledSizeCount;
+  }
+  unsigned count = 0;
+  for (const std::uint8_t twelveDotSize : ScaledSizes) {
+    const unsigned scaled = (twelveDotSize * size.Pixels() + 6) / 12;
+    if (scaled == size.Pixels() || scaled == size.WiderPpem() || scaled > 255) continue;
+    if (count > 0 && sizes[count - 1] == scaled) continue;
+    sizes[count++] = static_cast<std::uint8_t>(scaled);
+  }
+  return count;
+}
+
 ImageBlocks CTtfBuilder::PrepareEblc(const GlyphNumbering& numbering) {
+  const auto Strikes = StrikesFor(m_edition.size);
   ImageBlocks blocks;
   blocks.singleByteImageSize = ImageSizeOf(Strikes[0].singleByte);
   blocks.doubleByteImageSize = ImageSizeOf(Strikes[0].doubleByte);
@@ -152,17 +198,19 @@ void CTtfBuilder::PrepareEbsc() {
   EbscHeader& header = m_ebsc.header;
   header.majorVersion = 2;
   header.minorVersion = 0;
-  header.numSizes = ScaledSizeCount;
+  std::uint8_t sizes[ScaledSizeCount];
+  const unsigned sizeCount = ScaledSizesFor(m_edition.size, sizes);
+  header.numSizes = sizeCount;
 
-  const BitmapSizeTable& strike12 = m_eblc.bitmapSizeTables[ScaledSizesSource];
+  const BitmapSizeTable& source = m_eblc.bitmapSizeTables[ScaledSizesSource];
   // The double closest to -1/12: IEEE division rounds correctly.
-  const double minusOneOverStrikePpem = -1.0 / strike12.ppemY;
+  const double minusOneOverStrikePpem = -1.0 / source.ppemY;
 
-  for (std::uint32_t i = 0; i < ScaledSizeCount; ++i) {
-    const int s = ScaledSizes[i];
+  for (std::uint32_t i = 0; i < sizeCount; ++i) {
+    const int s = sizes[i];
     // The strike's ascender scaled to s ppem and rounded half up, in these
     // very steps: fonts already installed carry their results.
-    const double product = (strike12.hori.ascender * s) * minusOneOverStrikePpem;
+    const double product = (source.hori.ascender * s) * minusOneOverStrikePpem;
     const int A = static_cast<int>(0.5 - product);  // truncates toward zero
 
     BitmapScale& scale = m_ebsc.bitmapScales[i];
@@ -188,8 +236,8 @@ void CTtfBuilder::PrepareEbsc() {
     scale.vert.minAfterBL = 0;
     scale.ppemX = static_cast<std::uint8_t>(s);
     scale.ppemY = static_cast<std::uint8_t>(s);
-    scale.substitutePpemX = strike12.ppemX;
-    scale.substitutePpemY = strike12.ppemY;
+    scale.substitutePpemX = source.ppemX;
+    scale.substitutePpemY = source.ppemY;
   }
 }
 

@@ -1,18 +1,20 @@
-// EBLC, EBSC and EBDT: the two bitmap strikes (12 and 13 ppem) sharing one set
-// of images, and the scaled sizes drawn from the 12-ppem strike.
+// EBLC, EBSC and EBDT: the two bitmap strikes (N and N + 1 ppem, 12 and 13
+// for the 12-dot font) sharing one set of images, and the sizes offered by
+// scaling the first.
 #pragma once
 
 #include <cstdint>
 
+#include "FontSize.h"
 #include "OpenType.h"
 
-// The images every strike shares: ImageHeight rows each, SingleByteImageWidth
+// The images of the 12-dot font: ImageHeight rows each, SingleByteImageWidth
 // or DoubleByteImageWidth pixels wide, drawn for ImagePpem, the size of the
-// first strike.
-constexpr std::uint8_t ImagePpem = 12;
-constexpr std::uint8_t ImageHeight = 12;
-constexpr std::uint8_t SingleByteImageWidth = 6;
-constexpr std::uint8_t DoubleByteImageWidth = 12;
+// first strike. A font of another size has its own (FontSize.h).
+constexpr std::uint8_t ImagePpem = TwelveDots.pixels;
+constexpr std::uint8_t ImageHeight = TwelveDots.pixels;
+constexpr std::uint8_t SingleByteImageWidth = TwelveDots.HalfWidth();
+constexpr std::uint8_t DoubleByteImageWidth = TwelveDots.FullWidth();
 
 // Byte fields that start at 0, so a strike or a scale names only the values
 // it sets.
@@ -94,7 +96,7 @@ struct StrikeIndexBlock {
 };
 static_assert(sizeof(StrikeIndexBlock) == 56);
 
-// 12 ppem, the images' own size, and 13 ppem.
+// N ppem, the images' own size, and N + 1 ppem.
 constexpr unsigned StrikeCount = 2;
 
 struct EblcTable {
@@ -134,10 +136,18 @@ struct BitmapScale {
 };
 static_assert(sizeof(BitmapScale) == 28);
 
-// The sizes offered by scaling the 12-ppem strike.
+// The sizes the 12-dot font offers by scaling its 12-ppem strike.
 constexpr std::uint32_t ScaledSizeCount = 17;
 extern const std::uint8_t ScaledSizes[ScaledSizeCount];
 
+// The sizes a font of `size` offers by scaling its first strike: for 12
+// pixels the list above; for another size each of them scaled by N/12 and
+// rounded, once, leaving out the strikes' own sizes and those beyond a byte.
+// Ascending; returns how many it wrote, at most ScaledSizeCount.
+unsigned ScaledSizesFor(const FontSize& size, std::uint8_t (&sizes)[ScaledSizeCount]);
+
+// Room for the most scales a font has; header.numSizes says how many of
+// them the file holds.
 struct EbscTable {
   EbscHeader header;
   BitmapScale bitmapScales[ScaledSizeCount];

@@ -44,21 +44,21 @@ bool FontEdition::HasOutlines() const {
   return Lists(MakeTag("glyf"));
 }
 
-FontEdition DefaultEdition() {
-  return {DefaultTables, BitmapEm, std::nullopt, {}};
+FontEdition DefaultEdition(const FontSize& size) {
+  return {DefaultTables, BitmapEmFor(size), std::nullopt, {}, size};
 }
 
 FontEdition UnicodeEdition(std::span<const UnicodeCharacter> characters,
-                           std::span<const VerticalForm> verticalForms) {
-  return {UnicodeTables, BitmapEm, characters, verticalForms};
+                           std::span<const VerticalForm> verticalForms, const FontSize& size) {
+  return {UnicodeTables, BitmapEmFor(size), characters, verticalForms, size};
 }
 
 FontEdition OutlineEdition(std::span<const UnicodeCharacter> characters,
-                           std::span<const VerticalForm> verticalForms) {
-  return {OutlineTables, OutlineEm, characters, verticalForms};
+                           std::span<const VerticalForm> verticalForms, const FontSize& size) {
+  return {OutlineTables, PixelEm(OutlineUnitsPerPixel, size), characters, verticalForms, size};
 }
 
 FontEdition WebEdition(std::span<const UnicodeCharacter> characters,
-                       std::span<const VerticalForm> verticalForms) {
-  return {WebTables, OutlineEm, characters, verticalForms};
+                       std::span<const VerticalForm> verticalForms, const FontSize& size) {
+  return {WebTables, PixelEm(OutlineUnitsPerPixel, size), characters, verticalForms, size};
 }

@@ -12,6 +12,7 @@
 #include <span>
 
 #include "FontMetrics.h"
+#include "FontSize.h"
 #include "OpenType.h"
 #include "UnicodeCharacter.h"
 #include "VerticalForms.h"
@@ -31,6 +32,9 @@ struct FontEdition {
   // after the codes' in this order, reached through GSUB: empty unless the
   // edition lists GSUB. Read, not copied, like the characters.
   std::span<const VerticalForm> verticalForms;
+  // The pixels of the images and their baseline (FontSize.h); the em above
+  // is made for it.
+  FontSize size = TwelveDots;
 
   bool MapsUnicode() const { return unicodeCharacters.has_value(); }
   bool HasOutlines() const;
@@ -38,19 +42,19 @@ struct FontEdition {
 };
 
 // The font the converter has always written: Shift_JIS maps only.
-FontEdition DefaultEdition();
+FontEdition DefaultEdition(const FontSize& size = TwelveDots);
 // The same font with Unicode character maps, names and ranges for those of
 // the characters whose code received a glyph, a GSUB table for the
 // two-code-point ones, and the vertical forms after the default font's
 // glyphs. The default font's glyphs keep their ids and images.
 FontEdition UnicodeEdition(std::span<const UnicodeCharacter> characters,
-                           std::span<const VerticalForm> verticalForms);
+                           std::span<const VerticalForm> verticalForms, const FontSize& size = TwelveDots);
 // The Unicode edition with a glyf outline for every glyph, traced from its
-// 12-pixel image on OutlineEm, beside the same strikes: for renderers that
+// image on the pixel em (PixelEm at OutlineUnitsPerPixel), beside the same strikes: for renderers that
 // need outlines, at every size, and for the web.
 FontEdition OutlineEdition(std::span<const UnicodeCharacter> characters,
-                           std::span<const VerticalForm> verticalForms);
+                           std::span<const VerticalForm> verticalForms, const FontSize& size = TwelveDots);
 // The outline edition without its strikes, for a web font: browsers drop
 // them, and draw from the outlines alone.
 FontEdition WebEdition(std::span<const UnicodeCharacter> characters,
-                       std::span<const VerticalForm> verticalForms);
+                       std::span<const VerticalForm> verticalForms, const FontSize& size = TwelveDots);

@@ -6,7 +6,10 @@
 // from it, so that an edition on another em changes no step.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
+
+#include "FontSize.h"
 
 // head's box around every glyph, in font units.
 struct GlyphBox {
@@ -14,6 +17,7 @@ struct GlyphBox {
   std::int16_t yMin;
   std::int16_t xMax;
   std::int16_t yMax;
+  friend constexpr bool operator==(const GlyphBox&, const GlyphBox&) = default;
 };
 
 struct EmMetrics {
@@ -33,6 +37,7 @@ struct EmMetrics {
   std::int16_t strikeoutPosition;
   std::int16_t underlinePosition;
   std::int16_t underlineThickness;
+  friend constexpr bool operator==(const EmMetrics&, const EmMetrics&) = default;
 };
 
 // The bitmap editions' em: a 12-pixel font on 256 units. The ascender and
@@ -58,29 +63,55 @@ constexpr EmMetrics BitmapEm = {
 static_assert(BitmapEm.ascender + BitmapEm.descender == BitmapEm.unitsPerEm);
 static_assert(BitmapEm.halfWidthAdvance * 2 == BitmapEm.fullWidthAdvance);
 
-// The outline edition's em: whole pixels of the 12-pixel cell, each
-// unitsPerPixel units square, so that at every multiple of 12 ppem a pixel
-// of the outlines covers whole device pixels. The cell's ascent and descent
-// are the strikes' (10 and 2 pixels); the bitmap em's other lengths, scaled
-// to 12 pixels, become the nearest whole pixel (the subscript offset 92/256
-// of 12 is 4.3, the strikeout 0.6 and 3.1, the underline -0.8 and 0.9). The
-// box is the cell's until the outlines give their own.
-constexpr EmMetrics PixelEm(std::int16_t unitsPerPixel) {
+// The bitmap em of another size: 256 units still, with the ascender in the
+// same proportion to the font's ascent as at 12 pixels (220 units for 10 of
+// 12 rows: 264 x ascent / pixels, rounded, at most the em), the descender
+// the rest of the em, and the box's bottom one unit short of it, as at 12.
+// Every other length is a share of the em, and stays.
+constexpr EmMetrics BitmapEmFor(const FontSize& size) {
+  EmMetrics em = BitmapEm;
+  const int ascender =
+      std::min<int>(em.unitsPerEm, (264 * size.Ascent() + size.Pixels() / 2) / size.Pixels());
+  em.ascender = static_cast<std::int16_t>(ascender);
+  em.descender = static_cast<std::int16_t>(em.unitsPerEm - ascender);
+  em.glyphBox.yMin = static_cast<std::int16_t>(em.descender > 0 ? 1 - em.descender : 0);
+  em.glyphBox.yMax = static_cast<std::int16_t>(ascender);
+  return em;
+}
+static_assert(BitmapEmFor(TwelveDots) == BitmapEm);
+
+// The outline edition's em: whole pixels of the font's cell, each
+// unitsPerPixel units square, so that at every multiple of the pixel size
+// a pixel of the outlines covers whole device pixels. The cell's ascent and
+// descent are the strikes'; the bitmap em's other lengths, scaled to the
+// pixel size, become the nearest whole pixel, one at least for a line (at
+// 12 pixels the subscript offset 92/256 of 12 is 4.3, the strikeout 0.6 and
+// 3.1, the underline -0.8 and 0.9). The box is the cell's until the
+// outlines give their own.
+constexpr EmMetrics PixelEm(std::int16_t unitsPerPixel, const FontSize& size = TwelveDots) {
   const auto pixels = [unitsPerPixel](int count) { return static_cast<std::int16_t>(count * unitsPerPixel); };
+  // A length of the bitmap em in whole pixels of this size.
+  const auto share = [&size](int bitmapUnits) {
+    return (bitmapUnits * static_cast<int>(size.Pixels()) + BitmapEm.unitsPerEm / 2) / BitmapEm.unitsPerEm;
+  };
+  const auto line = [&share](int bitmapUnits) { return std::max(1, share(bitmapUnits)); };
+  const int n = static_cast<int>(size.Pixels());
+  const int ascent = static_cast<int>(size.Ascent());
+  const int descent = static_cast<int>(size.Descent());
   return {
-      .unitsPerEm = static_cast<std::uint16_t>(pixels(12)),
-      .ascender = pixels(10),
-      .descender = pixels(2),
-      .fullWidthAdvance = static_cast<std::uint16_t>(pixels(12)),
-      .halfWidthAdvance = static_cast<std::uint16_t>(pixels(6)),
-      .verticalAdvance = static_cast<std::uint16_t>(pixels(12)),
-      .glyphBox = {.xMin = 0, .yMin = pixels(-2), .xMax = pixels(12), .yMax = pixels(10)},
-      .scriptSize = pixels(6),
-      .subscriptYOffset = pixels(4),
-      .strikeoutSize = pixels(1),
-      .strikeoutPosition = pixels(3),
-      .underlinePosition = pixels(-1),
-      .underlineThickness = pixels(1),
+      .unitsPerEm = static_cast<std::uint16_t>(pixels(n)),
+      .ascender = pixels(ascent),
+      .descender = pixels(descent),
+      .fullWidthAdvance = static_cast<std::uint16_t>(pixels(n)),
+      .halfWidthAdvance = static_cast<std::uint16_t>(pixels(n / 2)),
+      .verticalAdvance = static_cast<std::uint16_t>(pixels(n)),
+      .glyphBox = {.xMin = 0, .yMin = pixels(-descent), .xMax = pixels(n), .yMax = pixels(ascent)},
+      .scriptSize = pixels(n / 2),
+      .subscriptYOffset = pixels(share(BitmapEm.subscriptYOffset)),
+      .strikeoutSize = pixels(line(BitmapEm.strikeoutSize)),
+      .strikeoutPosition = pixels(share(BitmapEm.strikeoutPosition)),
+      .underlinePosition = pixels(-line(-BitmapEm.underlinePosition)),
+      .underlineThickness = pixels(line(BitmapEm.underlineThickness)),
   };
 }
 

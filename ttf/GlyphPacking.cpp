@@ -7,7 +7,9 @@
 //
 // Rows come as the glyph store holds them: a row per image row, each a
 // 16-bit value, high byte first. A 12-dot row fills the top 12 bits; a 6-dot
-// row lies in bits 7 to 2 of its second byte.
+// row lies in bits 7 to 2 of its second byte. A font of another size has
+// rows of ImageRowBytes(N) bytes, and a row of w pixels starts at the top bit
+// of its last ceil(w / 8) bytes, as its hex digits in the BDF file did.
 #include <cassert>
 
 #include "TtfBuilder.h"
@@ -69,6 +71,54 @@ void PackCellRows(const CellRows& image, std::uint8_t* slot) {
   PackDoubleByteImage(rows, slot);
 }
 
+// A row of the store, as the number its bytes spell.
+std::uint32_t RowValue(const std::uint8_t* row, unsigned rowBytes) {
+  std::uint32_t value = 0;
+  for (unsigned at = 0; at < rowBytes; ++at) value = value << 8 | row[at];
+  return value;
+}
+
+// Any size's rows, `width` pixels each, into a format 5 image: the pixels
+// one after another, the last byte filled with 0 bits.
+void PackImage(const std::uint8_t* rows, unsigned rowCount, unsigned width, std::uint8_t* slot) {
+  const unsigned rowBytes = ImageRowBytes(rowCount);
+  const unsigned spare = 8 * ((width + 7) / 8) - width;  // bits right of the pixels
+  const std::uint64_t pixelMask = (std::uint64_t{1} << width) - 1;
+  std::uint64_t pending = 0;
+  unsigned pendingBits = 0;
+  for (unsigned r = 0; r < rowCount; ++r) {
+    pending = pending << width | ((RowValue(rows + r * rowBytes, rowBytes) >> spare) & pixelMask);
+    pendingBits += width;
+    while (pendingBits >= 8) {
+      pendingBits -= 8;
+      *slot++ = static_cast<std::uint8_t>(pending >> pendingBits);
+    }
+  }
+  if (pendingBits > 0) *slot = static_cast<std::uint8_t>(pending << (8 - pendingBits));
+}
+
+// A full-width image of any size as a cell, and back.
+CellImage CellImageOf(const std::uint8_t* rows, unsigned side) {
+  const unsigned rowBytes = ImageRowBytes(side);
+  const unsigned spare = 8 * ((side + 7) / 8) - side;
+  CellImage image{.side = side};
+  for (unsigned r = 0; r < side; ++r)
+    image.rows[r] = (RowValue(rows + r * rowBytes, rowBytes) >> spare) << (32 - side);
+  return image;
+}
+
+void PackCellImage(const CellImage& image, std::uint8_t* slot) {
+  std::uint8_t rows[MaxImageBytes];
+  const unsigned rowBytes = ImageRowBytes(image.side);
+  const unsigned spare = 8 * ((image.side + 7) / 8) - image.side;
+  for (unsigned r = 0; r < image.side; ++r) {
+    std::uint32_t value = (image.rows[r] >> (32 - image.side)) << spare;
+    for (unsigned at = rowBytes; at-- > 0; value >>= 8)
+      rows[r * rowBytes + at] = static_cast<std::uint8_t>(value);
+  }
+  PackImage(rows, image.side, image.side, slot);
+}
+
 }  // namespace
 
 bool CTtfBuilder::AddGlyph(std::uint16_t code, const std::uint8_t* rows) {
@@ -94,7 +144,11 @@ bool CTtfBuilder::AddGlyph(std::uint16_t code, const std::uint8_t* rows) {
   assert(slotPosition + slotSize <= m_imageArray.size());
 
   std::uint8_t* slot = m_imageArray.data() + slotPosition;
-  if (singleByte) {
+  const FontSize& size = m_edition.size;
+  const bool twelveDots = size == TwelveDots;
+  if (!twelveDots) {
+    PackImage(rows, size.Pixels(), singleByte ? size.HalfWidth() : size.FullWidth(), slot);
+  } else if (singleByte) {
     PackSingleByteImage(rows, slot);
   } else {
     PackDoubleByteImage(rows, slot);
@@ -110,7 +164,12 @@ bool CTtfBuilder::AddGlyph(std::uint16_t code, const std::uint8_t* rows) {
         m_imageBlocks.doubleByteOffset +
         m_imageBlocks.doubleByteImageSize * (verticalGlyph - m_numbering.firstDoubleByteGlyphId);
     assert(verticalPosition + m_imageBlocks.doubleByteImageSize <= m_imageArray.size());
-    PackCellRows(VerticalFormImage(CellRowsOf(rows), transform), m_imageArray.data() + verticalPosition);
+    std::uint8_t* verticalSlot = m_imageArray.data() + verticalPosition;
+    if (twelveDots) {
+      PackCellRows(VerticalFormImage(CellRowsOf(rows), transform), verticalSlot);
+    } else {
+      PackCellImage(VerticalFormImage(CellImageOf(rows, size.Pixels()), transform), verticalSlot);
+    }
     m_glyphPlaced[verticalGlyph] = true;
   }
   return true;

@@ -19,7 +19,7 @@ void CTtfBuilder::PrepareHead(const EmMetrics& em) {
   m_head.xMax = em.glyphBox.xMax;
   m_head.yMax = em.glyphBox.yMax;
   m_head.macStyle = 0;
-  m_head.lowestRecPPEM = ImagePpem;  // the strike of the images' own size
+  m_head.lowestRecPPEM = m_edition.size.pixels;  // the strike of the images' own size
   m_head.fontDirectionHint = 1;
   m_head.indexToLocFormat = 1;
   m_head.glyphDataFormat = 0;

@@ -5,6 +5,7 @@
 // and Japanese, since many programs read only those.
 #include <cstring>
 #include <span>
+#include <string>
 
 #include "TtfBuilder.h"
 
@@ -18,7 +19,7 @@ constexpr unsigned ConversionBufferUnits = 512;
 // Text to UTF-16 units, the NUL included in the text and in the count. The
 // texts are ASCII, where every OEM code page gives each byte the unit of the
 // same value; widening each byte is that conversion, on every system.
-unsigned ConvertToUtf16(const char* text, char16_t (&units)[ConversionBufferUnits]) {
+unsigned ConvertToUtf16(const std::string& text, char16_t (&units)[ConversionBufferUnits]) {
   unsigned count = 0;
   while (count < ConversionBufferUnits - 1 && text[count] != '\0') {
     units[count] = static_cast<unsigned char>(text[count]);
@@ -56,6 +57,25 @@ constexpr bool NameTextsFitTheirConversion() {
   return true;
 }
 static_assert(NameTextsFitTheirConversion());
+
+// The number the texts carry for the 12-dot font.
+constexpr const char TwelveText[] = "12";
+
+}  // namespace
+
+std::array<std::string, FontNameStringCount> FontNameTexts(const FontSize& size) {
+  std::array<std::string, FontNameStringCount> texts;
+  const std::string number = SizeText(size);
+  for (std::uint32_t nameID = 0; nameID < FontNameStringCount; ++nameID) {
+    std::string& text = texts[nameID];
+    text = FontNameStrings[nameID];
+    for (std::size_t at = 0; (at = text.find(TwelveText, at)) != std::string::npos; at += number.size())
+      text.replace(at, sizeof TwelveText - 1, number);
+  }
+  return texts;
+}
+
+namespace {
 
 // How a group of records stores its texts.
 enum NameTextForm { MacintoshBytes, Utf16Be, NameTextFormCount };
@@ -110,17 +130,17 @@ struct StoredText {
 void CTtfBuilder::PrepareName(const FontEdition& edition) {
   // Every text once in each form: the Macintosh bytes, then UTF-16BE.
   m_nameStorage.clear();
+  const std::array<std::string, FontNameStringCount> texts = FontNameTexts(edition.size);
   StoredText stored[NameTextFormCount][FontNameStringCount];
   for (std::uint32_t nameID = 0; nameID < FontNameStringCount; ++nameID) {
-    const char* text = FontNameStrings[nameID];
-    const std::size_t byteCount = std::strlen(text);
+    const std::string& text = texts[nameID];
     stored[MacintoshBytes][nameID] = {static_cast<std::uint16_t>(m_nameStorage.size()),
-                                      static_cast<std::uint16_t>(byteCount)};
-    m_nameStorage.insert(m_nameStorage.end(), text, text + byteCount);
+                                      static_cast<std::uint16_t>(text.size())};
+    m_nameStorage.insert(m_nameStorage.end(), text.begin(), text.end());
   }
   for (std::uint32_t nameID = 0; nameID < FontNameStringCount; ++nameID) {
     char16_t units[ConversionBufferUnits];
-    const unsigned unitCount = ConvertToUtf16(FontNameStrings[nameID], units) - 1;  // without the NUL
+    const unsigned unitCount = ConvertToUtf16(texts[nameID], units) - 1;  // without the NUL
     stored[Utf16Be][nameID] = {static_cast<std::uint16_t>(m_nameStorage.size()),
                                static_cast<std::uint16_t>(2 * unitCount)};
     for (unsigned unit = 0; unit < unitCount; ++unit) AppendBe16(m_nameStorage, units[unit]);

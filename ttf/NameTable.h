@@ -1,13 +1,20 @@
 // name: the eight texts of the font, for the Macintosh and Windows platforms.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <string>
 
+#include "FontSize.h"
 #include "OpenType.h"
 
 constexpr std::uint32_t FontNameStringCount = 8;
-// Indexed by name ID; IDs 1, 4 and 6 are one text.
+// The 12-dot font's texts, indexed by name ID; IDs 1, 4 and 6 are one text.
 extern const char* const FontNameStrings[FontNameStringCount];
+
+// The texts of a font of `size`: the 12-dot font's with the size's number
+// where they say 12 ("Zelmio-16", "Zelmio(16dot) for ShiftJIS X0213").
+std::array<std::string, FontNameStringCount> FontNameTexts(const FontSize& size);
 
 // The string storage follows the header and its `count` records.
 struct NameHeader {

@@ -16,9 +16,6 @@
 
 namespace {
 
-// The rows of the cell under the baseline: the strikes' descent.
-constexpr unsigned RowsBelowBaseline = 2;
-
 // maxp 1.0 of glyphs without instructions or components: only the outlines'
 // maxima, and the one zone every glyph has.
 void SetOutlineMaxima(MaxpTable& maxp, const GlyfAndLoca& glyf) {
@@ -42,7 +39,8 @@ void SetOutlineMaxima(MaxpTable& maxp, const GlyfAndLoca& glyf) {
 void CTtfBuilder::LayOutOutlines(PlacedGlyphTables& placed) const {
   auto& outlined = placed.outlined.emplace();
   const EmMetrics& em = m_edition.em;
-  const OutlineScale scale{static_cast<unsigned>(em.unitsPerEm / ImagePpem), RowsBelowBaseline};
+  const FontSize& size = m_edition.size;
+  const OutlineScale scale{static_cast<unsigned>(em.unitsPerEm / size.Pixels()), size.Descent()};
 
   // One outline serves every glyph: it has room for the largest.
   auto outline = std::make_unique<GlyphOutline>();
@@ -61,7 +59,7 @@ void CTtfBuilder::LayOutOutlines(PlacedGlyphTables& placed) const {
                       (singleByte ? m_numbering.firstSingleByteGlyphId : m_numbering.firstDoubleByteGlyphId));
       const GlyphPixels pixels =
           ReadFormat5Image(m_imageArray.data() + slotPosition,
-                           singleByte ? SingleByteImageWidth : DoubleByteImageWidth, ImageHeight);
+                           singleByte ? size.HalfWidth() : size.FullWidth(), size.Pixels());
       TraceGlyphOutline(pixels, scale, *outline);
     }
     glyf.AddGlyph(*outline);

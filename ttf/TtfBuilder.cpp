@@ -1,5 +1,7 @@
 #include "TtfBuilder.h"
 
+#include <stdexcept>
+
 CTtfBuilder::CTtfBuilder() = default;
 
 // The growable arrays free their storage with the builder.
@@ -25,6 +27,22 @@ void CTtfBuilder::Prepare(const FontEdition& edition) {
   PrepareEbsc();
   PrepareEbdt(m_imageBlocks);  // the EBDT header and the blank image array
   m_glyphPlaced.assign(m_numbering.NumGlyphs(), false);
+}
+
+void CTtfBuilder::SetFontSize(const FontSize& size) {
+  if (size.pixels != m_edition.size.pixels) throw std::invalid_argument("a font size of other pixels");
+  if (size == m_edition.size) return;
+  m_edition.size = size;
+  m_edition.em = m_edition.HasOutlines() ? PixelEm(OutlineUnitsPerPixel, size) : BitmapEmFor(size);
+  // The steps that read the em or the ascent; the image blocks stay where
+  // they are, since the images keep their size.
+  PrepareHead(m_edition.em);
+  PrepareHhea(m_edition.em);
+  PrepareVhea(m_edition.em);
+  PreparePost(m_edition.em);
+  PrepareGlyphCounts(m_numbering);
+  m_imageBlocks = PrepareEblc(m_numbering);
+  PrepareEbsc();
 }
 
 // The character map of the glyphs placed comes first: the Unicode cmap

@@ -61,9 +61,16 @@ class CTtfBuilder {
   // its characters and forms, until the next Prepare. std::invalid_argument
   // for forms the edition cannot have (VerticalForms.cpp).
   void Prepare(const FontEdition& edition = DefaultEdition());
+  // Gives the font another ascent than Prepare was told, for a size whose
+  // baseline is known only once an input's header is read: every line
+  // metric follows it, and the glyphs already placed stay. The pixels must
+  // be those of the edition Prepare was told.
+  void SetFontSize(const FontSize& size);
   // Places one glyph: its metrics and its packed image, and the image of
   // its vertical form if the edition gives it one. False, changing nothing,
   // when the code has no glyph id.
+  // The rows are the edition's size's: `pixels` rows of
+  // ImageRowBytes(pixels) bytes (FontSize.h), as the glyph store holds them.
   bool AddGlyph(std::uint16_t code, const std::uint8_t* rows);
   // Writes the font. False when it could not be written: an existing file at
   // `path` is then left as it was, and `pError`, when given, receives the

@@ -33,7 +33,11 @@ std::vector<TablePiece> CTtfBuilder::PiecesOf(const Tag& tag, const PlacedGlyphT
   if (outlined && tag == MakeTag("loca")) return {std::span<const std::uint8_t>(outlined->glyf.loca)};
   if (outlined && tag == MakeTag("glyf")) return {std::span<const std::uint8_t>(outlined->glyf.glyf)};
   if (tag == MakeTag("EBLC")) return {BytesOf(m_eblc)};
-  if (tag == MakeTag("EBSC")) return {BytesOf(m_ebsc)};
+  if (tag == MakeTag("EBSC")) {
+    // Only the scales the size has: the layout has room for the most.
+    const std::size_t used = sizeof m_ebsc.header + sizeof(BitmapScale) * m_ebsc.header.numSizes;
+    return {BytesOf(m_ebsc).first(used)};
+  }
   if (tag == MakeTag("EBDT")) return {BytesOf(m_ebdtHeader), BytesOf(m_imageArray)};
   throw std::logic_error("the edition lists a table the builder does not make: " +
                          std::string(tag.bytes, sizeof tag.bytes));

@@ -10,26 +10,29 @@
 
 namespace {
 
-constexpr int CellSide = DoubleByteImageWidth;
-static_assert(DoubleByteImageWidth == ImageHeight, "a quarter turn keeps the cell");
-constexpr std::uint16_t PixelMask = static_cast<std::uint16_t>(0xFFFF << (16 - CellSide));
 constexpr std::uint16_t FirstDoubleByteCode = 0x100;
 
-bool Ink(const CellRows& image, int x, int y) {
-  return (image[y] >> (15 - x)) & 1;
+bool Ink(const CellImage& image, int x, int y) {
+  return (image.rows[y] >> (31 - x)) & 1;
 }
 
-void SetInk(CellRows& image, int x, int y) {
-  image[y] = static_cast<std::uint16_t>(image[y] | 1u << (15 - x));
+void SetInk(CellImage& image, int x, int y) {
+  image.rows[y] |= std::uint32_t{1} << (31 - x);
+}
+
+std::uint32_t PixelMask(unsigned side) {
+  return side == 0 ? 0 : ~std::uint32_t{0} << (32 - side);
 }
 
 // Turned clockwise, the cell's left column becomes its top row, read from
-// the bottom up: pixel (x, y) of the turn is pixel (y, 11 - x) of the image.
-CellRows QuarterTurnClockwise(const CellRows& image) {
-  CellRows turned{};
-  for (int y = 0; y < CellSide; ++y) {
-    for (int x = 0; x < CellSide; ++x) {
-      if (Ink(image, y, CellSide - 1 - x)) SetInk(turned, x, y);
+// the bottom up: pixel (x, y) of the turn is pixel (y, side - 1 - x) of the
+// image.
+CellImage QuarterTurnClockwise(const CellImage& image) {
+  const int side = static_cast<int>(image.side);
+  CellImage turned{.side = image.side};
+  for (int y = 0; y < side; ++y) {
+    for (int x = 0; x < side; ++x) {
+      if (Ink(image, y, side - 1 - x)) SetInk(turned, x, y);
     }
   }
   return turned;
@@ -39,22 +42,29 @@ CellRows QuarterTurnClockwise(const CellRows& image) {
 struct Bound {
   int left, top, right, bottom;
 };
-constexpr Bound WholeCell = {0, 0, CellSide, CellSide};
-constexpr Bound UpperRightQuadrant = {CellSide / 2, 0, CellSide, CellSide / 2};
+Bound WholeCell(int side) {
+  return {0, 0, side, side};
+}
+Bound UpperRightQuadrant(int side) {
+  return {side / 2, 0, side, side / 2};
+}
 
 // The rule of VerticalForms.h. In half pixels the centre's coordinates are
 // whole: 2 cx = left + right + 1 with `right` the last inked column.
-CellRows Shifted(const CellRows& image, const Bound& bound) {
-  int left = CellSide, right = -1, top = CellSide, bottom = -1;
-  for (int y = 0; y < CellSide; ++y) {
-    const std::uint16_t row = image[y] & PixelMask;
+CellImage Shifted(const CellImage& image, const Bound& bound) {
+  const int side = static_cast<int>(image.side);
+  const std::uint32_t mask = PixelMask(image.side);
+  int left = side, right = -1, top = side, bottom = -1;
+  for (int y = 0; y < side; ++y) {
+    const std::uint32_t row = image.rows[y] & mask;
     if (row == 0) continue;
     top = std::min(top, y);
     bottom = y;
     left = std::min(left, std::countl_zero(row));
-    right = std::max(right, 15 - std::countr_zero(row));
+    right = std::max(right, 31 - std::countr_zero(row));
   }
-  if (right < 0) return CellRows{};
+  CellImage moved{.side = image.side};
+  if (right < 0) return moved;
   const int width = right - left + 1;
   const int height = bottom - top + 1;
   const int twiceCyMinusCx = (top + bottom) - (left + right);
@@ -66,26 +76,36 @@ CellRows Shifted(const CellRows& image, const Bound& bound) {
   const int dx = newLeft - left;
   const int dy = newTop - top;
 
-  CellRows moved{};
   for (int y = top; y <= bottom; ++y) {
-    const std::uint16_t row = image[y] & PixelMask;
-    moved[y + dy] = static_cast<std::uint16_t>(dx >= 0 ? row >> dx : row << -dx);
+    const std::uint32_t row = image.rows[y] & mask;
+    moved.rows[y + dy] = (dx >= 0 ? row >> dx : row << -dx) & mask;
   }
   return moved;
 }
 
 }  // namespace
 
-CellRows VerticalFormImage(const CellRows& image, VerticalTransform transform) {
+CellImage VerticalFormImage(const CellImage& image, VerticalTransform transform) {
+  const int side = static_cast<int>(image.side);
   switch (transform) {
     case VerticalTransform::QuarterTurn:
       return QuarterTurnClockwise(image);
     case VerticalTransform::ShiftedInCell:
-      return Shifted(image, WholeCell);
+      return Shifted(image, WholeCell(side));
     case VerticalTransform::ShiftedToUpperQuadrant:
-      return Shifted(image, UpperRightQuadrant);
+      return Shifted(image, UpperRightQuadrant(side));
   }
   throw std::invalid_argument("no such vertical transform");
+}
+
+CellRows VerticalFormImage(const CellRows& image, VerticalTransform transform) {
+  static_assert(DoubleByteImageWidth == ImageHeight, "a quarter turn keeps the cell");
+  CellImage cell{.side = ImageHeight};
+  for (unsigned y = 0; y < ImageHeight; ++y) cell.rows[y] = std::uint32_t{image[y]} << 16;
+  const CellImage form = VerticalFormImage(cell, transform);
+  CellRows rows{};
+  for (unsigned y = 0; y < ImageHeight; ++y) rows[y] = static_cast<std::uint16_t>(form.rows[y] >> 16);
+  return rows;
 }
 
 // Each form's glyph follows the last double-byte code's, in the edition's

@@ -1,5 +1,5 @@
 // Vertical forms: the glyphs that vertical text takes in place of a
-// character's own, made from its 12 x 12 image.
+// character's own, made from its full-width image.
 //
 // Unicode's vertical orientation property marks the characters that a
 // vertical line must not simply stand upright: Tr ones (brackets, the long
@@ -42,10 +42,19 @@ struct VerticalForm {
   VerticalTransform transform;
 };
 
-// A full-width image as rows, top to bottom: pixel x of a row at bit 15 - x,
-// as the glyph store's 16-bit rows hold a 12-dot glyph. Bits 3 to 0 are not
+// A full-width image of any size as rows, top to bottom: `side` rows of
+// `side` pixels, pixel x of a row at bit 31 - x. The other bits are not
 // pixels and are always 0 in what these functions return.
+struct CellImage {
+  unsigned side = 0;
+  std::array<std::uint32_t, MaxFontPixels> rows{};
+};
+
+// A 12-dot full-width image as rows, top to bottom: pixel x of a row at bit
+// 15 - x, as the glyph store's 16-bit rows hold a 12-dot glyph. Bits 3 to 0
+// are not pixels and are always 0 in what these functions return.
 using CellRows = std::array<std::uint16_t, ImageHeight>;
 
 // The image of the vertical form made from a character's image.
+CellImage VerticalFormImage(const CellImage& image, VerticalTransform transform);
 CellRows VerticalFormImage(const CellRows& image, VerticalTransform transform);

@@ -80,6 +80,11 @@ BdfHeader ParseBdfHeader(std::string_view text) {
       header.charsetEncoding = Unquoted(line.substr(16));
     } else if (StartsWithKeyword(line, "PIXEL_SIZE")) {
       header.pixelSize = NumberOrZero(line.substr(10));
+    } else if (StartsWithKeyword(line, "FONT_ASCENT")) {
+      const std::string_view value = Unquoted(line.substr(11));
+      long ascent = 0;
+      auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), ascent);
+      if (error == std::errc() && end == value.data() + value.size()) header.fontAscent = ascent;
     }
   }
   return header;
@@ -100,7 +105,7 @@ bool ReadBdfHeader(const std::string& fileName, BdfHeader* header, CFileExceptio
   return true;
 }
 
-std::vector<InputProblem> CheckBdfHeader(InputRole role, const BdfHeader& header) {
+std::vector<InputProblem> CheckBdfHeader(InputRole role, const BdfHeader& header, unsigned pixels) {
   std::vector<InputProblem> problems;
   if (!header.startFont) {
     // Nothing else in it means anything then.
@@ -126,8 +131,9 @@ std::vector<InputProblem> CheckBdfHeader(InputRole role, const BdfHeader& header
       problems.push_back({std::string("not a ") + charsets.expected + " font", found});
     }
   }
-  if (header.pixelSize != 0 && header.pixelSize != 12) {
-    problems.push_back({"not a 12-pixel font", "PIXEL_SIZE " + std::to_string(header.pixelSize)});
+  if (header.pixelSize != 0 && header.pixelSize != static_cast<long>(pixels)) {
+    problems.push_back({"not a " + std::to_string(pixels) + "-pixel font",
+                        "PIXEL_SIZE " + std::to_string(header.pixelSize)});
   }
   return problems;
 }

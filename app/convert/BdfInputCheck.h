@@ -16,6 +16,7 @@ struct BdfHeader {
   std::string charsetRegistry;  // "JISX0208.1990"; empty when not given
   std::string charsetEncoding;  // "0"; empty when not given
   long pixelSize = 0;           // 0 when not given
+  long fontAscent = -1;         // FONT_ASCENT; -1 when not given
 };
 
 // The header in a file's first bytes (as LoadBdf hands them back), up to
@@ -33,8 +34,9 @@ struct InputProblem {
 };
 
 // What does not fit the role in the header. A value the file leaves out is
-// no problem: many fonts give no PIXEL_SIZE and still are 12-pixel fonts.
-std::vector<InputProblem> CheckBdfHeader(InputRole role, const BdfHeader& header);
+// no problem: many fonts give no PIXEL_SIZE and still are fonts of the right size.
+// `pixels` is the size the conversion reads its inputs at.
+std::vector<InputProblem> CheckBdfHeader(InputRole role, const BdfHeader& header, unsigned pixels = 12);
 
 // A pass that took no glyph from a file that opened; nothing otherwise.
 std::vector<InputProblem> CheckPassResult(const PassResult& result);

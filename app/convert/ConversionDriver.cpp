@@ -3,9 +3,11 @@
 #include <sys/stat.h>
 
 #include <cstdint>
+#include <stdexcept>
 
 #include "app/charset/SjisUnicodeMap.h"
 #include "app/charset/SjisVerticalForms.h"
+#include "app/convert/BdfInputCheck.h"
 #include "bdf/GlyphStore.h"
 #include "bdf/JisToSjis.h"
 #include "framework/AfxCore.h"
@@ -38,24 +40,44 @@ const ConversionPass ConversionPasses[InputRoleCount] = {
     {{&ConversionFiles::plane2Bdf, "JIS X0213 plane 2", 0x0000, 0xFFFF}, JisPlane2ToSjis},
 };
 
+// The store hands the builder its rows as they are.
+constexpr bool StoreRowsAreImageRows() {
+  for (unsigned pixels = 1; pixels <= MaxFontPixels; ++pixels)
+    if (RowBytesFor(pixels) != ImageRowBytes(pixels)) return false;
+  return MaxGlyphRowCount == MaxFontPixels;
+}
+static_assert(StoreRowsAreImageRows());
+
 }  // namespace
 
 const InputRoleInfo& RoleInfo(InputRole role) {
   return ConversionPasses[static_cast<unsigned>(role)].role;
 }
 
-FontEdition DescribeEdition(Edition edition) {
+ConversionFiles DefaultFilesFor(unsigned pixels) {
+  ConversionFiles files;
+  files.pixels = pixels;
+  if (pixels == TwelveDots.pixels) return files;
+  const std::string n = std::to_string(pixels);
+  files.romanBdf = files.katakanaBdf = std::to_string(pixels / 2) + "x" + n + "rk.bdf";
+  files.plane1Bdf = "k" + n + "-1.bdf";
+  files.plane2Bdf = "k" + n + "-2.bdf";
+  files.ttfFile = "zelmio" + n + ".ttf";
+  return files;
+}
+
+FontEdition DescribeEdition(Edition edition, const FontSize& size) {
   switch (edition) {
     case Edition::Unicode:
-      return UnicodeEdition(SjisX0213UnicodeCharacters(), SjisX0213VerticalForms());
+      return UnicodeEdition(SjisX0213UnicodeCharacters(), SjisX0213VerticalForms(), size);
     case Edition::Outline:
-      return OutlineEdition(SjisX0213UnicodeCharacters(), SjisX0213VerticalForms());
+      return OutlineEdition(SjisX0213UnicodeCharacters(), SjisX0213VerticalForms(), size);
     case Edition::Web:
-      return WebEdition(SjisX0213UnicodeCharacters(), SjisX0213VerticalForms());
+      return WebEdition(SjisX0213UnicodeCharacters(), SjisX0213VerticalForms(), size);
     case Edition::Default:
       break;
   }
-  return DefaultEdition();
+  return DefaultEdition(size);
 }
 
 ConversionOutcome RunConversion(const ConversionFiles& files, CGlyphStore& store, CTtfBuilder& builder,
@@ -80,7 +102,8 @@ ConversionOutcome RunConversion(const ConversionFiles& files, CGlyphStore& store
   }
   // One text per glyph taken: built in one buffer, from a format read once.
   CStringFormat glyphText(IDS_ADDING_GLYPH);
-  builder.Prepare(DescribeEdition(files.edition));
+  if (store.RowCount() != files.pixels) throw std::invalid_argument("a glyph store of another size");
+  builder.Prepare(DescribeEdition(files.edition, MakeFontSize(files.pixels)));
 
   for (unsigned passIndex = 0; passIndex < InputRoleCount; ++passIndex) {
     const ConversionPass& pass = ConversionPasses[passIndex];
@@ -112,6 +135,10 @@ ConversionOutcome RunConversion(const ConversionFiles& files, CGlyphStore& store
       ++result.glyphsTaken;
       if (builder.AddGlyph(sjis, glyph.rows)) ++result.glyphsPlaced;
     }
+    // The line metrics of another size follow plane 1's, which only its
+    // header gives.
+    if (result.role == InputRole::Plane1 && files.pixels != TwelveDots.pixels && result.opened)
+      builder.SetFontSize(MakeFontSize(files.pixels, ParseBdfHeader(result.head).fontAscent));
     if (hooks.passDone) hooks.passDone(result);
   }
 

@@ -27,7 +27,14 @@ struct ConversionFiles {
   std::string plane2Bdf = "k12-2.bdf";
   std::string ttfFile = "zelmio12.ttf";
   Edition edition = Edition::Default;
+  // The inputs' glyphs are pixels x pixels (half-width ones half as wide):
+  // an even number from 8 to 32 (ttf/FontSize.h).
+  unsigned pixels = 12;
 };
+
+// The files of a size by their default names: "6x12rk.bdf", "k12-1.bdf",
+// "k12-2.bdf" and "zelmio12.ttf" for 12 pixels, "8x16rk.bdf" ... for 16.
+ConversionFiles DefaultFilesFor(unsigned pixels);
 
 // Receives every status text, in order, with the string id it was made from,
 // so that a front end can tell a progress text (7) from a milestone (6, 9) or
@@ -92,9 +99,12 @@ struct ConversionHooks {
 
 // The builder's description of an edition, with the program's own readings
 // of the codes for the editions that map Unicode.
-FontEdition DescribeEdition(Edition edition);
+FontEdition DescribeEdition(Edition edition, const FontSize& size = TwelveDots);
 
 // Runs Prepare, the Roman, Katakana, plane-1 and plane-2 passes and WriteFile.
+// The store must be one of glyphs of files.pixels rows. For a size other
+// than 12, the font's ascent is the FONT_ASCENT that plane 1's header gives
+// (ttf/FontSize.h has the rule without it).
 // First of all, an output that is the same file as an input (however each is
 // named) ends the run before anything is read.
 // A file that cannot be opened is handed to the failed hook after its

@@ -11,8 +11,10 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
 #include <chrono>
 #include <cstdio>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -32,7 +34,8 @@
 
 const char ConvertUsage[] =
     "usage: pellorin-cli convert [--roman F] [--katakana F] [--plane1 F] [--plane2 F]\n"
-    "                            [-o|--output F] [--unicode|--outline] [-q|--quiet] [--strict]\n";
+    "                            [-o|--output F] [--unicode|--outline] [--size N] [-q|--quiet]\n"
+    "                            [--strict]\n";
 
 namespace {
 
@@ -40,7 +43,8 @@ namespace {
 std::string ConvertHelp() {
   const ConversionFiles defaults;
   return "\n"
-         "Builds a Shift_JIS X0213 bitmap TrueType font from four 12-dot BDF files.\n"
+         "Builds a Shift_JIS X0213 bitmap TrueType font from four 12-dot BDF files\n"
+         "(or of another size, with --size).\n"
          "\n"
          "  --roman F       JIS X0201 Roman, codes 0x20-0x7E    (default " +
          defaults.romanBdf +
@@ -62,6 +66,9 @@ std::string ConvertHelp() {
          "  --outline       the --unicode font with outlines traced from the bitmaps\n"
          "                  beside them: for Chromium, PDF, Windows and macOS, and every\n"
          "                  multiple of 12 px; with -o NAME.woff2, a web font\n"
+         "  --size N        inputs of N dots (an even number from 8 to 32): half-width\n"
+         "                  N/2 x N, full-width N x N; the default names follow the size\n"
+         "                  (N=16: 8x16rk.bdf, k16-1.bdf, k16-2.bdf, zelmio16.ttf)\n"
          "  -q, --quiet     show errors only, and no summary\n"
          "  --strict        make no font when an input cannot be opened or does not\n"
          "                  look like the font its option names\n"
@@ -100,6 +107,7 @@ enum LongOnlyOption {
   OptionPlane2,
   OptionUnicode,
   OptionOutline,
+  OptionSize,
   OptionStrict
 };
 
@@ -111,6 +119,7 @@ const option ConvertLongOptions[] = {
     {"output", required_argument, nullptr, 'o'},
     {"unicode", no_argument, nullptr, OptionUnicode},
     {"outline", no_argument, nullptr, OptionOutline},
+    {"size", required_argument, nullptr, OptionSize},
     {"quiet", no_argument, nullptr, 'q'},
     {"strict", no_argument, nullptr, OptionStrict},
     {"help", no_argument, nullptr, 'h'},
@@ -123,26 +132,41 @@ ParseResult BadCommandLine(const std::string& problem) {
 
 ParseResult ParseConvertOptions(int argc, char** argv, ConvertOptions& options) {
   BeginOptionParse();
+  // The names given, over the defaults of the size, which may come after them.
+  std::optional<std::string> named[5];
+  std::string* const fields[5] = {&options.files.romanBdf, &options.files.katakanaBdf,
+                                  &options.files.plane1Bdf, &options.files.plane2Bdf, &options.files.ttfFile};
+  unsigned pixels = options.files.pixels;
   for (;;) {
     int choice = getopt_long(argc, argv, ":o:qh", ConvertLongOptions, nullptr);
     if (choice == -1) break;
     if (optarg && *optarg == '\0') return BadCommandLine(EmptyValueProblem(choice, ConvertLongOptions));
     switch (choice) {
       case OptionRoman:
-        options.files.romanBdf = optarg;
+        named[0] = optarg;
         break;
       case OptionKatakana:
-        options.files.katakanaBdf = optarg;
+        named[1] = optarg;
         break;
       case OptionPlane1:
-        options.files.plane1Bdf = optarg;
+        named[2] = optarg;
         break;
       case OptionPlane2:
-        options.files.plane2Bdf = optarg;
+        named[3] = optarg;
         break;
       case 'o':
-        options.files.ttfFile = optarg;
+        named[4] = optarg;
         break;
+      case OptionSize: {
+        const std::string_view text(optarg);
+        long value = 0;
+        auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+        if (error != std::errc() || end != text.data() + text.size() || !IsFontPixelSize(value))
+          return BadCommandLine("--size takes an even number of dots from " + std::to_string(MinFontPixels) +
+                                " to " + std::to_string(MaxFontPixels) + ", not '" + optarg + "'");
+        pixels = static_cast<unsigned>(value);
+        break;
+      }
       case OptionUnicode:
         options.unicode = true;
         break;
@@ -162,6 +186,11 @@ ParseResult ParseConvertOptions(int argc, char** argv, ConvertOptions& options) 
     }
   }
   if (optind < argc) return BadCommandLine(std::string("unexpected argument '") + argv[optind] + "'");
+  const Edition unset = options.files.edition;
+  options.files = DefaultFilesFor(pixels);
+  options.files.edition = unset;
+  for (unsigned index = 0; index < 5; ++index)
+    if (named[index]) *fields[index] = *named[index];
   options.webFont = NamesWebFont(options.files.ttfFile);
   // A web font is drawn from outlines alone: a bitmap edition would draw nothing.
   if (options.webFont && !options.outline) {
@@ -285,7 +314,7 @@ class InputChecks {
     const std::string& fileName = m_files.*RoleInfo(result.role).file;
     // The bytes the reader read: a pipe cannot be read again.
     const BdfHeader header = ParseBdfHeader(result.head);
-    std::vector<InputProblem> problems = CheckBdfHeader(result.role, header);
+    std::vector<InputProblem> problems = CheckBdfHeader(result.role, header, m_files.pixels);
     // A file that is no BDF font gives no glyph: saying so once is enough.
     if (header.startFont) {
       for (InputProblem& problem : CheckPassResult(result)) problems.push_back(std::move(problem));
@@ -401,7 +430,7 @@ int RunConvert(int argc, char** argv) {
     };
   }
 
-  CGlyphStore store;
+  CGlyphStore store(options.files.pixels);
   CTtfBuilder builder;
   ConversionOutcome outcome;
   try {

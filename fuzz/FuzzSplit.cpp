@@ -41,7 +41,7 @@ unsigned long InkOf(const SourceGlyphImage& image) {
 }
 
 void CheckCells(CUnicodeBitmapFont& source, const CellFontFile& file) {
-  const std::uint16_t outsideCell = static_cast<std::uint16_t>(0xFFFFu >> file.font.cellWidth);
+  const std::uint32_t outsideCell = static_cast<std::uint32_t>(0xFFFFFFFFull >> file.font.cellWidth);
   unsigned long sourceInk = 0;
   unsigned long cellInk = 0;
   int previousCode = -1;
@@ -51,7 +51,9 @@ void CheckCells(CUnicodeBitmapFont& source, const CellFontFile& file) {
     SourceGlyphImage image;
     if (!source.LoadGlyph(glyph.unicode, &image)) FuzzFailure("a cell's character has a glyph");
     sourceInk += InkOf(image);
-    for (std::uint16_t row : glyph.rows) {
+    for (unsigned y = 0; y < glyph.rows.size(); ++y) {
+      const std::uint32_t row = glyph.rows[y];
+      if (y >= file.font.cellHeight && row != 0) FuzzFailure("no ink below the cell");
       if (row & outsideCell) FuzzFailure("no ink right of the cell");
       cellInk += static_cast<unsigned long>(__builtin_popcount(row));
     }
@@ -67,15 +69,18 @@ void CheckWrittenFile(const CellFontFile& file) {
     end = text.find('\n', at);
     if (end == std::string::npos || end - at > 255) FuzzFailure("no written line past 255 bytes");
   }
-  CGlyphStore store;
+  CGlyphStore store(file.font.cellHeight);
   if (!store.LoadBdf(Scratch().Write(file.fileName, text))) FuzzFailure("LoadBdf opens the written file");
+  const unsigned rowBytes = store.RowBytes();
+  const unsigned spelledBits = 8 * ((file.font.cellWidth + 7) / 8);
   if (store.size() != file.font.glyphs.size()) FuzzFailure("LoadBdf finds every written glyph");
   for (const BdfCellGlyph& glyph : file.font.glyphs) {
     const std::uint8_t* rows = store.Find(glyph.code);
     if (!rows) FuzzFailure("LoadBdf keeps every written code");
-    for (unsigned y = 0; y < GlyphRowCount; ++y) {
-      unsigned stored = rows[2 * y] << 8 | rows[2 * y + 1];
-      unsigned written = file.font.cellWidth <= 8 ? glyph.rows[y] >> 8 : glyph.rows[y];
+    for (unsigned y = 0; y < file.font.cellHeight; ++y) {
+      std::uint32_t stored = 0;
+      for (unsigned at = 0; at < rowBytes; ++at) stored = stored << 8 | rows[rowBytes * y + at];
+      const std::uint32_t written = static_cast<std::uint32_t>(glyph.rows[y] >> (32 - spelledBits));
       if (stored != written) FuzzFailure("LoadBdf reads the written rows");
     }
   }

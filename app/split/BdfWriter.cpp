@@ -7,8 +7,7 @@ namespace {
 
 // The cell's height is the converter's row count; the point size and
 // resolutions are those that the XLFDs of the classic 12-dot fonts give.
-constexpr unsigned CellHeight = GlyphRowCount;
-constexpr std::string_view PointSizeAndResolutions = "120-75-75";
+constexpr std::string_view Resolutions = "75-75";
 
 constexpr char HexDigits[] = "0123456789ABCDEF";
 
@@ -73,34 +72,38 @@ void AppendGlyphName(std::string& text, char32_t unicode) {
 }  // namespace
 
 std::string BdfFileText(const BdfCellFont& font) {
-  const int descent = static_cast<int>(CellHeight) - font.ascent;
+  const unsigned cellHeight = font.cellHeight;
+  // At 75 dpi a pixel is very nearly a point: the classic 12-dot fonts are
+  // of 120 decipoints.
+  const std::string pointSize = std::to_string(cellHeight * 10);
+  const int descent = static_cast<int>(cellHeight) - font.ascent;
   const std::string foundry = Shortened(XlfdField(font.foundry), MaxShortFieldBytes);
   const std::string registry = Shortened(XlfdField(font.charsetRegistry), MaxShortFieldBytes);
   const std::string encoding = Shortened(XlfdField(font.charsetEncoding), MaxShortFieldBytes);
-  const std::string afterFamily = "-Medium-R-Normal--" + std::to_string(CellHeight) + "-" +
-                                  std::string(PointSizeAndResolutions) + "-C-" +
-                                  std::to_string(font.cellWidth * 10) + "-" + registry + "-" + encoding;
+  const std::string afterFamily = "-Medium-R-Normal--" + std::to_string(cellHeight) + "-" + pointSize + "-" +
+                                  std::string(Resolutions) + "-C-" + std::to_string(font.cellWidth * 10) +
+                                  "-" + registry + "-" + encoding;
   const std::string beforeFamily = "FONT -" + foundry + "-";
   const std::string family =
       Shortened(XlfdField(font.family), MaxLineBytes - beforeFamily.size() - afterFamily.size());
-  std::string box = std::to_string(font.cellWidth) + " " + std::to_string(CellHeight) + " 0 " +
+  std::string box = std::to_string(font.cellWidth) + " " + std::to_string(cellHeight) + " 0 " +
                     std::to_string(-static_cast<long long>(descent));
 
   std::string text;
   // Each glyph takes about 30 bytes of records and a line per row.
-  const unsigned rowDigits = font.cellWidth <= 8 ? 2 : 4;
-  text.reserve(512 + font.glyphs.size() * (80 + box.size() + CellHeight * (rowDigits + 1)));
+  const unsigned rowDigits = 2 * ((font.cellWidth + 7) / 8);
+  text.reserve(512 + font.glyphs.size() * (80 + box.size() + cellHeight * (rowDigits + 1)));
   text += "STARTFONT 2.1\n";
   if (!font.comment.empty()) text += "COMMENT " + CommentText(font.comment) + "\n";
   text += beforeFamily + family + afterFamily + "\n";
-  text += "SIZE " + std::to_string(CellHeight) + " 75 75\n";
+  text += "SIZE " + std::to_string(cellHeight) + " 75 75\n";
   text += "FONTBOUNDINGBOX " + box + "\n";
   // Readers such as FreeType and fonttosfnt take the strike's size from
   // PIXEL_SIZE; without it they guess it from the point size and resolution.
   text += "STARTPROPERTIES 9\n";
   text += "FAMILY_NAME \"" + family + "\"\n";
-  text += "PIXEL_SIZE " + std::to_string(CellHeight) + "\n";
-  text += "POINT_SIZE 120\n";
+  text += "PIXEL_SIZE " + std::to_string(cellHeight) + "\n";
+  text += "POINT_SIZE " + pointSize + "\n";
   text += "RESOLUTION_X 75\n";
   text += "RESOLUTION_Y 75\n";
   text += "FONT_ASCENT " + std::to_string(font.ascent) + "\n";
@@ -111,7 +114,7 @@ std::string BdfFileText(const BdfCellFont& font) {
   text += "CHARS " + std::to_string(font.glyphs.size()) + "\n";
 
   // Every glyph has the same metrics: one text for all of them.
-  const std::string metrics = "SWIDTH " + std::to_string(font.cellWidth * 1000 / CellHeight) + " 0\nDWIDTH " +
+  const std::string metrics = "SWIDTH " + std::to_string(font.cellWidth * 1000 / cellHeight) + " 0\nDWIDTH " +
                               std::to_string(font.cellWidth) + " 0\nBBX " + box + "\nBITMAP\n";
   for (const BdfCellGlyph& glyph : font.glyphs) {
     text += "STARTCHAR ";
@@ -120,10 +123,11 @@ std::string BdfFileText(const BdfCellFont& font) {
     AppendNumber(text, glyph.code);
     text += '\n';
     text += metrics;
-    for (std::uint16_t row : glyph.rows) {
-      // A row of up to 8 pixels is one byte, a wider one two, as LoadBdf reads them.
-      char line[5];
-      for (unsigned i = 0; i < rowDigits; ++i) line[i] = HexDigits[(row >> (12 - 4 * i)) & 0xF];
+    for (unsigned y = 0; y < cellHeight; ++y) {
+      // A row is whole bytes, from its leftmost pixel, as LoadBdf reads them.
+      const std::uint32_t row = glyph.rows[y];
+      char line[9];
+      for (unsigned i = 0; i < rowDigits; ++i) line[i] = HexDigits[(row >> (28 - 4 * i)) & 0xF];
       line[rowDigits] = '\n';
       text.append(line, rowDigits + 1);
     }

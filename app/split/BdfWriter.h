@@ -1,5 +1,6 @@
-// BDF text of a font whose glyphs all fill one fixed cell of 12 rows: the
-// form in which the converter takes its inputs. Every glyph gets the cell as
+// BDF text of a font whose glyphs all fill one fixed cell (12 rows for the
+// classic inputs, N for a font of N dots): the form in which the converter
+// takes its inputs. Every glyph gets the cell as
 // its box and its advance, so that LoadBdf (which reads only ENCODING and
 // BITMAP) and readers that honour BBX and DWIDTH, such as FreeType and
 // bdftopcf, see the same pixels in the same places.
@@ -12,12 +13,15 @@
 
 #include "bdf/GlyphStore.h"
 
+// The rows of a cell, top row first, the leftmost pixel of each at bit 31;
+// only the cell's height of them are written.
+using CellRowBits = std::array<std::uint32_t, MaxGlyphRowCount>;
+
 struct BdfCellGlyph {
   std::uint16_t code;  // the ENCODING
   // The character the glyph shows; it names the glyph (uniXXXX or uXXXXX).
   char32_t unicode;
-  // Top row first; the leftmost pixel is bit 15.
-  std::array<std::uint16_t, GlyphRowCount> rows;
+  CellRowBits rows;
 };
 
 struct BdfCellFont {
@@ -31,13 +35,15 @@ struct BdfCellFont {
   // and the comment what fits, each cut between UTF-8 sequences.
   std::string foundry;
   std::string family;
-  unsigned cellWidth = 0;  // pixels, 1 to 16
-  int ascent = 0;          // rows of the cell above the baseline; the others lie below
+  unsigned cellWidth = 0;               // pixels, 1 to 32
+  unsigned cellHeight = GlyphRowCount;  // pixels, 1 to 32: the font's size
+  int ascent = 0;                       // rows of the cell above the baseline; the others lie below
   std::string charsetRegistry;
   std::string charsetEncoding;
   std::vector<BdfCellGlyph> glyphs;  // written in this order
 };
 
-// The whole file, from STARTFONT to ENDFONT. A row of a cell up to 8 pixels
-// wide is written as two hex digits (its high byte), a wider one as four.
+// The whole file, from STARTFONT to ENDFONT. A row is written as two hex
+// digits for each started byte of the cell's width: two up to 8 pixels,
+// four up to 16, and so on.
 std::string BdfFileText(const BdfCellFont& font);

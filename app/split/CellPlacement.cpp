@@ -7,8 +7,6 @@
 
 namespace {
 
-constexpr long long CellHeight = GlyphRowCount;
-
 // The cell fonts' common header; the rest comes from the source font.
 BdfCellFont CellFontHeader(const CUnicodeBitmapFont& source, unsigned cellWidth, const char* charsetRegistry,
                            const char* charsetEncoding) {
@@ -17,6 +15,7 @@ BdfCellFont CellFontHeader(const CUnicodeBitmapFont& source, unsigned cellWidth,
   font.foundry = "Pellorin";
   font.family = source.FamilyName();
   font.cellWidth = cellWidth;
+  font.cellHeight = static_cast<unsigned>(source.PixelSize());
   font.ascent = source.Ascent();
   font.charsetRegistry = charsetRegistry;
   font.charsetEncoding = charsetEncoding;
@@ -27,7 +26,8 @@ void AddIfPresent(CUnicodeBitmapFont& source, std::uint16_t code, char32_t unico
   SourceGlyphImage image;
   if (!source.LoadGlyph(unicode, &image)) return;
   BdfCellGlyph glyph{code, unicode, {}};
-  file->clippedPixels += PlaceInCell(image, source.Ascent(), file->font.cellWidth, &glyph.rows);
+  file->clippedPixels +=
+      PlaceInCell(image, source.Ascent(), file->font.cellWidth, file->font.cellHeight, &glyph.rows);
   file->font.glyphs.push_back(glyph);
 }
 
@@ -69,8 +69,8 @@ void CollectJisX0213Plane(CUnicodeBitmapFont& source, unsigned plane, CIconv& co
 
 }  // namespace
 
-unsigned long PlaceInCell(const SourceGlyphImage& image, int ascent, unsigned cellWidth,
-                          std::array<std::uint16_t, GlyphRowCount>* rows) {
+unsigned long PlaceInCell(const SourceGlyphImage& image, int ascent, unsigned cellWidth, unsigned cellHeight,
+                          CellRowBits* rows) {
   // Without an advance, the box's right edge stands for it.
   const long long advance =
       image.advance > 0 ? image.advance : static_cast<long long>(image.left) + image.width;
@@ -83,7 +83,7 @@ unsigned long PlaceInCell(const SourceGlyphImage& image, int ascent, unsigned ce
   unsigned long clipped = 0;
   for (unsigned y = 0; y < image.rows; ++y) {
     const long long row = top + y;
-    const bool rowInCell = row >= 0 && row < CellHeight;
+    const bool rowInCell = row >= 0 && row < static_cast<long long>(cellHeight);
     const std::uint8_t* line = image.buffer + static_cast<std::ptrdiff_t>(y) * image.pitch;
     for (unsigned i = 0; i < rowBytes; ++i) {
       unsigned ink = line[i];
@@ -93,11 +93,11 @@ unsigned long PlaceInCell(const SourceGlyphImage& image, int ascent, unsigned ce
         clipped += static_cast<unsigned long>(__builtin_popcount(ink));
         continue;
       }
-      std::uint16_t& cellRow = (*rows)[static_cast<std::size_t>(row)];
+      std::uint32_t& cellRow = (*rows)[static_cast<std::size_t>(row)];
       const long long firstColumn = centring + image.left + 8 * static_cast<long long>(i);
       // Eight pixels that all land inside the cell go in one shift.
       if (firstColumn >= 0 && firstColumn + 8 <= cellWidth) {
-        cellRow |= static_cast<std::uint16_t>((ink << 8) >> firstColumn);
+        cellRow |= (std::uint32_t{ink} << 24) >> firstColumn;
         continue;
       }
       for (unsigned bit = 0; bit < 8; ++bit) {
@@ -106,7 +106,7 @@ unsigned long PlaceInCell(const SourceGlyphImage& image, int ascent, unsigned ce
         if (column < 0 || column >= cellWidth) {
           ++clipped;
         } else {
-          cellRow |= static_cast<std::uint16_t>(0x8000u >> column);
+          cellRow |= 0x80000000u >> column;
         }
       }
     }
@@ -121,11 +121,12 @@ std::vector<CellFontFile> SplitIntoCellFonts(CUnicodeBitmapFont& source) {
   }
   // The default input names of a conversion, so that `convert` run in the
   // folder finds them; Roman and Katakana share one file.
-  const ConversionFiles defaults;
+  const unsigned pixels = static_cast<unsigned>(source.PixelSize());
+  const ConversionFiles defaults = DefaultFilesFor(pixels);
   std::vector<CellFontFile> files(3);
-  files[0] = {defaults.romanBdf, CellFontHeader(source, HalfCellWidth, "JISX0201.1976", "0"), 0};
-  files[1] = {defaults.plane1Bdf, CellFontHeader(source, FullCellWidth, "JISX0213.2004", "1"), 0};
-  files[2] = {defaults.plane2Bdf, CellFontHeader(source, FullCellWidth, "JISX0213.2000", "2"), 0};
+  files[0] = {defaults.romanBdf, CellFontHeader(source, pixels / 2, "JISX0201.1976", "0"), 0};
+  files[1] = {defaults.plane1Bdf, CellFontHeader(source, pixels, "JISX0213.2004", "1"), 0};
+  files[2] = {defaults.plane2Bdf, CellFontHeader(source, pixels, "JISX0213.2000", "2"), 0};
   CollectJisX0201(source, &files[0]);
   CollectJisX0213Plane(source, 1, converter, &files[1]);
   CollectJisX0213Plane(source, 2, converter, &files[2]);

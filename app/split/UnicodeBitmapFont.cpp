@@ -18,6 +18,7 @@
 #include <string_view>
 
 #include "framework/File.h"
+#include "ttf/FontSize.h"
 
 namespace {
 
@@ -433,14 +434,15 @@ void CUnicodeBitmapFont::CheckUnicode() const {
   }
 }
 
-void CUnicodeBitmapFont::CheckPixelSize() const {
+void CUnicodeBitmapFont::CheckPixelSize() {
   if (m_face->num_fixed_sizes < 1) Refuse("no bitmap strike");
   long pixels = 0;
   if (!IntegerProperty(m_face, "PIXEL_SIZE", &pixels)) pixels = m_face->available_sizes[0].height;
-  if (pixels != RequiredPixelSize) {
-    Refuse(std::to_string(pixels) + "-pixel font; split needs " + std::to_string(RequiredPixelSize) +
-           " pixels");
+  if (!IsFontPixelSize(pixels)) {
+    Refuse(std::to_string(pixels) + "-pixel font; split needs an even number of pixels from " +
+           std::to_string(MinFontPixels) + " to " + std::to_string(MaxFontPixels));
   }
+  m_pixelSize = static_cast<int>(pixels);
   if (FT_Select_Size(m_face, 0) != 0) Refuse("FreeType cannot select its strike");
 }
 

@@ -63,12 +63,10 @@ struct SourceGlyphImage {
 
 class CUnicodeBitmapFont {
  public:
-  // The converter's cells are as high as its glyphs.
-  static constexpr int RequiredPixelSize = GlyphRowCount;
-
   // Opens `bytes` (unpacked) as a BDF or PCF font and checks that it is
-  // Unicode (CHARSET_REGISTRY ISO10646) and of 12 pixels (PIXEL_SIZE, or the
-  // strike's height without it). Throws CFileException otherwise, naming
+  // Unicode (CHARSET_REGISTRY ISO10646) and of a size the converter takes,
+  // an even number of pixels from 8 to 32 (PIXEL_SIZE, or the strike's
+  // height without it). Throws CFileException otherwise, naming
   // `name`, and when FreeType would need more than `maxFreeTypeBytes` for it.
   CUnicodeBitmapFont(std::string name, std::string bytes,
                      std::size_t maxFreeTypeBytes = MaxFreeTypeMemoryBytes);
@@ -83,6 +81,8 @@ class CUnicodeBitmapFont {
   // Rows above the baseline: FONT_ASCENT, or the strike's ascender (for a
   // BDF without it, FreeType takes it from FONTBOUNDINGBOX).
   int Ascent() const { return m_ascent; }
+  // The pixel size, which the converter's cells take as their height.
+  int PixelSize() const { return m_pixelSize; }
 
   bool HasGlyph(char32_t unicode) const;
   // Loads the glyph of `unicode`; false when the font has none. The image
@@ -96,7 +96,7 @@ class CUnicodeBitmapFont {
   [[noreturn]] void RefuseFreeTypeFailure(const std::string& what, int error) const;
   void OpenFace();
   void CheckUnicode() const;
-  void CheckPixelSize() const;
+  void CheckPixelSize();
   void ReadNamesAndAscent();
 
   std::string m_name;
@@ -107,4 +107,5 @@ class CUnicodeBitmapFont {
   std::string m_fontName;
   std::string m_familyName;
   int m_ascent = 0;
+  int m_pixelSize = 0;
 };

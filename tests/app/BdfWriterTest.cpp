@@ -16,19 +16,35 @@
 
 namespace {
 
-using Rows = std::array<std::uint16_t, GlyphRowCount>;
+// Rows given as 12-dot rows are (leftmost pixel at bit 15) in the top bits.
+CellRowBits Rows16(std::initializer_list<std::uint16_t> rows) {
+  CellRowBits bits{};
+  std::size_t y = 0;
+  for (std::uint16_t row : rows) bits[y++] = std::uint32_t{row} << 16;
+  return bits;
+}
 
-// Twelve rows of a pattern that a lost, doubled or shifted row would change.
-Rows PatternRows(unsigned cellWidth, unsigned seed) {
+// The cells of every size the writer is asked for: width and height.
+struct CellShape {
+  unsigned width, height;
+};
+constexpr CellShape CellShapes[] = {{6, 12},  {12, 12}, {4, 8},   {5, 10}, {8, 16},
+                                    {16, 16}, {12, 24}, {24, 24}, {32, 32}};
+
+// The rows of a pattern that a lost, doubled or shifted row would change.
+CellRowBits PatternRows(CellShape cell, unsigned seed) {
   std::mt19937 random(seed);
-  const std::uint16_t cellMask = static_cast<std::uint16_t>(0xFFFF0000u >> cellWidth);
-  Rows rows{};
-  for (std::uint16_t& row : rows) row = static_cast<std::uint16_t>(random()) & cellMask;
-  rows[0] = cellMask;                                           // every pixel of the cell
-  rows[1] = 0x8000;                                             // the leftmost pixel alone
-  rows[2] = static_cast<std::uint16_t>(0x10000u >> cellWidth);  // the rightmost pixel alone
-  rows[11] = 0;
+  const std::uint32_t cellMask = static_cast<std::uint32_t>(0xFFFFFFFF00000000ull >> cell.width);
+  CellRowBits rows{};
+  for (unsigned y = 0; y < cell.height; ++y) rows[y] = static_cast<std::uint32_t>(random()) & cellMask;
+  rows[0] = cellMask;                                                  // every pixel of the cell
+  rows[1] = 0x80000000u;                                               // the leftmost pixel alone
+  rows[2] = static_cast<std::uint32_t>(0x100000000ull >> cell.width);  // the rightmost pixel alone
+  rows[cell.height - 1] = 0;
   return rows;
+}
+CellRowBits PatternRows(unsigned cellWidth, unsigned seed) {
+  return PatternRows({cellWidth, GlyphRowCount}, seed);
 }
 
 BdfCellFont SmallFont(unsigned cellWidth) {
@@ -49,8 +65,8 @@ TEST(BdfWriterTest, WritesTheCellFontText) {
   font.family = "Bi-width \"Test\"";
   font.foundry = "";
   font.glyphs = {
-      {0x41, U'A', {0x0000, 0x2000, 0x5000, 0x8800, 0xF800, 0x8800, 0x8800, 0, 0, 0, 0, 0xFC00}},
-      {0xB1, U'\uFF71', {0xF800, 0x0800, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
+      {0x41, U'A', Rows16({0x0000, 0x2000, 0x5000, 0x8800, 0xF800, 0x8800, 0x8800, 0, 0, 0, 0, 0xFC00})},
+      {0xB1, U'\uFF71', Rows16({0xF800, 0x0800, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0})},
       {0x7E, U'\U0002A6A5', {}},
   };
   // One line per field: what the converter's reader, FreeType and bdftopcf take.
@@ -86,7 +102,7 @@ TEST(BdfWriterTest, FullWidthRowsAndOtherAscentsChangeOnlyTheirFields) {
   BdfCellFont font = SmallFont(12);
   font.comment = "";
   font.ascent = 11;
-  font.glyphs = {{0x2422, U'\u3042', {0xFFF0, 0x8010, 0x0420, 0, 0, 0, 0, 0, 0, 0, 0, 0x0010}}};
+  font.glyphs = {{0x2422, U'\u3042', Rows16({0xFFF0, 0x8010, 0x0420, 0, 0, 0, 0, 0, 0, 0, 0, 0x0010})}};
   const std::string text = BdfFileText(font);
   EXPECT_EQ(text.find("COMMENT"), std::string::npos) << "no comment line without a comment";
   for (const char* line : {"\nFONT -Pellorin-Test-Medium-R-Normal--12-120-75-75-C-120-JISX0213.2004-1\n",
@@ -95,6 +111,33 @@ TEST(BdfWriterTest, FullWidthRowsAndOtherAscentsChangeOnlyTheirFields) {
                            "\nBBX 12 12 0 -1\nBITMAP\nFFF0\n8010\n0420\n0000\n"}) {
     EXPECT_NE(text.find(line), std::string::npos) << line;
   }
+}
+
+// Another size changes the size fields and the rows' digits, two for every
+// started byte of the cell's width.
+TEST(BdfWriterTest, OtherSizesChangeTheSizeFieldsAndTheRowDigits) {
+  BdfCellFont font = SmallFont(12);
+  font.comment = "";
+  font.cellHeight = 24;
+  font.ascent = 21;
+  CellRowBits rows{};
+  rows[0] = 0xFFF00000u;
+  rows[23] = 0x00100000u;
+  font.glyphs = {{0x41, U'A', rows}};
+  std::string text = BdfFileText(font);
+  for (const char* line :
+       {"\nFONT -Pellorin-Test-Medium-R-Normal--24-240-75-75-C-120-JISX0213.2004-1\n",
+        "\nSIZE 24 75 75\nFONTBOUNDINGBOX 12 24 0 -3\n", "\nPIXEL_SIZE 24\nPOINT_SIZE 240\n",
+        "\nFONT_ASCENT 21\nFONT_DESCENT 3\n",
+        "\nSWIDTH 500 0\nDWIDTH 12 0\nBBX 12 24 0 -3\nBITMAP\nFFF0\n0000\n", "\n0000\n0010\nENDCHAR\n"}) {
+    EXPECT_NE(text.find(line), std::string::npos) << line;
+  }
+  font.cellWidth = 24;
+  rows[0] = 0xFFFFFF00u;
+  font.glyphs = {{0x2121, U'\u3000', rows}};
+  text = BdfFileText(font);
+  EXPECT_NE(text.find("\nBITMAP\nFFFFFF\n000000\n"), std::string::npos);
+  EXPECT_NE(text.find("\n000000\n001000\nENDCHAR\n"), std::string::npos);
 }
 
 // Names from a source font can be of any length; a line past 255 bytes is
@@ -149,7 +192,7 @@ TEST(BdfWriterTest, LongNamesKeepEveryLineReadable) {
       EXPECT_EQ(store.size(), 1u);
       const std::uint8_t* rows = store.Find(0x2121);
       ASSERT_NE(rows, nullptr);
-      const unsigned firstRow = PatternRows(cellWidth, 1)[0];
+      const unsigned firstRow = PatternRows(cellWidth, 1)[0] >> 16;
       EXPECT_EQ(rows[0] << 8 | rows[1], cellWidth <= 8 ? firstRow >> 8 : firstRow);
       FT_Face face = nullptr;
       ASSERT_EQ(FT_New_Face(library, fileName.c_str(), 0, &face), 0);
@@ -165,23 +208,28 @@ TEST(BdfWriterTest, LongNamesKeepEveryLineReadable) {
 // low byte and a 12-dot row in both, for every code the writer was given.
 TEST(BdfWriterTest, LoadBdfReadsBackTheRows) {
   ScratchDir dir;
-  for (unsigned cellWidth : {6u, 12u}) {
-    SCOPED_TRACE("cell width " + std::to_string(cellWidth));
-    BdfCellFont font = SmallFont(cellWidth);
+  for (const CellShape cell : CellShapes) {
+    SCOPED_TRACE("cell " + std::to_string(cell.width) + " x " + std::to_string(cell.height));
+    BdfCellFont font = SmallFont(cell.width);
+    font.cellHeight = cell.height;
     for (unsigned i = 0; i < 300; ++i) {
       auto code = static_cast<std::uint16_t>(0x2121 + i * 37);
-      font.glyphs.push_back({code, static_cast<char32_t>(0x4E00 + i), PatternRows(cellWidth, i)});
+      font.glyphs.push_back({code, static_cast<char32_t>(0x4E00 + i), PatternRows(cell, i)});
     }
     const std::string fileName = dir.Write("written.bdf", BdfFileText(font));
-    CGlyphStore store;
+    CGlyphStore store(cell.height);
     ASSERT_TRUE(store.LoadBdf(fileName));
     ASSERT_EQ(store.size(), font.glyphs.size());
+    const unsigned rowBytes = store.RowBytes();
+    // The number a row's digits spell: its started bytes of pixels.
+    const unsigned spelledBits = 8 * ((cell.width + 7) / 8);
     for (const BdfCellGlyph& glyph : font.glyphs) {
       const std::uint8_t* rows = store.Find(glyph.code);
       ASSERT_NE(rows, nullptr) << glyph.code;
-      for (unsigned y = 0; y < GlyphRowCount; ++y) {
-        unsigned stored = rows[2 * y] << 8 | rows[2 * y + 1];
-        unsigned expected = cellWidth <= 8 ? glyph.rows[y] >> 8 : glyph.rows[y];
+      for (unsigned y = 0; y < cell.height; ++y) {
+        std::uint32_t stored = 0;
+        for (unsigned at = 0; at < rowBytes; ++at) stored = stored << 8 | rows[rowBytes * y + at];
+        const std::uint32_t expected = static_cast<std::uint32_t>(glyph.rows[y] >> (32 - spelledBits));
         EXPECT_EQ(stored, expected) << "code " << glyph.code << " row " << y;
       }
     }
@@ -195,14 +243,17 @@ TEST(BdfWriterTest, FreeTypeDrawsTheCells) {
   ScratchDir dir;
   FT_Library library = nullptr;
   ASSERT_EQ(FT_Init_FreeType(&library), 0);
-  for (unsigned cellWidth : {6u, 12u}) {
-    for (int ascent : {10, 9}) {
-      SCOPED_TRACE("cell width " + std::to_string(cellWidth) + ", ascent " + std::to_string(ascent));
+  for (const CellShape cell : CellShapes) {
+    const unsigned cellWidth = cell.width;
+    for (int ascent : {static_cast<int>(cell.height) - 2, static_cast<int>(cell.height) - 3}) {
+      SCOPED_TRACE("cell " + std::to_string(cellWidth) + " x " + std::to_string(cell.height) + ", ascent " +
+                   std::to_string(ascent));
       BdfCellFont font = SmallFont(cellWidth);
+      font.cellHeight = cell.height;
       font.ascent = ascent;
       for (unsigned i = 0; i < 20; ++i) {
         font.glyphs.push_back(
-            {static_cast<std::uint16_t>(0x2121 + i), U'\u4E00' + i, PatternRows(cellWidth, 7 * i)});
+            {static_cast<std::uint16_t>(0x2121 + i), U'\u4E00' + i, PatternRows(cell, 7 * i)});
       }
       const std::string fileName = dir.Write("written.bdf", BdfFileText(font));
       FT_Face face = nullptr;
@@ -213,7 +264,7 @@ TEST(BdfWriterTest, FreeTypeDrawsTheCells) {
       EXPECT_STREQ(registry, "JISX0213.2004");
       EXPECT_STREQ(encoding, "1");
       ASSERT_EQ(face->num_fixed_sizes, 1);
-      EXPECT_EQ(face->available_sizes[0].height, 12);
+      EXPECT_EQ(face->available_sizes[0].height, static_cast<FT_Short>(cell.height));
       ASSERT_EQ(FT_Set_Charmap(face, face->charmaps[0]), 0);
       ASSERT_EQ(FT_Select_Size(face, 0), 0);
       for (const BdfCellGlyph& glyph : font.glyphs) {
@@ -222,12 +273,13 @@ TEST(BdfWriterTest, FreeTypeDrawsTheCells) {
         EXPECT_EQ(slot->advance.x >> 6, static_cast<long>(cellWidth));
         EXPECT_EQ(slot->bitmap_left, 0);
         EXPECT_EQ(slot->bitmap_top, ascent);
-        ASSERT_EQ(slot->bitmap.rows, GlyphRowCount);
+        ASSERT_EQ(slot->bitmap.rows, cell.height);
         ASSERT_EQ(slot->bitmap.width, cellWidth);
-        for (unsigned y = 0; y < GlyphRowCount; ++y) {
+        for (unsigned y = 0; y < cell.height; ++y) {
           const unsigned char* line =
               slot->bitmap.buffer + static_cast<std::ptrdiff_t>(y) * slot->bitmap.pitch;
-          unsigned drawn = line[0] << 8 | (slot->bitmap.pitch > 1 ? line[1] : 0);
+          std::uint32_t drawn = 0;
+          for (int at = 0; at < 4; ++at) drawn = drawn << 8 | (at < slot->bitmap.pitch ? line[at] : 0);
           EXPECT_EQ(drawn, glyph.rows[y]) << "code " << glyph.code << " row " << y;
         }
       }

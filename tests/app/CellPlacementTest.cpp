@@ -13,7 +13,7 @@
 
 namespace {
 
-using Rows = std::array<std::uint16_t, GlyphRowCount>;
+using Rows = CellRowBits;
 
 // An image built from rows of '#' and '.', stored as FreeType lays out a
 // 1-bit bitmap: rows padded to whole bytes, with `padding` set in the bits
@@ -40,11 +40,11 @@ struct TestImage {
   }
 };
 
-std::vector<std::string> Picture(const Rows& rows, unsigned cellWidth) {
+std::vector<std::string> Picture(const Rows& rows, unsigned cellWidth, unsigned cellHeight = GlyphRowCount) {
   std::vector<std::string> picture;
-  for (std::uint16_t row : rows) {
+  for (unsigned y = 0; y < cellHeight; ++y) {
     std::string line;
-    for (unsigned x = 0; x < cellWidth; ++x) line += (row >> (15 - x)) & 1 ? '#' : '.';
+    for (unsigned x = 0; x < cellWidth; ++x) line += (rows[y] >> (31 - x)) & 1 ? '#' : '.';
     picture.push_back(line);
   }
   return picture;
@@ -103,13 +103,14 @@ TEST(CellPlacementTest, PlacesByBoxOffsetsAndAscent) {
     SCOPED_TRACE(c.what);
     TestImage image(c.picture, c.left, c.top, c.advance, c.padding);
     Rows rows{};
-    EXPECT_EQ(PlaceInCell(image.image, c.ascent, c.cellWidth, &rows), c.clipped);
+    EXPECT_EQ(PlaceInCell(image.image, c.ascent, c.cellWidth, GlyphRowCount, &rows), c.clipped);
     EXPECT_EQ(Picture(rows, c.cellWidth), c.cell);
   }
 }
 
 // The same rules, one pixel at a time.
-unsigned long PlacePixelByPixel(const SourceGlyphImage& image, int ascent, unsigned cellWidth, Rows* rows) {
+unsigned long PlacePixelByPixel(const SourceGlyphImage& image, int ascent, unsigned cellWidth,
+                                unsigned cellHeight, Rows* rows) {
   long long advance = image.advance > 0 ? image.advance : static_cast<long long>(image.left) + image.width;
   long long centring = advance < static_cast<long long>(cellWidth) ? (cellWidth - advance) / 2 : 0;
   unsigned long clipped = 0;
@@ -118,10 +119,11 @@ unsigned long PlacePixelByPixel(const SourceGlyphImage& image, int ascent, unsig
       if (!image.Ink(x, y)) continue;
       long long row = static_cast<long long>(ascent) - image.top + y;
       long long column = centring + image.left + x;
-      if (row < 0 || row >= 12 || column < 0 || column >= static_cast<long long>(cellWidth)) {
+      if (row < 0 || row >= static_cast<long long>(cellHeight) || column < 0 ||
+          column >= static_cast<long long>(cellWidth)) {
         ++clipped;
       } else {
-        (*rows)[static_cast<std::size_t>(row)] |= static_cast<std::uint16_t>(0x8000u >> column);
+        (*rows)[static_cast<std::size_t>(row)] |= 0x80000000u >> column;
       }
     }
   }
@@ -131,8 +133,10 @@ unsigned long PlacePixelByPixel(const SourceGlyphImage& image, int ascent, unsig
 TEST(CellPlacementTest, AgreesWithPlacingPixelByPixel) {
   std::mt19937 random(12);
   for (unsigned trial = 0; trial < 4000; ++trial) {
-    const unsigned width = random() % 20;
-    const unsigned height = random() % 16;
+    // A cell of one of the sizes a font may have, 8 to 32 pixels.
+    const unsigned cellHeight = 8 + 2 * (random() % 13);
+    const unsigned width = random() % (cellHeight + 8);
+    const unsigned height = random() % (cellHeight + 4);
     std::vector<std::string> picture(height, std::string(width, '.'));
     for (std::string& line : picture) {
       for (char& pixel : line) pixel = random() % 3 == 0 ? '#' : '.';
@@ -140,15 +144,15 @@ TEST(CellPlacementTest, AgreesWithPlacingPixelByPixel) {
     const int left = static_cast<int>(random() % 24) - 8;
     const int top = static_cast<int>(random() % 24) - 6;
     const int advance = static_cast<int>(random() % 16) - 2;
-    const int ascent = static_cast<int>(random() % 16) - 2;
-    const unsigned cellWidth = random() % 2 ? HalfCellWidth : FullCellWidth;
+    const int ascent = static_cast<int>(random() % (cellHeight + 4)) - 2;
+    const unsigned cellWidth = random() % 2 ? cellHeight / 2 : cellHeight;
     TestImage image(picture, left, top, advance, random() % 2 == 0);
     Rows fast{};
     Rows slow{};
-    ASSERT_EQ(PlaceInCell(image.image, ascent, cellWidth, &fast),
-              PlacePixelByPixel(image.image, ascent, cellWidth, &slow))
+    ASSERT_EQ(PlaceInCell(image.image, ascent, cellWidth, cellHeight, &fast),
+              PlacePixelByPixel(image.image, ascent, cellWidth, cellHeight, &slow))
         << "trial " << trial;
-    ASSERT_EQ(Picture(fast, cellWidth), Picture(slow, cellWidth)) << "trial " << trial;
+    ASSERT_EQ(fast, slow) << "trial " << trial;
   }
 }
 

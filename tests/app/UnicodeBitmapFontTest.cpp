@@ -424,7 +424,10 @@ TEST(UnicodeBitmapFontTest, RefusesWhatSplitCannotUse) {
       // it is, never read as a name to fill in.
       {"a registry that looks like a format", replaced("\"ISO10646\"", "\"%1%2%%\""),
        "f: %1%2%% font; split needs a Unicode font (CHARSET_REGISTRY ISO10646)"},
-      {"10 pixels", replaced("PIXEL_SIZE 12", "PIXEL_SIZE 10"), "f: 10-pixel font; split needs 12 pixels"},
+      {"11 pixels", replaced("PIXEL_SIZE 12", "PIXEL_SIZE 11"),
+       "f: 11-pixel font; split needs an even number of pixels from 8 to 32"},
+      {"6 pixels", replaced("PIXEL_SIZE 12", "PIXEL_SIZE 6"),
+       "f: 6-pixel font; split needs an even number of pixels from 8 to 32"},
   };
   for (const RefusalCase& c : cases) {
     SCOPED_TRACE(c.what);

@@ -393,11 +393,13 @@ TEST_F(SplitCommandTest, RefusesWithoutLeavingFiles) {
   std::string noRegistry = CroppedFontBdf;
   noRegistry.erase(noRegistry.find("CHARSET_REGISTRY"),
                    std::string("CHARSET_REGISTRY \"ISO10646\"\n").size());
-  std::string sixteenPixels = CroppedFontBdf;
-  sixteenPixels.replace(sixteenPixels.find("STARTPROPERTIES 3\n"), 18, "STARTPROPERTIES 4\nPIXEL_SIZE 16\n");
+  std::string oddPixels = CroppedFontBdf;
+  oddPixels.replace(oddPixels.find("STARTPROPERTIES 3\n"), 18, "STARTPROPERTIES 4\nPIXEL_SIZE 15\n");
+  std::string hugePixels = CroppedFontBdf;
+  hugePixels.replace(hugePixels.find("STARTPROPERTIES 3\n"), 18, "STARTPROPERTIES 4\nPIXEL_SIZE 34\n");
   // Without PIXEL_SIZE the strike's height, FONT_ASCENT + FONT_DESCENT, is the size.
-  std::string fourteenRows = CroppedFontBdf;
-  fourteenRows.replace(fourteenRows.find("FONT_DESCENT 2"), 14, "FONT_DESCENT 4");
+  std::string thirteenRows = CroppedFontBdf;
+  thirteenRows.replace(thirteenRows.find("FONT_DESCENT 2"), 14, "FONT_DESCENT 3");
   std::string cutShort =
       std::string(CroppedFontBdf).substr(0, std::string(CroppedFontBdf).find("F8\n88\n88\nENDCHAR"));
   const std::string gzippedText = m_dir.Path() / "text.gz";
@@ -426,21 +428,21 @@ TEST_F(SplitCommandTest, RefusesWithoutLeavingFiles) {
        {"split", "source.bdf", "--dir", "out"},
        ExitInputFailed,
        "pellorin-cli: source.bdf: font without CHARSET_REGISTRY; split needs a Unicode font"},
-      {"16-pixel BDF",
-       sixteenPixels,
+      {"15-pixel BDF",
+       oddPixels,
        {"split", "source.bdf", "--dir", "out"},
        ExitInputFailed,
-       "pellorin-cli: source.bdf: 16-pixel font; split needs 12 pixels\n"},
-      {"14-row strike without PIXEL_SIZE",
-       fourteenRows,
+       "pellorin-cli: source.bdf: 15-pixel font; split needs an even number of pixels from 8 to 32\n"},
+      {"34-pixel BDF",
+       hugePixels,
        {"split", "source.bdf", "--dir", "out"},
        ExitInputFailed,
-       "pellorin-cli: source.bdf: 14-pixel font; split needs 12 pixels\n"},
-      {"Debian's efont 16-pixel PCF",
-       "",
-       {"split", misc + "b16.pcf.gz", "--dir", "out"},
+       "pellorin-cli: source.bdf: 34-pixel font; split needs an even number of pixels from 8 to 32\n"},
+      {"13-row strike without PIXEL_SIZE",
+       thirteenRows,
+       {"split", "source.bdf", "--dir", "out"},
        ExitInputFailed,
-       "pellorin-cli: " + misc + "b16.pcf.gz: 16-pixel font; split needs 12 pixels\n"},
+       "pellorin-cli: source.bdf: 13-pixel font; split needs an even number of pixels from 8 to 32\n"},
       {"text, not a font",
        "hello\n",
        {"split", "source.bdf", "--dir", "out"},

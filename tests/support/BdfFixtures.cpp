@@ -56,7 +56,9 @@ std::string Text(const std::vector<Glyph>& glyphs, const Charset& charset) {
   for (const Glyph& glyph : glyphs) {
     if (glyph.width != font.cellWidth) throw std::invalid_argument("a BDF fixture's glyphs share one width");
     // The glyph's name spells its code.
-    font.glyphs.push_back({glyph.code, glyph.code, glyph.rows});
+    CellRowBits rows{};
+    for (unsigned y = 0; y < GlyphRowCount; ++y) rows[y] = std::uint32_t{glyph.rows[y]} << 16;
+    font.glyphs.push_back({glyph.code, glyph.code, rows});
   }
   return BdfFileText(font);
 }

@@ -79,15 +79,18 @@ class Strikes:
 
     def line(self, ppem, text):
         """`text` set in the strike of `ppem`, each image at its bearings in a
-        cell of its advance, in a line box of ppem rows whose top lies the
-        font's ascent, rounded to whole pixels, above the baseline: where
-        Chromium and Pango put a line's cells."""
+        cell of its advance, in a line box of ppem rows (or more, to hold every
+        image) whose top lies the font's ascent, rounded to whole pixels,
+        above the baseline: where Chromium and Pango put a line's cells."""
         ascent = round(self.ascender * ppem / self.units_per_em)
-        rows = [""] * ppem
-        for character in text:
-            metrics, image = self.glyph(ppem, character)
+        glyphs = [self.glyph(ppem, character) for character in text]
+        # An image that reaches below the line box (its ascent rounds up
+        # past the strike's) makes the box deeper: no row is cut off.
+        height = max([ppem] + [ascent - metrics.horiBearingY + metrics.height for metrics, _ in glyphs])
+        rows = [""] * height
+        for metrics, image in glyphs:
             top = ascent - metrics.horiBearingY
-            for y in range(ppem):
+            for y in range(height):
                 cell = ["."] * metrics.horiAdvance
                 if 0 <= y - top < metrics.height:
                     for x, pixel in enumerate(image[y - top]):

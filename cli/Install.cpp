@@ -30,15 +30,19 @@ const std::string InstallHelp =
     UnderHome(XdgDataHome, FontsFolderInDataHome) + "), writes\n" +
     UnderVariable(XdgConfigHome, DropInFileInConfigHome) + " (default under " + UnderHome(XdgConfigHome) +
     ")\n"
-    "so that fontconfig accepts the bitmap-only face, and refreshes fontconfig's\n"
-    "cache of that folder. Your own fonts.conf is left alone.\n"
+    "so that fontconfig accepts the bitmap-only face, refreshes fontconfig's cache\n"
+    "of that folder, and checks that fontconfig offers the face. Your own\n"
+    "fonts.conf, and a drop-in file that you edited, are left alone.\n"
     "\n"
-    "  --remove    takes the font of that name and the drop-in file away again\n"
-    "  --force     replaces a file of that name in the fonts folder that install\n"
-    "              did not write\n"
+    "  --remove    takes the font of that name away again, and the drop-in file\n"
+    "              with the last font of ours that fontconfig offers\n"
+    "  --force     replaces a file or link of that name in the fonts folder that\n"
+    "              install did not write\n"
     "\n"
-    "Exit status: 0 done; 1 FONT is missing or not a font made by pellorin;\n"
-    "2 a file could not be written or removed; 64 a bad command line.\n";
+    "Exit status: 0 done, also when there was nothing to remove; 1 FONT is missing\n"
+    "or not a font made by pellorin, or the file of its name in the fonts folder is\n"
+    "not one that install writes; 2 a file could not be written or removed, or\n"
+    "fontconfig does not offer the installed face; 64 a bad command line.\n";
 
 const option InstallLongOptions[] = {
     {"remove", no_argument, nullptr, 'r'},
@@ -81,6 +85,12 @@ ParseResult ParseInstallOptions(int argc, char** argv, InstallOptions& options) 
   return ParseResult::Run;
 }
 
+// One line on standard error, after what standard output holds so far.
+void Warn(const std::string& text) {
+  std::fflush(stdout);
+  std::fprintf(stderr, "pellorin-cli: warning: %s\n", text.c_str());
+}
+
 }  // namespace
 
 int RunInstall(int argc, char** argv) {
@@ -106,26 +116,33 @@ int RunInstall(int argc, char** argv) {
   }
 
   if (options.remove) {
-    if (outcome.somethingRemoved) {
-      std::printf("removed %s and %s\n", outcome.installedFont.c_str(), outcome.configFile.c_str());
-    } else {
-      std::printf("nothing to remove: neither %s nor %s is there\n", outcome.installedFont.c_str(),
-                  outcome.configFile.c_str());
+    for (const std::string& file : outcome.removed) std::printf("removed %s\n", file.c_str());
+    if (outcome.removed.empty()) {
+      std::printf("nothing to remove: %s is not installed\n", outcome.installedFont.c_str());
+    }
+    if (outcome.dropInKept == DropInKept::StillNeeded) {
+      std::string others;
+      for (const std::string& file : outcome.stillNeededBy) others += (others.empty() ? "" : ", ") + file;
+      std::printf("kept %s: fontconfig still offers %s through it\n", outcome.configFile.c_str(),
+                  others.c_str());
     }
   } else {
-    std::printf("installed %s\naccepted by %s\n", outcome.installedFont.c_str(), outcome.configFile.c_str());
+    std::printf("installed %s\n", outcome.installedFont.c_str());
+    if (outcome.dropInKept == DropInKept::No) std::printf("accepted by %s\n", outcome.configFile.c_str());
     if (!outcome.hasUnicodeMap) {
-      std::fflush(stdout);
-      std::fprintf(stderr,
-                   "pellorin-cli: warning: %s has no Unicode character map: most programs will not use it; "
-                   "convert with --unicode\n",
-                   options.fontFile.c_str());
+      Warn(options.fontFile +
+           " has no Unicode character map: most programs will not use it; convert with --unicode");
     }
   }
-  if (outcome.cacheProblem) {
-    std::fflush(stdout);
-    std::fprintf(stderr, "pellorin-cli: warning: %s; programs see the change after the next cache refresh\n",
-                 outcome.cacheProblem->c_str());
+  if (outcome.dropInKept == DropInKept::NotOurs) {
+    Warn("kept " + outcome.configFile + " as it is: it is not the file that install writes");
+  } else if (outcome.dropInKept == DropInKept::CannotTell) {
+    Warn("kept " + outcome.configFile + ": " + outcome.cannotTellWhy);
   }
+  if (outcome.cacheProblem) {
+    Warn(*outcome.cacheProblem + "; programs see the change after the next cache refresh");
+  }
+  // What was removed is told before what could not be.
+  if (outcome.removalFailure) return Fail(*outcome.removalFailure);
   return ExitSuccess;
 }

@@ -11,12 +11,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <vector>
 
+#include "FontconfigView.h"
 #include "app/charset/SjisVerticalForms.h"
 #include "framework/File.h"
 #include "framework/ReplacingFile.h"
@@ -29,9 +31,6 @@ namespace {
 
 constexpr std::uint32_t NameIdFamily = 1;
 constexpr std::uint32_t NameIdUniqueIdentifier = 3;
-// The drop-in's own mark, by which --remove knows the file is its.
-constexpr char DropInMark[] = "<!-- Written by pellorin-cli install,";
-
 constexpr auto Input = CFileException::What::input;
 constexpr auto Output = CFileException::What::output;
 
@@ -219,8 +218,8 @@ std::string FontConfigDropIn() {
   return std::string(
              "<?xml version=\"1.0\"?>\n"
              "<!DOCTYPE fontconfig SYSTEM \"urn:fontconfig:fonts.dtd\">\n") +
-         DropInMark +
-         " which takes it away again when asked to remove the font. -->\n"
+         "<!-- Written by pellorin-cli install, which takes it away again when asked to remove the font. "
+         "-->\n"
          "<!-- Zelmio-12 has bitmaps only; this lets fontconfig offer it all the same. -->\n"
          "<fontconfig>\n"
          "  <selectfont>\n"
@@ -235,6 +234,106 @@ std::string FontConfigDropIn() {
          "</fontconfig>\n";
 }
 
+namespace {
+
+enum class DropInState { Absent, Ours, NotOurs };
+
+// Only a regular file that holds exactly the text install writes is
+// install's; anything else at that name is the user's to keep. (A change to
+// the text must keep counting the earlier texts as install's.)
+DropInState DropInAt(const std::string& path) {
+  struct stat status {};
+  // A name that cannot be looked at is left for the write to report.
+  if (::lstat(path.c_str(), &status) != 0) return DropInState::Absent;
+  const std::string ours = FontConfigDropIn();
+  if (!S_ISREG(status.st_mode) || static_cast<std::uintmax_t>(status.st_size) != ours.size()) {
+    return DropInState::NotOurs;
+  }
+  const std::vector<std::uint8_t> there = ReadWhole(path);
+  return std::string(there.begin(), there.end()) == ours ? DropInState::Ours : DropInState::NotOurs;
+}
+
+// Whether what is at the font's name must go before the new file is
+// written: anything but a regular file, so that nothing is ever written
+// through a link or into a device or FIFO. Without `force`, a thing there
+// that is not a font of ours is refused; a symbolic link always is, even to
+// one of our fonts, which would be replaced where the link points.
+bool MustClearFontName(const std::string& installedFont, bool force) {
+  struct stat status {};
+  if (::lstat(installedFont.c_str(), &status) != 0) return false;
+  if (!force) {
+    if (S_ISLNK(status.st_mode)) {
+      throw CFileException(Input, "not replacing %1", installedFont,
+                           "it is a symbolic link, which install never writes through; --force replaces "
+                           "the link itself");
+    }
+    // A file of that name that install did not put there is someone else's,
+    // as --remove sees it too.
+    const FontFileCheck there = CheckFontFile(installedFont);
+    if (there.kind != FontFileKind::Ours) {
+      throw CFileException(Input, "not replacing %1", installedFont,
+                           there.problem.GetErrorMessage() + "; --force replaces it");
+    }
+  }
+  return !S_ISREG(status.st_mode) && !S_ISDIR(status.st_mode);
+}
+
+bool AnyIsSameFile(const std::vector<std::string>& names, const std::string& wanted) {
+  for (const std::string& name : names) {
+    if (IsSameFile(name, wanted)) return true;
+  }
+  return false;
+}
+
+// fontconfig names folders as its configuration spells them.
+bool AnyIsSameFolder(const std::vector<std::string>& names, const std::string& wanted) {
+  struct stat folder {};
+  if (::stat(wanted.c_str(), &folder) != 0) return false;
+  for (const std::string& name : names) {
+    struct stat status {};
+    if (::stat(name.c_str(), &status) == 0 && status.st_dev == folder.st_dev &&
+        status.st_ino == folder.st_ino) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// The copy is done only when fontconfig, asked as the user's programs ask
+// it, offers the face: a file can be in place and still be nothing to them.
+void ConfirmFontconfigOffersIt(const InstallOutcome& outcome, const UserFontPlaces& places) {
+  const FontconfigView view = AskFontconfig(FontNameStrings[NameIdFamily]);
+  if (AnyIsSameFile(view.familyFiles, outcome.installedFont)) return;
+  std::string reason;
+  if (!AnyIsSameFolder(view.fontFolders, places.fontsFolder)) {
+    reason = "it does not look in " + places.fontsFolder;
+  } else if (outcome.dropInKept == DropInKept::NotOurs) {
+    reason = places.configFile + ", which install did not write, does not accept it";
+  } else if (!AnyIsSameFile(view.configFiles, places.configFile)) {
+    reason = "it does not read " + places.configFile;
+  } else {
+    reason = "a rule of its configuration hides it";
+  }
+  throw CFileException(Output, "%1 is in place, but fontconfig does not offer it", outcome.installedFont,
+                       reason);
+}
+
+// The other faces of ours that fontconfig offers, and so accepts through the
+// drop-in: the files that still exist, each once, in the order of their names.
+std::vector<std::string> OtherFacesOffered(const std::string& installedFont) {
+  std::vector<std::string> others;
+  for (const std::string& file : AskFontconfig(FontNameStrings[NameIdFamily]).familyFiles) {
+    if (::access(file.c_str(), F_OK) == 0 && !IsSameFile(file, installedFont) &&
+        !AnyIsSameFile(others, file)) {
+      others.push_back(file);
+    }
+  }
+  std::sort(others.begin(), others.end());
+  return others;
+}
+
+}  // namespace
+
 InstallOutcome InstallFontForUser(const std::string& fontFile, const UserFontPlaces& places, bool force) {
   const FontFileCheck check = CheckFontFile(fontFile);
   if (check.kind != FontFileKind::Ours) throw check.problem;
@@ -243,24 +342,22 @@ InstallOutcome InstallFontForUser(const std::string& fontFile, const UserFontPla
   InstallOutcome outcome;
   outcome.hasUnicodeMap = check.hasUnicodeMap;
   outcome.installedFont = InstalledFontName(fontFile, places);
-  // A file of that name that install did not put there is someone else's, as
-  // --remove sees it too.
-  struct stat status {};
-  if (!force && ::lstat(outcome.installedFont.c_str(), &status) == 0) {
-    const FontFileCheck there = CheckFontFile(outcome.installedFont);
-    if (there.kind != FontFileKind::Ours) {
-      throw CFileException(Input, "not replacing %1", outcome.installedFont,
-                           there.problem.GetErrorMessage() + "; --force replaces it");
-    }
-  }
   outcome.configFile = places.configFile;
-  const std::string dropIn = FontConfigDropIn();
-  const std::string configFolder = std::filesystem::path(places.configFile).parent_path().string();
+  const bool clearFontName = MustClearFontName(outcome.installedFont, force);
+  const DropInState dropIn = DropInAt(places.configFile);
+
   MakeFolders(places.fontsFolder);
+  if (clearFontName) CFile::Remove(outcome.installedFont);
   WriteReplacing(outcome.installedFont, font.data(), font.size());
-  MakeFolders(configFolder);
-  WriteReplacing(places.configFile, dropIn.data(), dropIn.size());
+  if (dropIn == DropInState::NotOurs) {
+    outcome.dropInKept = DropInKept::NotOurs;
+  } else {
+    const std::string text = FontConfigDropIn();
+    MakeFolders(std::filesystem::path(places.configFile).parent_path().string());
+    WriteReplacing(places.configFile, text.data(), text.size());
+  }
   outcome.cacheProblem = RefreshFontCache(places.fontsFolder);
+  ConfirmFontconfigOffersIt(outcome, places);
   return outcome;
 }
 
@@ -269,28 +366,53 @@ InstallOutcome RemoveFontForUser(const std::string& fontFile, const UserFontPlac
   outcome.installedFont = InstalledFontName(fontFile, places);
   outcome.configFile = places.configFile;
 
-  const FontFileCheck check = CheckFontFile(outcome.installedFont);
-  const bool fontThere = ::access(outcome.installedFont.c_str(), F_OK) == 0;
-  if (fontThere && check.kind != FontFileKind::Ours) {
-    throw CFileException(Input, "not removing %1", outcome.installedFont, check.problem.GetErrorMessage());
+  struct stat status {};
+  const bool fontThere = ::lstat(outcome.installedFont.c_str(), &status) == 0;
+  if (fontThere && S_ISLNK(status.st_mode)) {
+    throw CFileException(Input, "not removing %1", outcome.installedFont,
+                         "it is a symbolic link, which install never makes");
   }
-  const bool dropInThere = ::access(places.configFile.c_str(), F_OK) == 0;
-  if (dropInThere) {
-    const std::vector<std::uint8_t> dropIn = ReadWhole(places.configFile);
-    const std::string text(dropIn.begin(), dropIn.end());
-    if (text.find(DropInMark) == std::string::npos)
-      throw CFileException(Input, "not removing %1", places.configFile,
-                           "it is not the file that install writes");
+  if (fontThere) {
+    const FontFileCheck check = CheckFontFile(outcome.installedFont);
+    if (check.kind != FontFileKind::Ours) {
+      throw CFileException(Input, "not removing %1", outcome.installedFont, check.problem.GetErrorMessage());
+    }
   }
-  if (check.kind == FontFileKind::Ours) {
+  bool removeDropIn = false;
+  switch (DropInAt(places.configFile)) {
+    case DropInState::Absent:
+      break;
+    case DropInState::NotOurs:
+      outcome.dropInKept = DropInKept::NotOurs;
+      break;
+    case DropInState::Ours:
+      // Asked before the font goes: the drop-in accepts every face of ours,
+      // and any other that fontconfig offers would vanish with it.
+      try {
+        outcome.stillNeededBy = OtherFacesOffered(outcome.installedFont);
+        if (!outcome.stillNeededBy.empty()) outcome.dropInKept = DropInKept::StillNeeded;
+      } catch (const CFileException& failure) {
+        outcome.dropInKept = DropInKept::CannotTell;
+        outcome.cannotTellWhy = failure.GetErrorMessage();
+      }
+      removeDropIn = outcome.dropInKept == DropInKept::No;
+      break;
+  }
+
+  if (fontThere) {
     CFile::Remove(outcome.installedFont);
-    outcome.somethingRemoved = true;
+    outcome.removed.push_back(outcome.installedFont);
   }
-  if (dropInThere) {
-    CFile::Remove(places.configFile);
-    outcome.somethingRemoved = true;
+  if (removeDropIn) {
+    try {
+      CFile::Remove(places.configFile);
+      outcome.removed.push_back(places.configFile);
+    } catch (const CFileException& failure) {
+      if (outcome.removed.empty()) throw;
+      outcome.removalFailure = failure;
+    }
   }
-  if (outcome.somethingRemoved && ::access(places.fontsFolder.c_str(), F_OK) == 0) {
+  if (!outcome.removed.empty() && ::access(places.fontsFolder.c_str(), F_OK) == 0) {
     outcome.cacheProblem = RefreshFontCache(places.fontsFolder);
   }
   return outcome;

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 // The folders of the XDG rules that install writes under: the variable's
 // value, or the default under HOME when the variable is unset.
@@ -56,11 +57,26 @@ inline constexpr std::uintmax_t MaxInstalledFontBytes = std::uintmax_t{64} << 20
 // as FreeType reads it.
 FontFileCheck CheckFontFile(const std::string& path);
 
+// Why the drop-in stays as it is, when install or --remove leaves it.
+enum class DropInKept {
+  No,
+  NotOurs,      // it is not the file install writes: edited, or a link, and so the user's
+  StillNeeded,  // --remove: fontconfig offers other faces of ours, which it accepts
+  CannotTell,   // --remove: fontconfig could not be asked whether other faces need it
+};
+
 struct InstallOutcome {
-  std::string installedFont;  // what was written or removed
+  std::string installedFont;
   std::string configFile;
-  bool hasUnicodeMap = false;     // install: what the font carries
-  bool somethingRemoved = false;  // remove
+  bool hasUnicodeMap = false;  // install: what the font carries
+  // --remove: what was taken away, in that order.
+  std::vector<std::string> removed;
+  DropInKept dropInKept = DropInKept::No;
+  std::vector<std::string> stillNeededBy;  // StillNeeded: the files of those faces
+  std::string cannotTellWhy;               // CannotTell: fontconfig's failure
+  // --remove: a removal that failed after another had been done; what was
+  // removed is reported before it.
+  std::optional<CFileException> removalFailure;
   // Why fc-cache did not refresh the folder, when it did not: the files are
   // in place all the same, and programs see them after the next refresh.
   std::optional<std::string> cacheProblem;
@@ -68,19 +84,27 @@ struct InstallOutcome {
 
 // Copies `fontFile` (read whole first, so even a file already in place is
 // safe) into the fonts folder under its own name and writes the drop-in,
-// each through a replacing file. Nothing is copied unless the file is ours,
-// and a file of that name in the fonts folder that is not ours is replaced
-// only with `force`. Throws CFileException: an input's when the font is
-// missing or not ours, or the file in its place is not ours; an output's
-// when a folder or file cannot be written.
+// each through a replacing file, then asks fontconfig whether it offers the
+// face. Nothing is copied unless the file is ours. What is at the font's
+// name and is not a font of ours, a symbolic link included, is replaced
+// only with `force`, and then the thing itself, never what a link names. A
+// drop-in that is not the file install writes (edited, or a link) is the
+// user's: it is kept, and said so in the outcome. Throws CFileException: an
+// input's when the font is missing or not ours, or the file in its place is
+// not ours; an output's when a folder or file cannot be written, or when
+// fontconfig, asked afresh, does not offer the installed face (the files
+// stay in place).
 InstallOutcome InstallFontForUser(const std::string& fontFile, const UserFontPlaces& places,
                                   bool force = false);
 
-// Takes away the font of that name from the fonts folder, if it is ours, and
-// the drop-in, if it is the one install writes. Throws CFileException: an
-// input's when a file there is not one install wrote, an output's when one
-// cannot be removed.
+// Takes away the font of that name from the fonts folder, if it is ours (a
+// regular file install could have written), and the drop-in, if it is the
+// one install writes and fontconfig offers no other face of ours through it.
+// Throws CFileException: an input's when the file at the font's name is not
+// ours, an output's when the first removal fails (a later one is the
+// outcome's removalFailure).
 InstallOutcome RemoveFontForUser(const std::string& fontFile, const UserFontPlaces& places);
 
-// The drop-in's text: accepts the face by its family name.
+// The drop-in's text: accepts the face by its family name. A drop-in is
+// install's only when it holds exactly this text.
 std::string FontConfigDropIn();

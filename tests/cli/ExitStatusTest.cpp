@@ -17,10 +17,13 @@
 
 #include "../app/ConversionFixtures.h"
 #include "CliProcess.h"
+#include "UserFontconfig.h"
+#include "app/install/FontInstaller.h"
 #include "cli/ExitStatus.h"
 #include "res/Version.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/KnownGlyphFont.h"
+#include "tests/support/ScratchDir.h"
 
 namespace {
 
@@ -100,7 +103,7 @@ std::string Mismatch(const std::string& stream, const StreamText& expected, cons
 std::set<std::string> FilesUnder(const fs::path& folder) {
   std::set<std::string> files;
   for (const auto& entry : fs::recursive_directory_iterator(folder)) {
-    if (!entry.is_directory()) files.insert(fs::relative(entry.path(), folder).string());
+    if (!entry.is_directory()) files.insert(entry.path().lexically_relative(folder).string());
   }
   return files;
 }
@@ -114,9 +117,11 @@ struct ExitCase {
   int exitStatus;
   StreamText err;
   StreamText out;
-  // The files the run leaves that were not there before: for a failure, none.
+  // The files the run leaves that were not there before: for a failure,
+  // none, but the font that install copied before fontconfig was asked.
   std::set<std::string> written = {};
-  // Changes to the environment of the run, beyond those every run has.
+  // Changes to the environment of the run, beyond those every run has ("@/"
+  // in a value is the scratch folder).
   std::map<std::string, std::optional<std::string>> environment = {};
   // Prepares the folder beyond what every case has.
   std::function<void(const fs::path& folder)> setUp = {};
@@ -130,6 +135,23 @@ std::string OpenFailed(const std::string& file) {
   return "pellorin-cli: " + file + ": BDFファイルのオープンに失敗しました。 (No such file or directory)\n";
 }
 
+// One cache for the fontconfig of every case, outside the cases' folders
+// (so that the system's fonts are scanned once), and open to nobody too.
+const fs::path& FontconfigCache() {
+  static const ScratchDir cache;
+  static const bool open = ::chmod(cache.Path().c_str(), 0777) == 0;
+  (void)open;
+  return cache.Path();
+}
+
+// The files as install leaves them, the drop-in's text given.
+void PlaceInstalled(const fs::path& folder, const std::string& dropIn) {
+  fs::create_directories((folder / InstalledFont).parent_path());
+  fs::copy_file(folder / "known.ttf", folder / InstalledFont);
+  fs::create_directories((folder / InstalledDropIn).parent_path());
+  WriteWholeFile(folder / InstalledDropIn, dropIn);
+}
+
 // The font that install put in place, in a fonts folder that its user may
 // no longer change.
 void InstalledFontInLockedFolder(const fs::path& folder) {
@@ -141,18 +163,45 @@ void InstalledFontInLockedFolder(const fs::path& folder) {
   ::chmod(font.parent_path().c_str(), 0555);
 }
 
+// Both files of install in place, the drop-in in a folder that its user may
+// no longer change: the font can go, the drop-in cannot.
+void InstalledDropInInLockedFolder(const fs::path& folder) {
+  PlaceInstalled(folder, FontConfigDropIn());
+  for (const char* file : {InstalledFont, InstalledDropIn}) {
+    ::chmod((folder / file).c_str(), 0644);
+    for (fs::path at = (folder / file).parent_path(); at != folder; at = at.parent_path()) {
+      ::chmod(at.c_str(), 0755);
+    }
+  }
+  ::chmod((folder / InstalledFont).parent_path().c_str(), 0777);
+  ::chmod((folder / InstalledDropIn).parent_path().c_str(), 0555);
+}
+
+// Our drop-in's text with a line of the user's: it still accepts the face.
+std::string EditedDropIn() {
+  std::string text = FontConfigDropIn();
+  return text.insert(text.find("</fontconfig>"), "  <!-- the user's own line -->\n");
+}
+
 // In a case's texts, where the scratch folder's path goes.
 constexpr char Here[] = "@/";
 
-StreamText InFolder(StreamText text, const fs::path& folder) {
-  auto resolve = [&](std::string& piece) {
-    for (std::size_t at; (at = piece.find(Here)) != std::string::npos;)
-      piece.replace(at, std::string(Here).size(), folder.string() + "/");
-  };
-  resolve(text.start);
-  for (std::string& piece : text.pieces) resolve(piece);
+std::string InFolder(std::string text, const fs::path& folder) {
+  for (std::size_t at; (at = text.find(Here)) != std::string::npos;)
+    text.replace(at, std::string(Here).size(), folder.string() + "/");
   return text;
 }
+
+StreamText InFolder(StreamText text, const fs::path& folder) {
+  text.start = InFolder(text.start, folder);
+  for (std::string& piece : text.pieces) piece = InFolder(piece, folder);
+  return text;
+}
+
+const std::string InstalledHere = Here + std::string(InstalledFont);
+const std::string DropInHere = Here + std::string(InstalledDropIn);
+const std::string KeptDropIn =
+    "pellorin-cli: warning: kept " + DropInHere + " as it is: it is not the file that install writes\n";
 
 const std::vector<ExitCase>& Cases() {
   static const std::vector<ExitCase> cases = {
@@ -463,8 +512,9 @@ const std::vector<ExitCase>& Cases() {
        Whole("pellorin-cli: the output 6x12rk.bdf is the same file as the font to split, 6x12rk.bdf\n"),
        Empty()},
 
-      // install, into the scratch folder's home; without fc-cache to run,
-      // it only warns that the cache is stale.
+      // install, into the scratch folder's home, with the private fontconfig
+      // of fonts.conf there; without fc-cache to run, it only warns that the
+      // cache is stale (fontconfig, asked after, scans the folder itself).
       {"install: done",
        {"install", "known.ttf"},
        ExitSuccess,
@@ -533,15 +583,129 @@ const std::vector<ExitCase>& Cases() {
        Empty(),
        {},
        {{"XDG_DATA_HOME", "/proc/1"}}},
+      {"install: a link at the font's name",
+       {"install", "known.ttf"},
+       ExitInputFailed,
+       Whole(
+           "pellorin-cli: not replacing " + InstalledHere +
+           ": it is a symbolic link, which install never writes through; --force replaces the link itself\n"),
+       Empty(),
+       {},
+       {},
+       [](const fs::path& folder) {
+         fs::create_directories((folder / InstalledFont).parent_path());
+         fs::create_symlink(folder / "known.ttf", folder / InstalledFont);
+       }},
+      {"install: --force replaces the link at the font's name",
+       {"install", "known.ttf", "--force"},
+       ExitSuccess,
+       Holds({"has no Unicode character map"}),
+       Begins("installed " + InstalledHere + "\naccepted by "),
+       {InstalledDropIn},
+       {},
+       [](const fs::path& folder) {
+         fs::create_directories((folder / InstalledFont).parent_path());
+         fs::create_symlink("/dev/null", folder / InstalledFont);
+       }},
+      // The font is copied; fontconfig, asked after, does not offer it.
+      {"install: a link to /dev/null at the drop-in's name",
+       {"install", "known.ttf"},
+       ExitOutputFailed,
+       Holds({"pellorin-cli: " + InstalledHere + " is in place, but fontconfig does not offer it: " +
+              DropInHere + ", which install did not write, does not accept it\n"}),
+       Empty(),
+       {InstalledFont},
+       {},
+       [](const fs::path& folder) {
+         fs::create_directories((folder / InstalledDropIn).parent_path());
+         fs::create_symlink("/dev/null", folder / InstalledDropIn);
+       }},
+      {"install: fontconfig does not look in the fonts folder",
+       {"install", "known.ttf"},
+       ExitOutputFailed,
+       Whole("pellorin-cli: " + InstalledHere +
+             " is in place, but fontconfig does not offer it: it does not look in " + Here +
+             "home/.local/share/fonts\n"),
+       Empty(),
+       {InstalledFont, InstalledDropIn},
+       {{"FONTCONFIG_FILE", "@/without-user-fonts.conf"}},
+       [](const fs::path& folder) {
+         WriteWholeFile(folder / "without-user-fonts.conf",
+                        cli_test::UserFontconfig(FontconfigCache(), {.looksInUserFonts = false}));
+       }},
+      {"install: a drop-in the user edited, which accepts the face",
+       {"install", "known.ttf"},
+       ExitSuccess,
+       Holds({KeptDropIn}),
+       Whole("installed " + InstalledHere + "\n"),
+       {InstalledFont},
+       {},
+       [](const fs::path& folder) {
+         fs::create_directories((folder / InstalledDropIn).parent_path());
+         WriteWholeFile(folder / InstalledDropIn, EditedDropIn());
+       }},
       {"install --remove: nothing to remove",
        {"install", "--remove", "known.ttf"},
        ExitSuccess,
        Empty(),
-       Begins("nothing to remove: ")},
+       Whole("nothing to remove: " + InstalledHere + " is not installed\n")},
+      {"install --remove: the font alone",
+       {"install", "--remove", "known.ttf"},
+       ExitSuccess,
+       Holds({"cannot run fc-cache"}),
+       Whole("removed " + InstalledHere + "\n"),
+       {},
+       {},
+       [](const fs::path& folder) {
+         fs::create_directories((folder / InstalledFont).parent_path());
+         fs::copy_file(folder / "known.ttf", folder / InstalledFont);
+       }},
+      {"install --remove: a link at the font's name",
+       {"install", "--remove", "known.ttf"},
+       ExitInputFailed,
+       Whole("pellorin-cli: not removing " + InstalledHere +
+             ": it is a symbolic link, which install never makes\n"),
+       Empty(),
+       {},
+       {},
+       [](const fs::path& folder) {
+         PlaceInstalled(folder, FontConfigDropIn());
+         fs::remove(folder / InstalledFont);
+         fs::create_symlink(folder / "known.ttf", folder / InstalledFont);
+       }},
+      {"install --remove: someone else's file at the font's name",
+       {"install", "--remove", "known.ttf"},
+       ExitInputFailed,
+       Whole("pellorin-cli: not removing " + InstalledHere + ": " + InstalledHere +
+             " is not a font made by pellorin (a Zelmio-12 bitmap TrueType file)\n"),
+       Empty(),
+       {},
+       {},
+       [](const fs::path& folder) {
+         PlaceInstalled(folder, FontConfigDropIn());
+         WriteWholeFile(folder / InstalledFont, "theirs\n");
+       }},
+      {"install --remove: a drop-in the user edited is kept",
+       {"install", "--remove", "known.ttf"},
+       ExitSuccess,
+       Holds({KeptDropIn}),
+       Whole("removed " + InstalledHere + "\n"),
+       {},
+       {},
+       [](const fs::path& folder) { PlaceInstalled(folder, EditedDropIn()); }},
+      {"install --remove: a drop-in that cannot be removed after the font",
+       {"install", "--remove", "known.ttf"},
+       ExitOutputFailed,
+       Holds({"cannot run fc-cache", "pellorin-cli: " + DropInHere + ": Permission denied\n"}),
+       Whole("removed " + InstalledHere + "\n"),
+       {},
+       {},
+       InstalledDropInInLockedFolder,
+       true},
       {"install --remove: a font that cannot be removed",
        {"install", "--remove", "known.ttf"},
        ExitOutputFailed,
-       Whole("pellorin-cli: " + (Here + std::string(InstalledFont)) + ": Permission denied\n"),
+       Whole("pellorin-cli: " + InstalledHere + ": Permission denied\n"),
        Empty(),
        {},
        {},
@@ -563,6 +727,7 @@ class ExitStatusTest : public ::testing::Test {
     fs::copy_file(std::string(PELLORIN_TEST_DATA) + "/split/mixed-12.bdf", folder / "source.bdf");
     fs::create_directory(folder / "out");
     fs::create_directory(folder / "home");
+    WriteWholeFile(folder / "fonts.conf", cli_test::UserFontconfig(FontconfigCache()));
   }
 };
 
@@ -576,12 +741,13 @@ TEST_F(ExitStatusTest, EverySubcommandByTheOneTable) {
     const std::set<std::string> before = FilesUnder(folder.Path());
 
     std::map<std::string, std::optional<std::string>> environment = {
-        {"HOME", folder / "home"},
-        {"XDG_DATA_HOME", std::nullopt},
-        {"XDG_CONFIG_HOME", std::nullopt},
-        {"PATH", "/nonexistent"},
+        {"HOME", folder / "home"}, {"XDG_DATA_HOME", std::nullopt},     {"XDG_CONFIG_HOME", std::nullopt},
+        {"PATH", "/nonexistent"},  {"FONTCONFIG_FILE", "@/fonts.conf"},
     };
     for (const auto& [name, value] : c.environment) environment[name] = value;
+    for (auto& [name, value] : environment) {
+      if (value) value = InFolder(*value, folder.Path());
+    }
     const CliResult result = RunCli(c.arguments, cli_test::ProgramSetting{.folder = folder.Path().string(),
                                                                           .environment = environment,
                                                                           .asNobody = c.asNobody});

@@ -13,7 +13,9 @@
 #include <vector>
 
 #include "CliProcess.h"
+#include "UserFontconfig.h"
 #include "app/charset/SjisVerticalForms.h"
+#include "app/install/FontInstaller.h"
 #include "tests/support/Files.h"
 #include "tests/support/ScratchDir.h"
 #include "ttf/TtfBuilder.h"
@@ -32,6 +34,31 @@ std::string WriteDefaultFont(const std::string& path) {
   return path;
 }
 
+// The Unicode edition, with one glyph: installed without the warning about
+// a font that programs will not use.
+std::string WriteUnicodeFont(const std::string& path) {
+  const UnicodeCharacter characters[] = {{0x41, U'A', 0}};
+  CTtfBuilder builder;
+  builder.Prepare(UnicodeEdition(characters, SjisX0213VerticalForms()));
+  const std::uint8_t rows[24] = {0xFF, 0xFF};
+  EXPECT_TRUE(builder.AddGlyph(0x41, rows));
+  EXPECT_TRUE(builder.WriteFile(path));
+  return path;
+}
+
+// What a run printed on standard error, without the lines that fontconfig
+// itself prints about a configuration file it cannot parse.
+std::string OurLines(const std::string& err) {
+  std::string ours;
+  for (std::size_t at = 0; at < err.size();) {
+    std::size_t end = err.find('\n', at);
+    end = end == std::string::npos ? err.size() : end + 1;
+    if (err.compare(at, 11, "Fontconfig ") != 0) ours += err.substr(at, end - at);
+    at = end;
+  }
+  return ours;
+}
+
 bool SameFile(const std::string& a, const std::string& b) {
   return ReadFileText(a) == ReadFileText(b);
 }
@@ -44,18 +71,7 @@ class InstallCommandTest : public ::testing::Test {
                                           fs::perms::others_read | fs::perms::others_exec);
     fs::create_directories(m_home);
     fs::create_directories(m_work);
-    m_config =
-        m_scratch.Write("fonts.conf",
-                        "<?xml version=\"1.0\"?>\n<fontconfig>\n"
-                        "  <dir prefix=\"xdg\">fonts</dir>\n"
-                        "  <cachedir>" +
-                            m_scratch / "cache" +
-                            "</cachedir>\n"
-                            "  <include ignore_missing=\"yes\" prefix=\"xdg\">fontconfig/conf.d</include>\n"
-                            "  <selectfont><rejectfont><pattern>\n"
-                            "    <patelt name=\"scalable\"><bool>false</bool></patelt>\n"
-                            "  </pattern></rejectfont></selectfont>\n"
-                            "</fontconfig>\n");
+    m_config = m_scratch.Write("fonts.conf", cli_test::UserFontconfig(m_scratch / "cache"));
     m_font = WriteDefaultFont(m_work + "/zelmio12.ttf");
     m_environment = {{"HOME", m_home},
                      {"XDG_DATA_HOME", std::nullopt},
@@ -68,16 +84,40 @@ class InstallCommandTest : public ::testing::Test {
         arguments, ProgramSetting{.folder = m_work, .environment = m_environment, .asNobody = asNobody});
   }
 
-  // The files of the faces named Zelmio-12 that fontconfig lists.
+  // The files of the faces named Zelmio-12 that fontconfig lists, one a
+  // line, in the order of their names (fontconfig's own order is none).
   std::string ListedFiles() {
     ProgramEnd list = child_test::RunProgram({"fc-list", "--format", "%{file}\\n", "Zelmio\\-12"},
                                              ProgramSetting{.folder = m_work, .environment = m_environment});
     EXPECT_EQ(list.exitStatus, 0) << list.err;
-    return list.out;
+    std::set<std::string> files;
+    for (std::size_t at = 0, end; (end = list.out.find('\n', at)) != std::string::npos; at = end + 1) {
+      files.insert(list.out.substr(at, end - at));
+    }
+    std::string lines;
+    for (const std::string& file : files) lines += file + "\n";
+    return lines;
   }
 
-  std::string InstalledFont() const { return m_home + "/.local/share/fonts/zelmio12.ttf"; }
+  std::string FontsFolder() const { return m_home + "/.local/share/fonts"; }
+  std::string InstalledFont() const { return FontsFolder() + "/zelmio12.ttf"; }
   std::string DropIn() const { return m_home + "/.config/fontconfig/conf.d/70-zelmio-12.conf"; }
+
+  // The font and the drop-in as install leaves them, each only when asked
+  // for, in a home that holds nothing else.
+  void PlaceInstalled(bool font, bool dropIn) {
+    fs::remove_all(m_home);
+    fs::create_directories(FontsFolder());
+    fs::create_directories(fs::path(DropIn()).parent_path());
+    if (font) fs::copy_file(m_font, InstalledFont());
+    if (dropIn) WriteWholeFile(DropIn(), FontConfigDropIn());
+  }
+
+  // What is at the drop-in's name: where a link points, or what a file holds.
+  std::string DropInThere() const {
+    if (fs::is_symlink(DropIn())) return "a link to " + fs::read_symlink(DropIn()).string();
+    return fs::exists(DropIn()) ? ReadFileText(DropIn()) : "nothing";
+  }
 
   ScratchDir m_scratch;
   std::string m_home = m_scratch / "home";
@@ -106,14 +146,16 @@ TEST_F(InstallCommandTest, FontconfigListsTheFaceAfterInstallAndNoLongerAfterRem
 
   ProgramEnd remove = Cli({"install", "--remove"});
   ASSERT_EQ(remove.exitStatus, 0) << remove.err;
-  EXPECT_EQ(remove.out, "removed " + InstalledFont() + " and " + DropIn() + "\n");
+  EXPECT_EQ(remove.out, "removed " + InstalledFont() + "\nremoved " + DropIn() + "\n");
   EXPECT_FALSE(fs::exists(InstalledFont()));
   EXPECT_FALSE(fs::exists(DropIn()));
   EXPECT_EQ(ListedFiles(), "");
 
+  // The end asked for is there already: said so, and done.
   ProgramEnd again = Cli({"install", "--remove"});
   EXPECT_EQ(again.exitStatus, 0);
-  EXPECT_EQ(again.out.rfind("nothing to remove", 0), 0u) << again.out;
+  EXPECT_EQ(again.out, "nothing to remove: " + InstalledFont() + " is not installed\n");
+  EXPECT_EQ(again.err, "");
 }
 
 // Both editions that map Unicode are ours: the outline edition as well,
@@ -266,58 +308,232 @@ TEST_F(InstallCommandTest, OnlyRegularFilesOfAFontsSizeAreTaken) {
 }
 
 // A file of the font's name in the fonts folder that install did not write
-// is someone else's: kept, as --remove keeps it, unless --force.
-TEST_F(InstallCommandTest, AForeignFileOfTheSameNameIsReplacedOnlyWithForce) {
-  const std::string fonts = m_home + "/.local/share/fonts";
-  fs::create_directories(fonts);
+// is someone else's: kept, as --remove keeps it, unless --force. A link is
+// never written through, even to a font of ours: --force replaces the link.
+TEST_F(InstallCommandTest, AForeignFileOrALinkOfTheSameNameIsReplacedOnlyWithForce) {
+  const std::string ourFontElsewhere = WriteUnicodeFont(m_scratch / "elsewhere.ttf");
+  const std::string elsewhereBytes = ReadFileText(ourFontElsewhere);
+  const std::string aLink =
+      "it is a symbolic link, which install never writes through; --force replaces the link itself";
   struct Case {
     const char* what;
     std::function<void()> plant;
     std::string reason;
   };
   const Case cases[] = {
-      {"someone else's file", [&] { m_scratch.Write("home/.local/share/fonts/zelmio12.ttf", "theirs\n"); },
-       InstalledFont() + " is not a font made by pellorin (a Zelmio-12 bitmap TrueType file)"},
-      {"a link to /dev/null", [&] { fs::create_symlink("/dev/null", InstalledFont()); },
-       "cannot read " + InstalledFont() + ": it is not a regular file"},
+      {"someone else's file", [&] { WriteWholeFile(InstalledFont(), "theirs\n"); },
+       InstalledFont() +
+           " is not a font made by pellorin (a Zelmio-12 bitmap TrueType file); --force replaces it"},
+      {"a link to /dev/null", [&] { fs::create_symlink("/dev/null", InstalledFont()); }, aLink},
+      {"a link to a font of ours elsewhere", [&] { fs::create_symlink(ourFontElsewhere, InstalledFont()); },
+       aLink},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    fs::remove(InstalledFont());
+    PlaceInstalled(false, false);
     c.plant();
     ProgramEnd install = Cli({"install"});
     EXPECT_EQ(install.exitStatus, 1);
-    EXPECT_EQ(install.err,
-              "pellorin-cli: not replacing " + InstalledFont() + ": " + c.reason + "; --force replaces it\n");
+    EXPECT_EQ(install.err, "pellorin-cli: not replacing " + InstalledFont() + ": " + c.reason + "\n");
     EXPECT_EQ(install.out, "");
     EXPECT_FALSE(fs::exists(DropIn()));
-    fs::remove(DropIn());
+
+    // Forced, the thing at the name is replaced by the font, whatever a link
+    // pointed at stays as it was, and fontconfig offers the face.
+    ProgramEnd forced = Cli({"install", "--force"});
+    EXPECT_EQ(forced.exitStatus, 0) << forced.err;
+    EXPECT_EQ(forced.out, "installed " + InstalledFont() + "\naccepted by " + DropIn() + "\n");
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(InstalledFont())));
+    EXPECT_TRUE(SameFile(InstalledFont(), m_font));
+    EXPECT_TRUE(ReadFileText(ourFontElsewhere) == elsewhereBytes);
+    EXPECT_EQ(ListedFiles(), InstalledFont() + "\n");
   }
-  // Forced, the file goes where any output of ours goes: in its place.
-  fs::remove(InstalledFont());
-  m_scratch.Write("home/.local/share/fonts/zelmio12.ttf", "theirs\n");
-  ProgramEnd forced = Cli({"install", "--force"});
-  EXPECT_EQ(forced.exitStatus, 0) << forced.err;
-  EXPECT_TRUE(SameFile(InstalledFont(), m_font));
 }
 
 TEST_F(InstallCommandTest, RemoveLeavesFilesThatInstallDidNotWrite) {
-  const std::string fonts = m_home + "/.local/share/fonts";
-  fs::create_directories(fonts);
-  m_scratch.Write("home/.local/share/fonts/zelmio12.ttf", "someone else's file\n");
-  ProgramEnd remove = Cli({"install", "--remove"});
-  EXPECT_EQ(remove.exitStatus, 1);
-  EXPECT_NE(remove.err.find("not removing " + InstalledFont()), std::string::npos) << remove.err;
-  EXPECT_EQ(ReadFileText(InstalledFont()), "someone else's file\n");
+  const std::string ourFontElsewhere = WriteUnicodeFont(m_scratch / "elsewhere.ttf");
+  struct Case {
+    const char* what;
+    std::function<void()> plant;
+    std::string reason;
+  };
+  const Case cases[] = {
+      {"someone else's file", [&] { WriteWholeFile(InstalledFont(), "someone else's file\n"); },
+       InstalledFont() + " is not a font made by pellorin (a Zelmio-12 bitmap TrueType file)"},
+      {"a link to a font of ours elsewhere", [&] { fs::create_symlink(ourFontElsewhere, InstalledFont()); },
+       "it is a symbolic link, which install never makes"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    PlaceInstalled(false, true);
+    c.plant();
+    const std::string there = fs::is_symlink(InstalledFont()) ? fs::read_symlink(InstalledFont()).string()
+                                                              : ReadFileText(InstalledFont());
+    ProgramEnd remove = Cli({"install", "--remove"});
+    EXPECT_EQ(remove.exitStatus, 1);
+    EXPECT_EQ(remove.err, "pellorin-cli: not removing " + InstalledFont() + ": " + c.reason + "\n");
+    EXPECT_EQ(remove.out, "");
+    EXPECT_EQ(fs::is_symlink(InstalledFont()) ? fs::read_symlink(InstalledFont()).string()
+                                              : ReadFileText(InstalledFont()),
+              there);
+    // Nothing is removed when one thing is refused.
+    EXPECT_EQ(DropInThere(), FontConfigDropIn());
+  }
+}
 
-  fs::remove(InstalledFont());
-  fs::create_directories(m_home + "/.config/fontconfig/conf.d");
-  m_scratch.Write("home/.config/fontconfig/conf.d/70-zelmio-12.conf", "<fontconfig/>\n");
-  remove = Cli({"install", "--remove"});
-  EXPECT_EQ(remove.exitStatus, 1);
-  EXPECT_EQ(remove.err,
-            "pellorin-cli: not removing " + DropIn() + ": it is not the file that install writes\n");
-  EXPECT_EQ(ReadFileText(DropIn()), "<fontconfig/>\n");
+// The drop-in is one file for all our fonts: it accepts every face of the
+// family. Taking it away with one of them would hide the others.
+TEST_F(InstallCommandTest, TheDropInStaysWhileFontconfigOffersAnotherFontOfOurs) {
+  WriteUnicodeFont(m_work + "/unicode.ttf");
+  const std::string installedUnicode = FontsFolder() + "/unicode.ttf";
+  struct Case {
+    const char* what;
+    std::string first, firstInstalled, last, lastInstalled;
+  };
+  const Case cases[] = {
+      {"the default font first", "zelmio12.ttf", InstalledFont(), "unicode.ttf", installedUnicode},
+      {"the Unicode edition first", "unicode.ttf", installedUnicode, "zelmio12.ttf", InstalledFont()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    PlaceInstalled(true, true);
+    fs::copy_file(m_work + "/unicode.ttf", installedUnicode);
+    ASSERT_EQ(ListedFiles(), installedUnicode + "\n" + InstalledFont() + "\n");
+
+    ProgramEnd first = Cli({"install", "--remove", c.first});
+    ASSERT_EQ(first.exitStatus, 0) << first.err;
+    EXPECT_EQ(first.out, "removed " + c.firstInstalled + "\nkept " + DropIn() + ": fontconfig still offers " +
+                             c.lastInstalled + " through it\n");
+    EXPECT_EQ(first.err, "");
+    EXPECT_EQ(DropInThere(), FontConfigDropIn());
+    EXPECT_EQ(ListedFiles(), c.lastInstalled + "\n");
+
+    ProgramEnd last = Cli({"install", "--remove", c.last});
+    ASSERT_EQ(last.exitStatus, 0) << last.err;
+    EXPECT_EQ(last.out, "removed " + c.lastInstalled + "\nremoved " + DropIn() + "\n");
+    EXPECT_EQ(DropInThere(), "nothing");
+    EXPECT_EQ(ListedFiles(), "");
+  }
+}
+
+// --remove names each file that it took away, and only those.
+TEST_F(InstallCommandTest, RemoveTellsWhatItRemovedAndNothingElse) {
+  struct Case {
+    const char* what;
+    bool font;
+    bool dropIn;
+    std::string out;
+  };
+  const Case cases[] = {
+      {"both", true, true, "removed " + InstalledFont() + "\nremoved " + DropIn() + "\n"},
+      {"the font alone", true, false, "removed " + InstalledFont() + "\n"},
+      {"the drop-in alone", false, true, "removed " + DropIn() + "\n"},
+      {"neither", false, false, "nothing to remove: " + InstalledFont() + " is not installed\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    PlaceInstalled(c.font, c.dropIn);
+    ProgramEnd remove = Cli({"install", "--remove"});
+    EXPECT_EQ(remove.exitStatus, 0);
+    EXPECT_EQ(remove.out, c.out);
+    EXPECT_EQ(remove.err, "");
+    EXPECT_FALSE(fs::exists(InstalledFont()));
+    EXPECT_EQ(DropInThere(), "nothing");
+  }
+}
+
+// A drop-in that is not the file install writes is the user's, edited or
+// put there as a link: install and --remove keep it and say so in one line.
+// The install is done when fontconfig offers the face all the same.
+TEST_F(InstallCommandTest, ADropInTheUserChangedIsKeptAndSaidSo) {
+  const std::string unicode = WriteUnicodeFont(m_work + "/unicode.ttf");
+  const std::string installed = FontsFolder() + "/unicode.ttf";
+  std::string edited = FontConfigDropIn();
+  edited.insert(edited.find("</fontconfig>"), "  <!-- the user's own line -->\n");
+  const std::string usersCopy = m_scratch.Write("users-70-zelmio-12.conf", FontConfigDropIn());
+  struct Case {
+    const char* what;
+    std::function<void()> plant;
+    bool offered;  // whether fontconfig still offers the face through it
+  };
+  const Case cases[] = {
+      {"our text with a line of the user's", [&] { WriteWholeFile(DropIn(), edited); }, true},
+      {"a link to the user's copy of our text", [&] { fs::create_symlink(usersCopy, DropIn()); }, true},
+      {"a file of the user's that accepts nothing", [&] { WriteWholeFile(DropIn(), "<fontconfig/>\n"); },
+       false},
+      {"a link to /dev/null", [&] { fs::create_symlink("/dev/null", DropIn()); }, false},
+  };
+  const std::string kept =
+      "pellorin-cli: warning: kept " + DropIn() + " as it is: it is not the file that install writes\n";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    PlaceInstalled(false, false);
+    c.plant();
+    const std::string before = DropInThere();
+
+    ProgramEnd install = Cli({"install", "unicode.ttf"});
+    if (c.offered) {
+      EXPECT_EQ(install.exitStatus, 0) << install.err;
+      EXPECT_EQ(install.out, "installed " + installed + "\n");
+      EXPECT_EQ(OurLines(install.err), kept);
+      EXPECT_EQ(ListedFiles(), installed + "\n");
+    } else {
+      // Nothing that programs can use: no "installed", and exit 2. The copy
+      // stays for --remove to take away.
+      EXPECT_EQ(install.exitStatus, 2);
+      EXPECT_EQ(install.out, "");
+      EXPECT_EQ(OurLines(install.err), "pellorin-cli: " + installed +
+                                           " is in place, but fontconfig does not offer it: " + DropIn() +
+                                           ", which install did not write, does not accept it\n");
+      EXPECT_EQ(ListedFiles(), "");
+      EXPECT_TRUE(SameFile(installed, unicode));
+    }
+    EXPECT_EQ(DropInThere(), before);
+
+    ProgramEnd remove = Cli({"install", "--remove", "unicode.ttf"});
+    EXPECT_EQ(remove.exitStatus, 0) << remove.err;
+    EXPECT_EQ(remove.out, "removed " + installed + "\n");
+    EXPECT_EQ(OurLines(remove.err), kept);
+    EXPECT_FALSE(fs::exists(installed));
+    EXPECT_EQ(DropInThere(), before);
+    EXPECT_EQ(ReadFileText(usersCopy), FontConfigDropIn());
+  }
+}
+
+// The copy is done only when fontconfig, configured as the user's programs
+// see it, offers the face; otherwise the reason is named and the exit is 2.
+TEST_F(InstallCommandTest, InstallIsDoneOnlyWhenFontconfigOffersTheFace) {
+  WriteUnicodeFont(m_work + "/unicode.ttf");
+  const std::string installed = FontsFolder() + "/unicode.ttf";
+  struct Case {
+    const char* what;
+    cli_test::UserFontconfigLayout layout;
+    std::string reason;
+  };
+  const Case cases[] = {
+      {"a configuration without the user's fonts folder",
+       {.looksInUserFonts = false},
+       "it does not look in " + FontsFolder()},
+      {"a configuration that does not read the user's conf.d",
+       {.readsUserConfD = false},
+       "it does not read " + DropIn()},
+      {"a rule that names the face otherwise",
+       {.moreRules = "  <match target=\"scan\"><test name=\"family\"><string>Zelmio-12</string></test>\n"
+                     "    <edit name=\"family\" mode=\"assign\"><string>Other</string></edit></match>\n"},
+       "a rule of its configuration hides it"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    PlaceInstalled(false, false);
+    WriteWholeFile(m_config, cli_test::UserFontconfig(m_scratch / "cache", c.layout));
+    ProgramEnd install = Cli({"install", "unicode.ttf"});
+    EXPECT_EQ(install.exitStatus, 2);
+    EXPECT_EQ(install.out, "");
+    EXPECT_EQ(install.err, "pellorin-cli: " + installed +
+                               " is in place, but fontconfig does not offer it: " + c.reason + "\n");
+    EXPECT_TRUE(fs::exists(installed));
+    EXPECT_EQ(DropInThere(), FontConfigDropIn());
+  }
 }
 
 TEST_F(InstallCommandTest, AHomeThatCannotBeWrittenGivesExitTwoAndWritesNothing) {

@@ -22,6 +22,7 @@
 
 #include "../app/ConversionFixtures.h"
 #include "CliProcess.h"
+#include "UserFontconfig.h"
 #include "framework/AfxCore.h"
 #include "tests/support/AsNobody.h"
 #include "tests/support/ChildProcess.h"
@@ -116,7 +117,25 @@ struct Writer {
   // Set in the writer's own process before it starts: where install puts
   // the font is the environment's choice.
   std::function<void(const std::string& target)> environment = {};
+  // A link at the target's name is replaced itself, never written through:
+  // install's target is in the user's own fonts folder, where a link is
+  // none of install's doing.
+  bool replacesLinks = false;
 };
+
+// The fontconfig that install asks once the font is in place: private, made
+// here before any run, with the user's folders under the XDG variables that
+// each run sets and a cache that every run, nobody's too, may write.
+std::string InstallFontconfigFile() {
+  static const ScratchDir folder;
+  static const std::string file = [] {
+    ::chmod(folder.Path().c_str(), 0755);
+    fs::create_directory(folder / "cache");
+    ::chmod((folder / "cache").c_str(), 0777);
+    return folder.Write("fonts.conf", cli_test::UserFontconfig(folder / "cache"));
+  }();
+  return file;
+}
 
 std::string FolderOf(const std::string& path) {
   return fs::path(path).parent_path().string();
@@ -172,7 +191,7 @@ const std::vector<Writer>& Writers() {
        [](const std::string& target) { return AfxDisplayFileName(target) + ": "; },
        [](const std::string& bytes) { return IsCompleteFont(bytes, false); },
        {},
-       [](const std::string& target) {
+       [fontconfig = InstallFontconfigFile()](const std::string& target) {
          const std::string home = FolderOf(FolderOf(target));
          ::setenv("XDG_DATA_HOME", home.c_str(), 1);
          ::setenv("XDG_CONFIG_HOME", (home + "/config").c_str(), 1);
@@ -181,7 +200,9 @@ const std::vector<Writer>& Writers() {
          // stale; its files are what this table is about (and fc-cache
          // waits a second or two per run for the folder's time stamps).
          ::setenv("PATH", "/nonexistent", 1);
-       }},
+         ::setenv("FONTCONFIG_FILE", fontconfig.c_str(), 1);
+       },
+       true},
   };
   return writers;
 }
@@ -203,7 +224,24 @@ struct TargetCase {
   bool rewrittenInPlace = false;
   // Only root can set it up (a file or link of another user).
   bool needsRoot = false;
+  // For a target that is a link: what must hold for a writer that replaces
+  // the link itself (the outcome is then Written), beyond a complete file
+  // in the link's place.
+  std::function<std::string(const Writer&, const std::string& folder)> linkTargetKept = {};
 };
+
+// A complete regular file where the link was.
+std::string LinkItselfReplaced(const Writer& w, const std::string& folder) {
+  const std::string target = folder + "/" + w.fileName;
+  return Problem(!fs::is_symlink(target) && fs::is_regular_file(target), "the link is still there") +
+         Problem(w.complete(ReadFileText(target)), "the file in its place is not complete");
+}
+
+std::string DeviceKept(const char* device) {
+  struct stat status {};
+  ::lstat(device, &status);
+  return Problem(S_ISCHR(status.st_mode), std::string(device) + " is no longer a device");
+}
 
 // Made by nobody: a link, in a folder that anyone may write, to a private
 // file of root's beside that folder.
@@ -268,7 +306,8 @@ const std::vector<TargetCase>& TargetCases() {
          return Problem(fs::is_empty(folder + "/" + w.fileName), "written into the folder") +
                 OnlyEntries(folder, {w.fileName});
        }},
-      {"symbolic link: the file it names is replaced", false,
+      {"symbolic link: the file it names is replaced",
+       false,
        [](const std::string& folder, const std::string& name) {
          fs::create_directory(folder + "/data");
          WriteWholeFile(folder + "/data/real", OldBytes);
@@ -279,8 +318,16 @@ const std::vector<TargetCase>& TargetCases() {
          return Problem(fs::is_symlink(folder + "/" + w.fileName), "the link is gone") +
                 Problem(w.complete(ReadFileText(folder + "/data/real")), "the linked file is not new") +
                 OnlyEntries(folder + "/data", {"real"});
+       },
+       {},
+       false,
+       false,
+       [](const Writer& w, const std::string& folder) {
+         return Problem(ReadFileText(folder + "/data/real") == OldBytes, "the linked file changed") +
+                OnlyEntries(folder + "/data", {"real"}) + OnlyEntries(folder, {"data", w.fileName});
        }},
-      {"dangling link creates its file", false,
+      {"dangling link creates its file",
+       false,
        [](const std::string& folder, const std::string& name) {
          fs::create_symlink("made", folder + "/" + name);
        },
@@ -289,7 +336,11 @@ const std::vector<TargetCase>& TargetCases() {
          return Problem(fs::is_symlink(folder + "/" + w.fileName), "the link is gone") +
                 Problem(w.complete(ReadFileText(folder + "/made")), "the named file was not made") +
                 OnlyEntries(folder, WithCompanions(w, {w.fileName, "made"}));
-       }},
+       },
+       {},
+       false,
+       false,
+       [](const Writer& w, const std::string& folder) { return OnlyEntries(folder, {w.fileName}); }},
       {"owner kept when root", false,
        [](const std::string& folder, const std::string& name) {
          WriteWholeFile(folder + "/" + name, OldBytes);
@@ -304,7 +355,8 @@ const std::vector<TargetCase>& TargetCases() {
          return Problem(!root || status.st_uid == child_test::NobodyAccount().uid, "owner not kept") +
                 Problem(!root || status.st_gid == child_test::NobodyAccount().gid, "group not kept");
        }},
-      {"link to a character device: written into", false,
+      {"link to a character device: written into",
+       false,
        [](const std::string& folder, const std::string& name) {
          fs::create_symlink("/dev/null", folder + "/" + name);
        },
@@ -315,8 +367,15 @@ const std::vector<TargetCase>& TargetCases() {
          return Problem(S_ISCHR(status.st_mode), "/dev/null is no longer a device") +
                 Problem(fs::read_symlink(folder + "/" + w.fileName) == "/dev/null", "the link changed") +
                 OnlyEntries(folder, WithCompanions(w, {w.fileName}));
+       },
+       {},
+       false,
+       false,
+       [](const Writer& w, const std::string& folder) {
+         return DeviceKept("/dev/null") + OnlyEntries(folder, {w.fileName});
        }},
-      {"full device: the write fails, the device stays", false,
+      {"full device: the write fails, the device stays",
+       false,
        [](const std::string& folder, const std::string& name) {
          fs::create_symlink("/dev/full", folder + "/" + name);
        },
@@ -326,6 +385,12 @@ const std::vector<TargetCase>& TargetCases() {
          ::lstat("/dev/full", &status);
          return Problem(S_ISCHR(status.st_mode), "/dev/full is no longer a device") +
                 OnlyEntries(folder, {w.fileName});
+       },
+       {},
+       false,
+       false,
+       [](const Writer& w, const std::string& folder) {
+         return DeviceKept("/dev/full") + OnlyEntries(folder, {w.fileName});
        }},
       {"write-protected file in a writable folder", true,
        [](const std::string& folder, const std::string& name) {
@@ -374,7 +439,14 @@ const std::vector<TargetCase>& TargetCases() {
        },
        {},
        false,
-       true},
+       true,
+       [](const Writer& w, const std::string& folder) {
+         struct stat status {};
+         ::stat((folder + ".victim").c_str(), &status);
+         return Problem(ReadFileText(folder + ".victim") == "secret", "the linked file was replaced") +
+                Problem((status.st_mode & 07777) == 0600, "its mode changed") +
+                OnlyEntries(folder, {w.fileName});
+       }},
       {"file-size limit: a failed write, the old file kept", true,
        [](const std::string& folder, const std::string& name) {
          for (const std::string& each : {name, std::string("6x12rk.bdf"), std::string("k12-2.bdf")}) {
@@ -427,7 +499,8 @@ TEST_F(ReplacingOutputTest, EveryWriterOnEveryKindOfTarget) {
         return !limit || limit();
       };
       const CliResult result = RunCli(writer.arguments(m_inputs, target), setting);
-      switch (c.outcome) {
+      const bool linkReplaced = writer.replacesLinks && c.linkTargetKept;
+      switch (linkReplaced ? Outcome::Written : c.outcome) {
         case Outcome::Written:
           EXPECT_EQ(result.exitStatus, 0) << result.err;
           if (fs::is_regular_file(target)) {
@@ -449,7 +522,11 @@ TEST_F(ReplacingOutputTest, EveryWriterOnEveryKindOfTarget) {
       const std::string inPlace =
           "the folder is not writable: " + AfxDisplayFileName(target) + " rewritten in place";
       EXPECT_EQ(result.err.find(inPlace) != std::string::npos, c.rewrittenInPlace) << result.err;
-      EXPECT_EQ(c.check(writer, folder), "");
+      if (linkReplaced) {
+        EXPECT_EQ(LinkItselfReplaced(writer, folder) + c.linkTargetKept(writer, folder), "");
+      } else {
+        EXPECT_EQ(c.check(writer, folder), "");
+      }
     }
   }
 }

@@ -1,0 +1,19 @@
+// What fontconfig shows this user's programs, asked the way any of them asks:
+// its configuration loaded afresh from where the environment points
+// (FONTCONFIG_FILE, HOME and the XDG folders), and its fonts from the caches,
+// with the folders whose cache is stale scanned again.
+#pragma once
+
+#include <string>
+#include <vector>
+
+struct FontconfigView {
+  std::vector<std::string> familyFiles;  // the files of the faces of the family asked for
+  std::vector<std::string> fontFolders;  // where it looks for fonts
+  std::vector<std::string> configFiles;  // the configuration files it read
+};
+
+// The faces fontconfig offers under `family`, as its programs see them.
+// Throws CFileException (an output's, naming no file) when libfontconfig
+// cannot be loaded or gives no configuration.
+FontconfigView AskFontconfig(const std::string& family);

@@ -37,7 +37,7 @@ const std::string SplitHelp =
     "pellorin-cli convert. Each glyph is placed in its 6 x 12 or 12 x 12 cell from\n"
     "its bounding box and the font's ascent; what falls outside the cell is cut\n"
     "off and counted. A font of another even size N from 8 to 32 pixels gives\n"
-    "the inputs of convert --size N, under that size's names (N=16: 8x16rk.bdf,\n"
+    "the inputs of convert at that size, under the size's names (N=16: 8x16rk.bdf,\n"
     "k16-1.bdf and k16-2.bdf).\n"
     "\n"
     "Exit status: 0 done; 1 the font cannot be read or is not a Unicode BDF or PCF\n"

@@ -28,7 +28,6 @@
 
 namespace {
 
-constexpr unsigned PreviewPpem = 12;
 // Paper around the text, in font pixels before scaling.
 constexpr int PreviewMargin = 4;
 constexpr int MaxScale = 16;
@@ -53,8 +52,9 @@ const std::string PreviewHelp =
     "\n"
     "Draws the font test's sample with FONT (default " +
     ConversionFiles{}.ttfFile +
-    ") at 12 pixels,\n"
-    "black on white, into a PNG picture (default " +
+    ") at 12 pixels\n"
+    "(a font of another size at its own), black on white, into a PNG picture\n"
+    "(default " +
     DefaultPictureFile +
     ").\n"
     "  -o, --output FILE  the picture to write; - for standard output\n"
@@ -277,7 +277,7 @@ void Preview(const PreviewOptions& options) {
 
   CSjisTextRenderer renderer;
   CFileException failure;
-  if (!renderer.Open(options.fontFile, PreviewPpem, &failure)) {
+  if (!renderer.Open(options.fontFile, CSjisTextRenderer::OwnSize, &failure)) {
     failure.m_strPrompt = "the font cannot be used";
     throw failure;
   }

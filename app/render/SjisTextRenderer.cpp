@@ -156,11 +156,27 @@ bool CSjisTextRenderer::Open(const std::string& fontPath, unsigned ppem, CFileEx
   if (FT_Select_Charmap(face->face, FT_ENCODING_SJIS) != 0)
     return refuse("the font has no Shift_JIS character map");
 
+  // y_ppem is 26.6; the strikes of a bitmap font are whole pixel sizes.
+  auto strikePpem = [&face](FT_Int index) {
+    return static_cast<unsigned>((face->face->available_sizes[index].y_ppem + 32) >> 6);
+  };
+  if (ppem == OwnSize) {
+    constexpr unsigned ClassicPpem = 12;
+    ppem = ClassicPpem;
+    if (FT_HAS_FIXED_SIZES(face->face)) {
+      unsigned smallest = strikePpem(0);
+      bool classic = false;
+      for (FT_Int i = 0; i < face->face->num_fixed_sizes; ++i) {
+        classic = classic || strikePpem(i) == ClassicPpem;
+        smallest = std::min(smallest, strikePpem(i));
+      }
+      if (!classic) ppem = smallest;
+    }
+  }
   FT_Error sizeError = 1;
   if (FT_HAS_FIXED_SIZES(face->face)) {
     for (FT_Int i = 0; i < face->face->num_fixed_sizes; ++i) {
-      // y_ppem is 26.6; the strikes of a bitmap font are whole pixel sizes.
-      if ((face->face->available_sizes[i].y_ppem + 32) >> 6 == static_cast<FT_Pos>(ppem)) {
+      if (strikePpem(i) == ppem) {
         sizeError = FT_Select_Size(face->face, i);
         break;
       }

@@ -29,9 +29,12 @@ class CSjisTextRenderer {
   CSjisTextRenderer& operator=(const CSjisTextRenderer&) = delete;
 
   // Opens a font that has a Shift_JIS character map and a bitmap strike of
-  // `ppem`. False otherwise; `pError`, when given, receives the failure (an
+  // `ppem`; with OwnSize, the font's own: 12 when it has that strike, its
+  // smallest strike otherwise (a font of 16 dots is drawn at 16). False
+  // otherwise; `pError`, when given, receives the failure (an
   // input's, naming the file, with the system's reason or what is wrong with
   // the font) without a text: the caller says what could not be done.
+  static constexpr unsigned OwnSize = 0;
   bool Open(const std::string& fontPath, unsigned ppem, CFileException* pError = nullptr);
 
   // Draws the text: LF breaks a line, a line wider than `wrapWidth` pixels

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "CliProcess.h"
+#include "PngPicture.h"
 #include "cli/Commands.h"
 #include "framework/File.h"
 #include "tests/support/KnownGlyphFont.h"
@@ -16,32 +17,12 @@
 namespace {
 
 using cli_test::CliResult;
+using cli_test::GreyPicture;
+using cli_test::ReadPng;
 using cli_test::RunCli;
 
 constexpr int Margin = 4;  // font pixels of paper around the text
 const char EfontPcf[] = "/usr/share/fonts/X11/misc/b12.pcf.gz";
-
-struct GreyPicture {
-  int width = 0;
-  int height = 0;
-  std::vector<std::uint8_t> grey;
-};
-
-// Reads any PNG as 8-bit grey through libpng.
-bool ReadPng(const std::string& fileName, GreyPicture* picture) {
-  png_image image{};
-  image.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_file(&image, fileName.c_str())) return false;
-  image.format = PNG_FORMAT_GRAY;
-  picture->width = static_cast<int>(image.width);
-  picture->height = static_cast<int>(image.height);
-  picture->grey.resize(PNG_IMAGE_SIZE(image));
-  if (!png_image_finish_read(&image, nullptr, picture->grey.data(), 0, nullptr)) {
-    png_image_free(&image);
-    return false;
-  }
-  return true;
-}
 
 // The picture that a text raster must give: black ink on white paper inside
 // the margin, each font pixel a scale x scale square.

@@ -6,17 +6,21 @@
 #include FT_FREETYPE_H
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "CliProcess.h"
+#include "PngPicture.h"
 #include "bdf/GlyphStore.h"
 #include "bdf/JisToSjis.h"
 #include "tests/support/ScratchDir.h"
 
 namespace {
 
+using cli_test::GreyPicture;
+using cli_test::ReadPng;
 using cli_test::RunCli;
 
 struct SizeCase {
@@ -63,6 +67,51 @@ std::string DrawnPicture(FT_Face face, FT_ULong code, unsigned width, unsigned h
   std::string picture;
   for (const std::string& row : cell) picture += row + '\n';
   return picture + outside;
+}
+
+// A picture's pixels as '#' (ink, dark) and '.' rows.
+std::string PictureText(const GreyPicture& picture) {
+  std::string text;
+  for (int y = 0; y < picture.height; ++y) {
+    for (int x = 0; x < picture.width; ++x)
+      text += picture.grey[static_cast<std::size_t>(y) * picture.width + x] < 0x80 ? '#' : '.';
+    text += '\n';
+  }
+  return text;
+}
+
+// The rows and columns of a picture of '#' and '.' that hold ink, and no
+// others: two pictures of one glyph at different places become the same.
+std::string InkOnly(const std::string& picture) {
+  std::vector<std::string> rows;
+  for (std::size_t at = 0, end; at < picture.size(); at = end + 1) {
+    end = picture.find('\n', at);
+    rows.push_back(picture.substr(at, end - at));
+  }
+  std::size_t left = std::string::npos, right = 0;
+  std::vector<std::string> inked;
+  for (const std::string& row : rows) {
+    const std::size_t first = row.find('#');
+    if (first == std::string::npos) continue;
+    left = std::min(left, first);
+    right = std::max(right, row.rfind('#') + 1);
+  }
+  std::string text;
+  bool begun = false;
+  std::string blankRun;
+  for (const std::string& row : rows) {
+    const bool ink = row.find('#') != std::string::npos;
+    if (!ink && !begun) continue;
+    begun = true;
+    const std::string part = row.substr(left, right - left);
+    if (!ink) {
+      blankRun += part + '\n';
+    } else {
+      text += blankRun + part + '\n';
+      blankRun.clear();
+    }
+  }
+  return text;
 }
 
 TEST(SizedFontsTest, FreeTypeDrawsEveryGlyphOfEachSizeAtBothStrikes) {
@@ -122,6 +171,21 @@ TEST(SizedFontsTest, FreeTypeDrawsEveryGlyphOfEachSizeAtBothStrikes) {
     }
     FT_Done_Face(face);
     FT_Done_FreeType(library);
+
+    // preview draws a font of another size at its own: 漢 (JIS 0x3441) as
+    // the file holds it, each pixel one picture pixel.
+    ASSERT_EQ(
+        RunCli({"preview", "zelmio" + n + ".ttf", "--text", "\xE6\xBC\xA2", "--scale", "1", "-o", "p.png"},
+               dir.Path().string())
+            .exitStatus,
+        0);
+    GreyPicture picture;
+    ASSERT_TRUE(ReadPng(dir.Path() / "p.png", &picture));
+    CGlyphStore store(size.pixels);
+    ASSERT_TRUE(store.LoadBdf(dir.Path() / ("k" + n + "-1.bdf")));
+    const std::uint8_t* kan = store.Find(0x3441);
+    ASSERT_NE(kan, nullptr);
+    EXPECT_EQ(InkOnly(PictureText(picture)), InkOnly(StoredPicture(store, kan, size.pixels)));
   }
 }
 

@@ -19,6 +19,7 @@
 #include <random>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "InterruptCleanup.h"
 
@@ -92,26 +93,109 @@ std::string InFolder(const std::string& folder, const std::string& leaf) {
 // set to: in a sticky folder that anyone may write (/tmp), a link is
 // followed only when it belongs to the user or to the folder's owner.
 // Another user's link there could point anywhere the user may write.
-bool MayFollowLink(const std::string& folder, const struct stat& link) {
+bool MayFollowLink(const struct stat& folder, const struct stat& link) {
   if (link.st_uid == ::geteuid()) return true;
-  struct stat status {};
-  if (::stat(folder.empty() ? "." : folder.c_str(), &status) != 0) return false;
   constexpr mode_t StickyAndOpen = S_ISVTX | S_IWOTH;
-  if ((status.st_mode & StickyAndOpen) != StickyAndOpen) return true;
-  return link.st_uid == status.st_uid;
+  if ((folder.st_mode & StickyAndOpen) != StickyAndOpen) return true;
+  return link.st_uid == folder.st_uid;
+}
+
+// The text of the link open at `linkFd`, which lies in the folder open at
+// `folderFd`, once the rule above lets it be followed; 0 or the error.
+int FollowableLinkText(int folderFd, int linkFd, std::string* text) {
+  struct stat folder {
+  }, link{};
+  if (::fstat(folderFd, &folder) != 0 || ::fstat(linkFd, &link) != 0) return errno;
+  if (!MayFollowLink(folder, link)) return EACCES;  // what the kernel's own rule answers
+  char target[PATH_MAX];
+  const ssize_t length = ::readlinkat(linkFd, "", target, sizeof target);
+  if (length < 0) return errno;
+  if (length == 0) return ENOENT;
+  if (static_cast<std::size_t>(length) >= sizeof target) return ENAMETOOLONG;
+  text->assign(target, static_cast<std::size_t>(length));
+  return 0;
+}
+
+// Opens a folder (O_PATH) one name at a time, judging every link on the way
+// by the rule above, as the kernel walks a path: a link another user planted
+// in /tmp is refused wherever it stands in the name, not only at its end.
+// `hops` counts the links followed, with those of the caller's chain.
+int OpenFolderByRule(const std::string& folder, int* hops, int* folderFd) {
+  std::vector<std::string> names;  // still to walk, the next one last
+  auto push = [&names](const std::string& path) {
+    std::vector<std::string> parts;
+    for (const auto& part : std::filesystem::path(path)) {
+      const std::string name = part.string();
+      if (!name.empty() && name != "/" && name != ".") parts.push_back(name);
+    }
+    names.insert(names.end(), parts.rbegin(), parts.rend());
+  };
+  int at = ::open(!folder.empty() && folder.front() == '/' ? "/" : ".", O_PATH | O_DIRECTORY | O_CLOEXEC);
+  if (at < 0) return errno;
+  push(folder);
+  while (!names.empty()) {
+    const std::string name = names.back();
+    names.pop_back();
+    const int next = ::openat(at, name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    if (next < 0) {
+      const int error = errno;
+      ::close(at);
+      return error;
+    }
+    struct stat status {};
+    if (::fstat(next, &status) != 0) {
+      const int error = errno;
+      ::close(next);
+      ::close(at);
+      return error;
+    }
+    if (S_ISLNK(status.st_mode)) {
+      std::string text;
+      const int error = ++*hops > MaxLinkHops ? ELOOP : FollowableLinkText(at, next, &text);
+      ::close(next);
+      if (error != 0) {
+        ::close(at);
+        return error;
+      }
+      // An absolute target walks again from the root; a relative one from
+      // the folder that holds the link.
+      if (text.front() == '/') {
+        ::close(at);
+        at = ::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC);
+        if (at < 0) return errno;
+      }
+      push(text);
+      continue;
+    }
+    ::close(at);
+    if (!S_ISDIR(status.st_mode)) {
+      ::close(next);
+      return ENOTDIR;
+    }
+    at = next;
+  }
+  *folderFd = at;
+  return 0;
 }
 
 // The end of a chain of symbolic links: the file an editor would change.
 // A name that does not exist (or a dangling link's last name) is where the
 // new file goes. Each link is opened itself, and its owner and its text come
 // from that one opened link, so that a link swapped in meanwhile is either
-// the one judged or not read at all.
+// the one judged or not read at all; the folders on the way are walked by
+// the same rule.
 int ResolveLinks(const std::string& name, std::string* resolved) {
   std::string path = name;
-  for (int hop = 0; hop <= MaxLinkHops; ++hop) {
-    const int fd = ::open(path.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+  int hops = 0;
+  while (hops <= MaxLinkHops) {
+    int folderFd = -1;
+    if (int error = OpenFolderByRule(FolderOf(path), &hops, &folderFd)) return error;
+    const std::string leaf = NameOf(path);
+    const int fd = leaf.empty() ? -1 : ::openat(folderFd, leaf.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) {
-      if (errno != ENOENT) return errno;
+      const int error = leaf.empty() ? 0 : errno;
+      ::close(folderFd);
+      if (error != 0 && error != ENOENT) return error;
       *resolved = path;
       return 0;
     }
@@ -119,28 +203,24 @@ int ResolveLinks(const std::string& name, std::string* resolved) {
     if (::fstat(fd, &status) != 0) {
       const int error = errno;
       ::close(fd);
+      ::close(folderFd);
       return error;
     }
     if (!S_ISLNK(status.st_mode)) {
       ::close(fd);
+      ::close(folderFd);
       *resolved = path;
       return 0;
     }
-    if (!MayFollowLink(FolderOf(path), status)) {
-      ::close(fd);
-      return EACCES;  // what the kernel's own rule answers
-    }
-    char target[PATH_MAX];
-    const ssize_t length = ::readlinkat(fd, "", target, sizeof target);
-    const int error = errno;
+    std::string text;
+    const int error = FollowableLinkText(folderFd, fd, &text);
     ::close(fd);
-    if (length < 0) return error;
-    if (length == 0) return ENOENT;
-    if (static_cast<std::size_t>(length) >= sizeof target) return ENAMETOOLONG;
+    ::close(folderFd);
+    if (error != 0) return error;
+    ++hops;
     // A relative target is taken from the link's folder; an absolute one
     // replaces the whole path.
-    path = (std::filesystem::path(FolderOf(path)) / std::string(target, static_cast<std::size_t>(length)))
-               .string();
+    path = (std::filesystem::path(FolderOf(path)) / text).string();
   }
   return ELOOP;
 }
@@ -274,13 +354,19 @@ int CReplacingFile::PlanOnce() {
   m_leaf = NameOf(m_resolvedName);
   if (m_leaf.empty()) return EISDIR;  // "name/" can only be a folder
 
-  // From here on, the folder is this one, whatever its name comes to mean.
-  const std::string folder = m_folder.empty() ? "." : m_folder;
-  m_folderFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  // From here on, the folder is this one, whatever its name comes to mean;
+  // it is reached by the same rule for links as the name was.
+  int hops = 0;
+  int folderPath = -1;
+  if (int error = OpenFolderByRule(m_folder, &hops, &folderPath)) return error;
+  m_folderFd = ::openat(folderPath, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   m_folderLockable = m_folderFd >= 0;
   // A folder the user may search but not read still takes files.
-  if (m_folderFd < 0) m_folderFd = ::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-  if (m_folderFd < 0) return errno;
+  if (m_folderFd < 0) {
+    m_folderFd = folderPath;
+  } else {
+    ::close(folderPath);
+  }
 
   struct stat old {};
   if (::fstatat(m_folderFd, m_leaf.c_str(), &old, AT_SYMLINK_NOFOLLOW) != 0) {

@@ -511,27 +511,37 @@ TEST_F(ReplacingFileTest, LinksInAStickyFolderAreFollowedOnlyFromTrustedOwners) 
   ::chmod(m_dir.Path().c_str(), 0755);
   int serial = 0;
   for (const LinkCase& c : cases) {
-    SCOPED_TRACE(c.name);
-    const std::string folder = At("shared" + std::to_string(++serial));
-    const std::string victim = At("victim" + std::to_string(serial));
-    fs::create_directory(folder);
-    WriteWholeFile(victim, "secret");
-    ::chmod(victim.c_str(), 0600);
-    const std::string link = folder + "/out";
-    ::chmod(folder.c_str(), 01777);
-    if (c.byNobody) {
-      EXPECT_EQ(RunAsNobody([&] { return ::symlink(victim.c_str(), link.c_str()) == 0 ? "" : "no link"; }),
-                "");
-    } else {
-      ASSERT_EQ(::symlink(victim.c_str(), link.c_str()), 0);
+    // The link is the name written to, or a folder on the way to it
+    // ("shared/dir/out" with shared/dir a link to the victim's folder).
+    for (const bool onTheWay : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (onTheWay ? ", as a folder on the way" : ", as the name"));
+      const std::string folder = At("shared" + std::to_string(++serial));
+      const std::string victimFolder = At("victims" + std::to_string(serial));
+      fs::create_directory(folder);
+      fs::create_directory(victimFolder);
+      const std::string victim = victimFolder + "/out";
+      WriteWholeFile(victim, "secret");
+      ::chmod(victim.c_str(), 0600);
+      const std::string link = folder + (onTheWay ? "/dir" : "/out");
+      const std::string linkTarget = onTheWay ? victimFolder : victim;
+      const std::string written = onTheWay ? link + "/out" : link;
+      ::chmod(folder.c_str(), 01777);
+      if (c.byNobody) {
+        EXPECT_EQ(
+            RunAsNobody([&] { return ::symlink(linkTarget.c_str(), link.c_str()) == 0 ? "" : "no link"; }),
+            "");
+      } else {
+        ASSERT_EQ(::symlink(linkTarget.c_str(), link.c_str()), 0);
+      }
+      ASSERT_EQ(::chown(folder.c_str(), c.folderOwner, 0), 0);
+      ASSERT_EQ(::chmod(folder.c_str(), c.folderMode), 0);
+      EXPECT_EQ(Replace(written, NewBytes), c.followed ? "" : OpenFailure(EACCES));
+      EXPECT_EQ(ReadFileText(victim), c.followed ? NewBytes : "secret");
+      EXPECT_EQ(StatusOf(victim).st_mode & 07777, 0600u);
+      EXPECT_TRUE(fs::is_symlink(link));
+      EXPECT_EQ(FolderEntries(folder), std::set<std::string>{fs::path(link).filename().string()});
+      EXPECT_EQ(FolderEntries(victimFolder), std::set<std::string>{"out"});
     }
-    ASSERT_EQ(::chown(folder.c_str(), c.folderOwner, 0), 0);
-    ASSERT_EQ(::chmod(folder.c_str(), c.folderMode), 0);
-    EXPECT_EQ(Replace(link, NewBytes), c.followed ? "" : OpenFailure(EACCES));
-    EXPECT_EQ(ReadFileText(victim), c.followed ? NewBytes : "secret");
-    EXPECT_EQ(StatusOf(victim).st_mode & 07777, 0600u);
-    EXPECT_TRUE(fs::is_symlink(link));
-    EXPECT_EQ(FolderEntries(folder), std::set<std::string>{"out"});
   }
 }
 

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 #include "ttf/CmapTable.h"
 #include "ttf/FontDirectory.h"
@@ -89,37 +90,38 @@ void MergeScaledSizes(const std::vector<const SizedFont*>& bySize, MergedStrikeT
   merged.ebscHeader.numSizes = static_cast<std::uint32_t>(merged.scales.size());
 }
 
-// The characters of the Unicode map of all code points (3, 10), ascending;
-// none when the font has no such map.
-std::vector<char32_t> MappedCharacters(const SizedFont& font) {
+// A run of characters, first and last.
+using CharacterRun = std::pair<char32_t, char32_t>;
+
+// The runs of characters of the Unicode map of all code points (3, 10),
+// ascending and apart; none when the font has no such map, or a map whose
+// groups are not in that order.
+std::vector<CharacterRun> MappedCharacters(const SizedFont& font) {
   const std::span<const std::uint8_t> cmap = font.Table(MakeTag("cmap"));
-  std::vector<char32_t> characters;
+  std::vector<CharacterRun> runs;
   const std::optional<CmapHeader> header = LayoutAt<CmapHeader>(cmap, 0);
-  if (!header) return characters;
+  if (!header) return runs;
   for (std::uint16_t index = 0; index < header->numTables; ++index) {
     const std::optional<EncodingRecord> record =
         LayoutAt<EncodingRecord>(cmap, sizeof(CmapHeader) + sizeof(EncodingRecord) * index);
-    if (!record) return characters;
+    if (!record) return runs;
     if (record->platformID != WindowsUnicodeFullRepertoire.platformID ||
         record->encodingID != WindowsUnicodeFullRepertoire.encodingID)
       continue;
     const std::size_t at = record->subtableOffset;
     const std::optional<CmapFormat12Header> subtable = LayoutAt<CmapFormat12Header>(cmap, at);
-    if (!subtable || subtable->format != 12) return characters;
+    if (!subtable || subtable->format != 12) return runs;
     for (std::uint32_t group = 0; group < subtable->numGroups; ++group) {
       const std::optional<SequentialMapGroup> run = LayoutAt<SequentialMapGroup>(
           cmap, at + sizeof(CmapFormat12Header) + sizeof(SequentialMapGroup) * group);
       if (!run) return {};
-      // Groups of Unicode characters in ascending order, apart: at most
-      // every character once.
-      const bool ascending = characters.empty() || run->startCharCode > characters.back();
+      const bool ascending = runs.empty() || run->startCharCode > runs.back().second;
       if (!ascending || run->startCharCode > run->endCharCode || run->endCharCode > 0x10FFFF) return {};
-      for (char32_t character = run->startCharCode; character <= run->endCharCode; ++character)
-        characters.push_back(character);
+      runs.emplace_back(run->startCharCode, run->endCharCode);
     }
     break;
   }
-  return characters;
+  return runs;
 }
 
 }  // namespace
@@ -161,10 +163,17 @@ std::vector<unsigned> MergedStrikePpems(std::span<const SizedFont> fonts) {
 
 std::size_t CharactersMissingFromFirst(const SizedFont& first, const SizedFont& other) {
   if (first.edition == Edition::Default) return 0;
-  const std::vector<char32_t> mapped = MappedCharacters(first);
+  const std::vector<CharacterRun> mapped = MappedCharacters(first);
   std::size_t missing = 0;
-  for (const char32_t character : MappedCharacters(other))
-    missing += !std::binary_search(mapped.begin(), mapped.end(), character);
+  // Both lists ascend: each run of the other's loses what the first's runs
+  // that meet it cover.
+  auto next = mapped.begin();
+  for (const auto& [start, end] : MappedCharacters(other)) {
+    missing += std::size_t{end} - start + 1;
+    while (next != mapped.end() && next->second < start) ++next;
+    for (auto covering = next; covering != mapped.end() && covering->first <= end; ++covering)
+      missing -= std::size_t{std::min(end, covering->second)} - std::max(start, covering->first) + 1;
+  }
   return missing;
 }
 

@@ -198,6 +198,74 @@ TEST(SizedFontTest, WhatIsNotOursIsRefusedWithItsReason) {
   }
 }
 
+// Every byte of the parts that recognising and merging read, set to values
+// that break it: each font is refused with a reason, or taken (and, where
+// the byte is one that the merge copies from or places by, merged), and
+// nothing is read outside the file, which the sanitizer build watches.
+TEST(SizedFontTest, EveryByteOfWhatIsReadBrokenIsRefusedOrMerged) {
+  std::vector<std::uint8_t> file = Font(Edition::Unicode, 12);
+  const FontTables tables(file);
+  // What a font broken there is put through once it is taken: the merge,
+  // and the count of the characters that the first font does not map.
+  struct Region {
+    std::size_t offset;
+    std::size_t length;
+    bool merged;
+    bool characters;
+  };
+  std::vector<Region> regions = {{0, 12 + 16 * tables.Records().size(), true, true}};
+  // The images themselves are copied as they are: EBDT's header only.
+  for (const auto& [tag, length] :
+       {std::pair{"head", sizeof(HeadTable)}, std::pair{"EBLC", sizeof(EblcTable)},
+        std::pair{"EBDT", sizeof(EbdtHeader)}})
+    regions.push_back({tables.Record(tag)->offset, length, true, false});
+  regions.push_back({tables.Record("maxp")->offset, sizeof(MaxpTable), false, false});
+  regions.push_back(
+      {tables.Record("name")->offset, sizeof(NameHeader) + sizeof(NameRecord) * 32, false, false});
+  const FontTableRecord cmap = *tables.Record("cmap");
+  regions.push_back({cmap.offset, sizeof(CmapHeader) + sizeof(EncodingRecord) * 5, false, true});
+  // The (3, 10) map's header and first groups: the last subtable.
+  const std::uint32_t lastSubtable =
+      GetBe32(&file[cmap.offset + sizeof(CmapHeader) + sizeof(EncodingRecord) * 4 + 4]);
+  regions.push_back(
+      {cmap.offset + lastSubtable, sizeof(CmapFormat12Header) + sizeof(SequentialMapGroup) * 4, false, true});
+
+  std::vector<SizedFont> fonts(1);
+  fonts.push_back(Sized(Edition::Unicode, 14));
+  unsigned refused = 0, taken = 0;
+  for (const Region& region : regions) {
+    for (std::size_t at = region.offset; at < region.offset + region.length && at < file.size(); ++at) {
+      const std::uint8_t kept = file[at];
+      for (const std::uint8_t value :
+           {std::uint8_t{0}, std::uint8_t{0xFF}, static_cast<std::uint8_t>(kept + 1)}) {
+        if (value == kept) continue;
+        file[at] = value;
+        try {
+          fonts[0] = RecogniseSizedFont("x.ttf", file);
+          ++taken;
+        } catch (const CFileException& refusal) {
+          EXPECT_NE(refusal.GetErrorMessage().find("x.ttf"), std::string::npos) << "byte " << at;
+          ++refused;
+          continue;
+        }
+        if (region.characters) {
+          CharactersMissingFromFirst(fonts[0], fonts[1]);
+          CharactersMissingFromFirst(fonts[1], fonts[0]);
+        }
+        if (region.merged) {
+          EXPECT_EQ(FontTables(MergeSizedFonts(fonts)).Piece<EblcHeader>("EBLC").numSizes, 4u)
+              << "byte " << at;
+        }
+      }
+      file[at] = kept;
+    }
+  }
+  // Both happen: a byte such as a checksum or a bearing changes nothing
+  // that is checked.
+  EXPECT_GT(refused, 100u);
+  EXPECT_GT(taken, 100u);
+}
+
 TEST(MergeConflictsTest, OneEditionAndEachSizeOnce) {
   struct Case {
     std::vector<std::pair<Edition, unsigned>> fonts;
@@ -235,6 +303,36 @@ TEST(MergeConflictsTest, OneEditionAndEachSizeOnce) {
     }
   }
   EXPECT_THROW(MergeSizedFonts(SizedFonts(Edition::Default, {12})), std::invalid_argument);
+}
+
+// A Unicode edition of `pixels` whose only glyphs are those of `codes`.
+SizedFont FontOfCodes(unsigned pixels, const std::vector<std::uint16_t>& codes) {
+  CTtfBuilder builder;
+  builder.Prepare(DescribeEdition(Edition::Unicode, MakeFontSize(pixels)));
+  for (const std::uint16_t code : codes) builder.AddGlyph(code, PatternRows(code, pixels).data());
+  return RecogniseSizedFont(std::to_string(pixels) + ".ttf", builder.Serialise());
+}
+
+TEST(FontMergeTest, CountsTheCharactersThatOnlyALaterFontMaps) {
+  struct Case {
+    std::vector<std::uint16_t> first;
+    std::vector<std::uint16_t> other;
+    std::size_t missing;
+  };
+  // Shift_JIS 0x41 to 0x45 are A to E; 0x8341 is ア, far from them.
+  const Case cases[] = {
+      {{0x41}, {0x41}, 0},
+      {{0x41, 0x42, 0x43}, {0x42, 0x43, 0x44, 0x45}, 2},
+      {{0x42, 0x43, 0x44}, {0x41, 0x42, 0x43, 0x44, 0x45}, 2},
+      {{0x41, 0x43, 0x45}, {0x41, 0x42, 0x43, 0x44, 0x45, 0x8341}, 3},
+      {{0x41, 0x42, 0x43, 0x44, 0x45, 0x8341}, {0x41, 0x43, 0x45}, 0},
+      {{}, {0x41, 0x8341}, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.first.size() << " against " << c.other.size());
+    EXPECT_EQ(CharactersMissingFromFirst(FontOfCodes(12, c.first), FontOfCodes(14, c.other)), c.missing);
+  }
+  EXPECT_EQ(CharactersMissingFromFirst(Sized(Edition::Default, 12), Sized(Edition::Default, 14)), 0u);
 }
 
 // The tables that merge makes for the set; every other is the first font's.

@@ -37,7 +37,8 @@ const std::string MergeHelp =
     "Exit status: 0 done; 1 a FONT cannot be read, is not a font of one size made\n"
     "by convert, or does not go with the others (another edition, or a size named\n"
     "twice); 2 the font could not be written; 64 a bad command line (fewer than\n"
-    "two fonts, no -o), or the font would replace one of the FONTs.\n";
+    "two fonts, no -o, an F ending in .woff2), or the font would replace one of\n"
+    "the FONTs.\n";
 
 const option MergeLongOptions[] = {
     {"output", required_argument, nullptr, 'o'},
@@ -77,6 +78,9 @@ ParseResult ParseMergeOptions(int argc, char** argv, MergeOptions& options) {
   if (options.fontFiles.size() < 2)
     return BadCommandLine("merge takes two fonts at least, of different sizes");
   if (options.outputFile.empty()) return BadCommandLine("the font to write is missing: give -o F");
+  // A web font goes without strikes, which are all that merge adds.
+  if (NamesWebFont(options.outputFile))
+    return BadCommandLine("merge writes a TrueType font: a web font would drop every strike it merges");
   return ParseResult::Run;
 }
 

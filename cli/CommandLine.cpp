@@ -2,7 +2,10 @@
 
 #include <getopt.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
+#include <string_view>
 
 #include "framework/FileException.h"
 
@@ -29,6 +32,13 @@ std::string EmptyValueProblem(int choice, const option* longOptions) {
       return std::string("option '--") + entry->name + "' needs a file name, not an empty one";
   }
   return std::string("option '-") + static_cast<char>(choice) + "' needs a file name, not an empty one";
+}
+
+bool NamesWebFont(const std::string& fileName) {
+  constexpr std::string_view Extension = ".woff2";
+  if (fileName.size() < Extension.size()) return false;
+  return std::equal(Extension.begin(), Extension.end(), fileName.end() - Extension.size(),
+                    [](char a, char b) { return a == std::tolower(static_cast<unsigned char>(b)); });
 }
 
 void ReportFailure(const CFileException& failure, unsigned nIDFallback) {

@@ -24,6 +24,9 @@ std::string OptionProblem(int choice, char** argv, const char* valueName);
 // and an empty name is most often a shell variable that was not set.
 std::string EmptyValueProblem(int choice, const option* longOptions);
 
+// Whether a font's name asks for a web font: it ends in ".woff2", in any case.
+bool NamesWebFont(const std::string& fileName);
+
 // Prints the failure as its one line on standard error, "pellorin-cli: FILE:
 // TEXT (REASON)": the line of what the dialog's message box shows. A failure
 // that brings no text of its own (a file's, as CFile raised it) takes string

@@ -91,13 +91,6 @@ struct ConvertOptions {
   bool webFont = false;  // WOFF2, for an output name that ends in .woff2
 };
 
-bool NamesWebFont(const std::string& fileName) {
-  constexpr std::string_view Extension = ".woff2";
-  if (fileName.size() < Extension.size()) return false;
-  return std::equal(Extension.begin(), Extension.end(), fileName.end() - Extension.size(),
-                    [](char a, char b) { return a == std::tolower(static_cast<unsigned char>(b)); });
-}
-
 // Values above any character, so getopt_long can return them for the options
 // that have no short form.
 enum LongOnlyOption {

@@ -1,7 +1,7 @@
 // pellorin-cli: the converter's jobs from a shell, without a display.
 //
 // Each subcommand gets the arguments from its own name on, so argv[0] of a
-// subcommand is "convert", "preview", "split" or "install", as getopt expects.
+// subcommand is "convert", "preview", "split", "install" or "merge", as getopt expects.
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -24,6 +24,7 @@ constexpr char Help[] =
     "  preview  draws the font's sample text into a PNG picture\n"
     "  split    makes the four BDF files from one Unicode 12-pixel BDF font\n"
     "  install  installs the font for the current user, or removes it\n"
+    "  merge    makes one font of several sizes from fonts that convert made\n"
     "\n"
     "'pellorin-cli COMMAND --help' describes one command.\n";
 
@@ -34,10 +35,9 @@ struct Subcommand {
 };
 
 constexpr Subcommand Subcommands[] = {
-    {"convert", RunConvert, ConvertUsage},
-    {"preview", RunPreview, PreviewUsage},
-    {"split", RunSplit, SplitUsage},
-    {"install", RunInstall, InstallUsage},
+    {"convert", RunConvert, ConvertUsage}, {"preview", RunPreview, PreviewUsage},
+    {"split", RunSplit, SplitUsage},       {"install", RunInstall, InstallUsage},
+    {"merge", RunMerge, MergeUsage},
 };
 
 // The subcommands' own usage lines, one after the other under the first

@@ -193,6 +193,43 @@ ImageBlocks CTtfBuilder::PrepareEblc(const GlyphNumbering& numbering) {
   return blocks;
 }
 
+BitmapScale ScaleOfStrike(const BitmapSizeTable& source, std::uint8_t ppem) {
+  const int s = ppem;
+  // The double closest to -1/12: IEEE division rounds correctly.
+  const double minusOneOverStrikePpem = -1.0 / source.ppemY;
+  // The strike's ascender scaled to s ppem and rounded half up, in these
+  // very steps: fonts already installed carry their results.
+  const double product = (source.hori.ascender * s) * minusOneOverStrikePpem;
+  const int A = static_cast<int>(0.5 - product);  // truncates toward zero
+
+  BitmapScale scale{};
+  scale.hori.ascender = static_cast<std::int8_t>(A);
+  scale.hori.descender = static_cast<std::int8_t>(A - s);
+  scale.hori.widthMax = static_cast<std::uint8_t>(s);
+  scale.hori.caretSlopeNumerator = 1;
+  scale.hori.caretSlopeDenominator = 0;
+  scale.hori.caretOffset = 0;
+  scale.hori.minOriginSB = 0;
+  scale.hori.minAdvanceSB = 0;
+  scale.hori.maxBeforeBL = static_cast<std::int8_t>(A);
+  scale.hori.minAfterBL = static_cast<std::int8_t>(A - s);
+  scale.vert.ascender = static_cast<std::int8_t>(A);
+  scale.vert.descender = static_cast<std::int8_t>(A - s);
+  scale.vert.widthMax = static_cast<std::uint8_t>(s);
+  scale.vert.caretSlopeNumerator = 0;
+  scale.vert.caretSlopeDenominator = 1;
+  scale.vert.caretOffset = 0;
+  scale.vert.minOriginSB = 0;
+  scale.vert.minAdvanceSB = 0;
+  scale.vert.maxBeforeBL = static_cast<std::int8_t>(-s);
+  scale.vert.minAfterBL = 0;
+  scale.ppemX = static_cast<std::uint8_t>(s);
+  scale.ppemY = static_cast<std::uint8_t>(s);
+  scale.substitutePpemX = source.ppemX;
+  scale.substitutePpemY = source.ppemY;
+  return scale;
+}
+
 void CTtfBuilder::PrepareEbsc() {
   m_ebsc = EbscTable{};
   EbscHeader& header = m_ebsc.header;
@@ -203,42 +240,7 @@ void CTtfBuilder::PrepareEbsc() {
   header.numSizes = sizeCount;
 
   const BitmapSizeTable& source = m_eblc.bitmapSizeTables[ScaledSizesSource];
-  // The double closest to -1/12: IEEE division rounds correctly.
-  const double minusOneOverStrikePpem = -1.0 / source.ppemY;
-
-  for (std::uint32_t i = 0; i < sizeCount; ++i) {
-    const int s = sizes[i];
-    // The strike's ascender scaled to s ppem and rounded half up, in these
-    // very steps: fonts already installed carry their results.
-    const double product = (source.hori.ascender * s) * minusOneOverStrikePpem;
-    const int A = static_cast<int>(0.5 - product);  // truncates toward zero
-
-    BitmapScale& scale = m_ebsc.bitmapScales[i];
-    scale.hori.ascender = static_cast<std::int8_t>(A);
-    scale.hori.descender = static_cast<std::int8_t>(A - s);
-    scale.hori.widthMax = static_cast<std::uint8_t>(s);
-    scale.hori.caretSlopeNumerator = 1;
-    scale.hori.caretSlopeDenominator = 0;
-    scale.hori.caretOffset = 0;
-    scale.hori.minOriginSB = 0;
-    scale.hori.minAdvanceSB = 0;
-    scale.hori.maxBeforeBL = static_cast<std::int8_t>(A);
-    scale.hori.minAfterBL = static_cast<std::int8_t>(A - s);
-    scale.vert.ascender = static_cast<std::int8_t>(A);
-    scale.vert.descender = static_cast<std::int8_t>(A - s);
-    scale.vert.widthMax = static_cast<std::uint8_t>(s);
-    scale.vert.caretSlopeNumerator = 0;
-    scale.vert.caretSlopeDenominator = 1;
-    scale.vert.caretOffset = 0;
-    scale.vert.minOriginSB = 0;
-    scale.vert.minAdvanceSB = 0;
-    scale.vert.maxBeforeBL = static_cast<std::int8_t>(-s);
-    scale.vert.minAfterBL = 0;
-    scale.ppemX = static_cast<std::uint8_t>(s);
-    scale.ppemY = static_cast<std::uint8_t>(s);
-    scale.substitutePpemX = source.ppemX;
-    scale.substitutePpemY = source.ppemY;
-  }
+  for (std::uint32_t i = 0; i < sizeCount; ++i) m_ebsc.bitmapScales[i] = ScaleOfStrike(source, sizes[i]);
 }
 
 void CTtfBuilder::PrepareEbdt(const ImageBlocks& blocks) {

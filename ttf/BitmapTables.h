@@ -146,6 +146,12 @@ extern const std::uint8_t ScaledSizes[ScaledSizeCount];
 // Ascending; returns how many it wrote, at most ScaledSizeCount.
 unsigned ScaledSizesFor(const FontSize& size, std::uint8_t (&sizes)[ScaledSizeCount]);
 
+// The scale that offers `ppem` by scaling the strike `source`: the strike's
+// ascender scaled to `ppem` and rounded half up, the rest of the cell below
+// the baseline. A font of one size scales its first strike; a font of
+// several sizes each scaled size from the strike nearest below it.
+BitmapScale ScaleOfStrike(const BitmapSizeTable& source, std::uint8_t ppem);
+
 // Room for the most scales a font has; header.numSizes says how many of
 // them the file holds.
 struct EbscTable {

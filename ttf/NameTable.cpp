@@ -75,6 +75,22 @@ std::array<std::string, FontNameStringCount> FontNameTexts(const FontSize& size)
   return texts;
 }
 
+// The marks of the size in the 12-dot font's texts, which a font of several
+// sizes goes without.
+constexpr const char* const TwelveDotMarks[] = {"-12", "(12dot)", ":12dot"};
+
+std::array<std::string, FontNameStringCount> MergedFontNameTexts() {
+  std::array<std::string, FontNameStringCount> texts;
+  for (std::uint32_t nameID = 0; nameID < FontNameStringCount; ++nameID) {
+    std::string& text = texts[nameID];
+    text = FontNameStrings[nameID];
+    for (const std::string mark : TwelveDotMarks) {
+      for (std::size_t at; (at = text.find(mark)) != std::string::npos;) text.erase(at, mark.size());
+    }
+  }
+  return texts;
+}
+
 namespace {
 
 // How a group of records stores its texts.
@@ -127,29 +143,30 @@ struct StoredText {
 
 }  // namespace
 
-void CTtfBuilder::PrepareName(const FontEdition& edition) {
+void LayOutNameTable(const std::array<std::string, FontNameStringCount>& texts, bool mapsUnicode,
+                     NameHeader& header, std::vector<NameRecord>& records,
+                     std::vector<std::uint8_t>& storage) {
   // Every text once in each form: the Macintosh bytes, then UTF-16BE.
-  m_nameStorage.clear();
-  const std::array<std::string, FontNameStringCount> texts = FontNameTexts(edition.size);
+  storage.clear();
   StoredText stored[NameTextFormCount][FontNameStringCount];
   for (std::uint32_t nameID = 0; nameID < FontNameStringCount; ++nameID) {
     const std::string& text = texts[nameID];
-    stored[MacintoshBytes][nameID] = {static_cast<std::uint16_t>(m_nameStorage.size()),
+    stored[MacintoshBytes][nameID] = {static_cast<std::uint16_t>(storage.size()),
                                       static_cast<std::uint16_t>(text.size())};
-    m_nameStorage.insert(m_nameStorage.end(), text.begin(), text.end());
+    storage.insert(storage.end(), text.begin(), text.end());
   }
   for (std::uint32_t nameID = 0; nameID < FontNameStringCount; ++nameID) {
     char16_t units[ConversionBufferUnits];
     const unsigned unitCount = ConvertToUtf16(texts[nameID], units) - 1;  // without the NUL
-    stored[Utf16Be][nameID] = {static_cast<std::uint16_t>(m_nameStorage.size()),
+    stored[Utf16Be][nameID] = {static_cast<std::uint16_t>(storage.size()),
                                static_cast<std::uint16_t>(2 * unitCount)};
-    for (unsigned unit = 0; unit < unitCount; ++unit) AppendBe16(m_nameStorage, units[unit]);
+    for (unsigned unit = 0; unit < unitCount; ++unit) AppendBe16(storage, units[unit]);
   }
 
   const std::span<const NameRecordGroup> groups =
-      edition.MapsUnicode() ? std::span<const NameRecordGroup>(UnicodeNames) : ShiftJisNames;
-  m_nameRecords.assign(groups.size() * FontNameStringCount, NameRecord{});
-  NameRecord* record = m_nameRecords.data();
+      mapsUnicode ? std::span<const NameRecordGroup>(UnicodeNames) : ShiftJisNames;
+  records.assign(groups.size() * FontNameStringCount, NameRecord{});
+  NameRecord* record = records.data();
   for (const NameRecordGroup& group : groups) {
     for (std::uint32_t nameID = 0; nameID < FontNameStringCount; ++nameID, ++record) {
       record->platformID = group.encoding.platformID;
@@ -161,10 +178,14 @@ void CTtfBuilder::PrepareName(const FontEdition& edition) {
     }
   }
 
-  m_nameHeader = NameHeader{};
-  m_nameHeader.format = 0;
-  m_nameHeader.count = static_cast<std::uint16_t>(m_nameRecords.size());
+  header = NameHeader{};
+  header.format = 0;
+  header.count = static_cast<std::uint16_t>(records.size());
   // The storage follows the records.
-  m_nameHeader.stringOffset =
-      static_cast<std::uint16_t>(sizeof(NameHeader) + sizeof(NameRecord) * m_nameRecords.size());
+  header.stringOffset = static_cast<std::uint16_t>(sizeof(NameHeader) + sizeof(NameRecord) * records.size());
+}
+
+void CTtfBuilder::PrepareName(const FontEdition& edition) {
+  LayOutNameTable(FontNameTexts(edition.size), edition.MapsUnicode(), m_nameHeader, m_nameRecords,
+                  m_nameStorage);
 }

@@ -137,7 +137,7 @@ std::string UsageLines(const std::string& help) {
 // under one "usage: ", then its own options.
 TEST_F(ConvertCommandTest, ProgramUsageIsTheSubcommandsUsages) {
   std::string expected;
-  for (const char* command : {"convert", "preview", "split", "install"}) {
+  for (const char* command : {"convert", "preview", "split", "install", "merge"}) {
     SCOPED_TRACE(command);
     std::string lines = UsageLines(RunCli({command, "--help"}, m_folder.Path().string()).out);
     ASSERT_EQ(lines.rfind(std::string("usage: pellorin-cli ") + command, 0), 0u) << lines;

@@ -24,6 +24,7 @@
 #include "tests/support/ChildProcess.h"
 #include "tests/support/KnownGlyphFont.h"
 #include "tests/support/ScratchDir.h"
+#include "ttf/TtfBuilder.h"
 
 namespace {
 
@@ -182,6 +183,19 @@ std::string EditedDropIn() {
   std::string text = FontConfigDropIn();
   return text.insert(text.find("</fontconfig>"), "  <!-- the user's own line -->\n");
 }
+
+// Fonts of 14 dots beside known.ttf, of 12, for merge: the default edition
+// and the Unicode edition.
+void FontsOfFourteenDots(const fs::path& folder) {
+  for (auto [edition, name] :
+       {std::pair{Edition::Default, "z14.ttf"}, std::pair{Edition::Unicode, "u14.ttf"}}) {
+    CTtfBuilder builder;
+    builder.Prepare(DescribeEdition(edition, MakeFontSize(14)));
+    ASSERT_TRUE(builder.WriteFile(folder / name));
+  }
+}
+
+const std::string MergeUsage = "usage: pellorin-cli merge FONT FONT...";
 
 // In a case's texts, where the scratch folder's path goes.
 constexpr char Here[] = "@/";
@@ -512,6 +526,124 @@ const std::vector<ExitCase>& Cases() {
        Whole("pellorin-cli: the output 6x12rk.bdf is the same file as the font to split, 6x12rk.bdf\n"),
        Empty()},
 
+      // merge
+      {"merge: done",
+       {"merge", "known.ttf", "z14.ttf", "-o", "zelmio.ttf"},
+       ExitSuccess,
+       Empty(),
+       Begins("zelmio.ttf: the default edition of 12 and 14 dots, strikes at 12, 13, 14 and 15 ppem, "),
+       {"zelmio.ttf"},
+       {},
+       FontsOfFourteenDots},
+      {"merge --help", {"merge", "--help"}, ExitSuccess, Empty(), Begins(MergeUsage, {"-o, --output F"})},
+      {"merge -h", {"merge", "-h"}, ExitSuccess, Empty(), Begins(MergeUsage)},
+      {"merge: no font",
+       {"merge", "-o", "zelmio.ttf"},
+       ExitUsage,
+       BadCommandLine("merge", "merge takes two fonts at least, of different sizes"),
+       Empty()},
+      {"merge: one font",
+       {"merge", "known.ttf", "-o", "zelmio.ttf"},
+       ExitUsage,
+       BadCommandLine("merge", "merge takes two fonts at least, of different sizes"),
+       Empty()},
+      {"merge: no output",
+       {"merge", "known.ttf", "z14.ttf"},
+       ExitUsage,
+       BadCommandLine("merge", "the font to write is missing: give -o F"),
+       Empty()},
+      {"merge: an empty -o",
+       {"merge", "known.ttf", "z14.ttf", "-o", ""},
+       ExitUsage,
+       BadCommandLine("merge", "option '--output' needs a file name, not an empty one"),
+       Empty()},
+      {"merge: a web font",
+       {"merge", "known.ttf", "z14.ttf", "-o", "zelmio.WOFF2"},
+       ExitUsage,
+       BadCommandLine("merge", "merge writes a TrueType font: a web font would drop every strike it merges"),
+       Empty()},
+      {"merge: an empty font name",
+       {"merge", "known.ttf", "", "-o", "zelmio.ttf"},
+       ExitUsage,
+       BadCommandLine("merge", "the name of a font to merge is empty"),
+       Empty()},
+      {"merge: an unknown option",
+       {"merge", "known.ttf", "z14.ttf", "--size", "12"},
+       ExitUsage,
+       BadCommandLine("merge", "unknown option '--size'"),
+       Empty()},
+      {"merge: the output is one of the fonts",
+       {"merge", "known.ttf", "z14.ttf", "-o", "./z14.ttf"},
+       ExitUsage,
+       Whole("pellorin-cli: the output ./z14.ttf is the same file as the font z14.ttf\n"),
+       Empty(),
+       {},
+       {},
+       FontsOfFourteenDots},
+      {"merge: a font missing, the output one of the fonts: nothing is read",
+       {"merge", "absent.ttf", "known.ttf", "-o", "known.ttf"},
+       ExitUsage,
+       Whole("pellorin-cli: the output known.ttf is the same file as the font known.ttf\n"),
+       Empty()},
+      {"merge: a missing font",
+       {"merge", "known.ttf", "absent.ttf", "-o", "zelmio.ttf"},
+       ExitInputFailed,
+       Whole("pellorin-cli: absent.ttf: the font cannot be read (No such file or directory)\n"),
+       Empty()},
+      {"merge: a folder as a font",
+       {"merge", "known.ttf", "out", "-o", "zelmio.ttf"},
+       ExitInputFailed,
+       Whole("pellorin-cli: out: the font cannot be read (Is a directory)\n"),
+       Empty()},
+      {"merge: a file that never ends",
+       {"merge", "known.ttf", "/dev/zero", "-o", "zelmio.ttf"},
+       ExitInputFailed,
+       Whole("pellorin-cli: /dev/zero is not a font made by pellorin-cli convert (over 64 MiB)\n"),
+       Empty()},
+      {"merge: a font we did not make, and another missing: both are said",
+       {"merge", "known.ttf", "6x12rk.bdf", "absent.ttf", "-o", "zelmio.ttf"},
+       ExitInputFailed,
+       Whole("pellorin-cli: 6x12rk.bdf is not a font made by pellorin-cli convert: it is no TrueType font\n"
+             "pellorin-cli: absent.ttf: the font cannot be read (No such file or directory)\n"),
+       Empty()},
+      {"merge: two fonts of one size",
+       {"merge", "known.ttf", "z14.ttf", "./known.ttf", "-o", "zelmio.ttf"},
+       ExitInputFailed,
+       Whole("pellorin-cli: ./known.ttf is of 12 dots, as known.ttf is: merge fonts of different sizes\n"),
+       Empty(),
+       {},
+       {},
+       FontsOfFourteenDots},
+      {"merge: two editions",
+       {"merge", "known.ttf", "u14.ttf", "-o", "zelmio.ttf"},
+       ExitInputFailed,
+       Whole(
+           "pellorin-cli: u14.ttf is the Unicode edition, known.ttf the default edition: merge fonts of one "
+           "edition\n"),
+       Empty(),
+       {},
+       {},
+       FontsOfFourteenDots},
+      {"merge: a font whose folder is missing",
+       {"merge", "known.ttf", "z14.ttf", "-o", "no-such-folder/zelmio.ttf"},
+       ExitOutputFailed,
+       Whole("pellorin-cli: no-such-folder/zelmio.ttf: TTFファイルの作成に失敗しました。 (No such file or "
+             "directory)\n"),
+       Empty(),
+       {},
+       {},
+       FontsOfFourteenDots},
+      {"merge: a font that cannot be written",
+       {"merge", "known.ttf", "z14.ttf", "-o", "/proc/1/x.ttf"},
+       ExitOutputFailed,
+       Begins("pellorin-cli: /proc/1/x.ttf: TTFファイルの作成に失敗しました。 ("),
+       Empty(),
+       {},
+       {},
+       FontsOfFourteenDots},
+
+      // install, into the scratch folder's home; without fc-cache to run,
+      // it only warns that the cache is stale.
       // install, into the scratch folder's home, with the private fontconfig
       // of fonts.conf there; without fc-cache to run, it only warns that the
       // cache is stale (fontconfig, asked after, scans the folder itself).

@@ -1,6 +1,7 @@
 // Every writer of pellorin-cli (the font, the preview picture, split's three
-// files) against every kind of target, run as a process: what is refused,
-// what is replaced, what is written in place or into, and what stays.
+// files, the merged font) against every kind of target, run as a process:
+// what is refused, what is replaced, what is written in place or into, and
+// what stays.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -28,6 +29,7 @@
 #include "tests/support/ChildProcess.h"
 #include "tests/support/Files.h"
 #include "ttf/FontMetrics.h"
+#include "ttf/TtfBuilder.h"
 
 namespace {
 
@@ -78,9 +80,16 @@ bool IsCompleteBdf(const std::string& bytes) {
          bytes.compare(bytes.size() - 8, 8, "ENDFONT\n") == 0;
 }
 
+// What merge makes of font.ttf and font14.ttf, as Inputs found it: what a
+// complete output of merge is.
+std::string& MergedFontBytes() {
+  static std::string bytes;
+  return bytes;
+}
+
 // The inputs every writer reads, made once per test in a folder anyone may
 // read: the converter's three BDF files, a font for preview, a Unicode font
-// for split.
+// for split, a second font of 14 dots for merge.
 class Inputs {
  public:
   Inputs() {
@@ -91,6 +100,12 @@ class Inputs {
     WriteWholeFile(m_folder / "k12-2.bdf", InputText(InputRole::Plane2, {PatternGlyph(0x2121, 12, 4)}));
     WriteWholeFile(m_folder / "source.bdf", bdf_fixture::SmallUnicodeSourceText());
     m_ready = RunCli({"convert", "-q", "-o", "font.ttf"}, m_folder.Path().string()).exitStatus == 0;
+    CTtfBuilder fourteenDots;
+    fourteenDots.Prepare(DefaultEdition(MakeFontSize(14)));
+    m_ready = m_ready && fourteenDots.WriteFile(m_folder / "font14.ttf") &&
+              RunCli({"merge", "font.ttf", "font14.ttf", "-o", "merged.ttf"}, m_folder.Path().string())
+                      .exitStatus == 0;
+    MergedFontBytes() = ReadFileText(m_folder / "merged.ttf");
   }
   bool ready() const { return m_ready; }
   std::string folder() const { return m_folder.Path().string(); }
@@ -178,6 +193,16 @@ const std::vector<Writer>& Writers() {
        [](const std::string& target) { return FolderOf(target) + "/"; },
        IsCompleteBdf,
        {"6x12rk.bdf", "k12-2.bdf"}},
+      {"merge",
+       "zelmio.ttf",
+       [](const Inputs& inputs, const std::string& target) {
+         return std::vector<std::string>{"merge", inputs / "font.ttf", inputs / "font14.ttf", "-o", target};
+       },
+       2,
+       [](const std::string&) { return std::string("TTFファイルの作成に失敗しました。"); },
+       [](const std::string&) { return std::string("TTFファイルの書き込みに失敗しました。"); },
+       [](const std::string& bytes) { return !bytes.empty() && bytes == MergedFontBytes(); },
+       {}},
       // The target's folder is the user's font folder: $XDG_DATA_HOME/fonts.
       {"install",
        "font.ttf",
@@ -567,6 +592,7 @@ TEST_F(ReplacingOutputTest, OutputThatIsAnInputIsRefused) {
   ASSERT_TRUE(m_inputs.ready());
   fs::create_symlink("k12-1.bdf", m_inputs / "link-to-plane1");
   fs::create_hard_link(m_inputs / "k12-2.bdf", m_inputs / "second-name");
+  fs::create_symlink("font.ttf", m_inputs / "link-to-font");
   struct SameFileCase {
     std::vector<std::string> arguments;
     std::string output;
@@ -579,6 +605,8 @@ TEST_F(ReplacingOutputTest, OutputThatIsAnInputIsRefused) {
       {{"convert", "-q", "--roman", "font.ttf", "-o", "./font.ttf"}, "./font.ttf", "font.ttf"},
       {{"preview", "font.ttf", "-o", "font.ttf"}, "font.ttf", "font.ttf"},
       {{"split", "link-to-plane1", "--dir", "."}, "k12-1.bdf", "link-to-plane1"},
+      {{"merge", "font.ttf", "font14.ttf", "-o", "./font14.ttf"}, "./font14.ttf", "font14.ttf"},
+      {{"merge", "link-to-font", "font14.ttf", "-o", "font.ttf"}, "font.ttf", "link-to-font"},
   };
   for (const SameFileCase& c : cases) {
     SCOPED_TRACE(c.arguments[0] + " -o " + c.output);

@@ -1,6 +1,7 @@
 // The naming table: header, the 16 records and the string storage.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <string>
 
 #include "BuiltTables.h"
@@ -112,6 +113,23 @@ TEST_F(NameTableTest, SubfamilyTextOnBothPlatforms) {
     EXPECT_EQ(Hex(std::vector<std::uint8_t>(storage.begin() + c.offset, storage.begin() + c.offset + length)),
               c.expected);
   }
+}
+
+// A font of several sizes: the same texts without the size.
+TEST(MergedFontNameTest, TheTextsWithoutTheSize) {
+  const char* const expected[8] = {
+      "Zelmio for ShiftJIS X0213, Public Domain.",
+      "Zelmio",
+      "Regular",
+      "Zelmio:ShiftJIS-X0213",
+      "Zelmio",
+      "Ver.1.0",
+      "Zelmio",
+      "Zelmio for ShiftJIS X0213",
+  };
+  const std::array<std::string, FontNameStringCount> texts = MergedFontNameTexts();
+  for (std::uint32_t nameID = 0; nameID < FontNameStringCount; ++nameID)
+    EXPECT_EQ(texts[nameID], expected[nameID]) << "name ID " << nameID;
 }
 
 }  // namespace

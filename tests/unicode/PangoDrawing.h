@@ -38,7 +38,7 @@ enum class LineDirection { Horizontal, Vertical };
 // stand up again and HarfBuzz shapes the line as vertical text: its top
 // starts 10 pixels down a picture 4 em wide and 34 em high.
 inline CoveragePicture DrawLine(const std::string& text, int pixelSize, bool antialias,
-                                LineDirection direction) {
+                                LineDirection direction, const char* family = Family) {
   const bool vertical = direction == LineDirection::Vertical;
   const int width = (vertical ? 4 : 34) * pixelSize;
   const int height = (vertical ? 34 : 4) * pixelSize;
@@ -60,7 +60,7 @@ inline CoveragePicture DrawLine(const std::string& text, int pixelSize, bool ant
   }
   PangoLayout* layout = pango_layout_new(context);
   PangoFontDescription* description = pango_font_description_new();
-  pango_font_description_set_family(description, Family);
+  pango_font_description_set_family(description, family);
   pango_font_description_set_absolute_size(description, pixelSize * PANGO_SCALE);
   pango_layout_set_font_description(layout, description);
   pango_layout_set_text(layout, text.data(), static_cast<int>(text.size()));

@@ -81,12 +81,17 @@ class Strikes:
         """`text` set in the strike of `ppem`, each image at its bearings in a
         cell of its advance, in a line box of ppem rows (or more, to hold every
         image) whose top lies the font's ascent, rounded to whole pixels,
-        above the baseline: where Chromium and Pango put a line's cells."""
+        above the baseline: where Chromium and Pango put a line's cells. An
+        image that reaches above it adds rows on top, which moves the line
+        down: compare such a line with the ink's own place."""
         ascent = round(self.ascender * ppem / self.units_per_em)
         glyphs = [self.glyph(ppem, character) for character in text]
-        # An image that reaches below the line box (its ascent rounds up
-        # past the strike's) makes the box deeper: no row is cut off.
-        height = max([ppem] + [ascent - metrics.horiBearingY + metrics.height for metrics, _ in glyphs])
+        # An image that reaches past the line box (the font's ascent rounds
+        # away from the strike's) makes the box taller or deeper: no row is
+        # cut off.
+        above = max([0] + [metrics.horiBearingY - ascent for metrics, _ in glyphs])
+        ascent += above
+        height = max([ppem + above] + [ascent - metrics.horiBearingY + metrics.height for metrics, _ in glyphs])
         rows = [""] * height
         for metrics, image in glyphs:
             top = ascent - metrics.horiBearingY

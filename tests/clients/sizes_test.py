@@ -9,9 +9,15 @@ outline edition.
   Pango          (pango-view to a PNG, no antialiasing) draws a Japanese line
                  at N px from the font's own N-pixel strike, and at N + 1 px
                  from the strike of N + 1;
-  OTS            takes the outline edition;
-  Chromium       draws the installed outline edition at 2N px as its strike
-                 enlarged twice, no pixel grey.
+  OTS            takes the outline edition and its WOFF2;
+  Chromium       draws the installed outline edition and the WOFF2 at 2N px
+                 as the strike enlarged twice, no pixel grey.
+
+And the fonts of 10, 12, 14 and 16 pixels merged into one (the Unicode and
+the outline editions, the 12-pixel font first): fc-query lists every strike,
+Pango draws each size from its own strike, and Chromium draws the installed
+outline edition at 10, 12, 14 and 16 px from those strikes and at 24 px from
+the 12-pixel font's outlines, no pixel grey.
 
 The expected pixels come from the strikes as fontTools reads them (the same
 reader as outline_edition_test.py), and the strikes themselves are checked
@@ -31,6 +37,7 @@ import clients
 from outline_edition_test import Strikes
 
 SIZES = (10, 14, 16, 24)
+MERGED_SIZES = (12, 10, 14, 16)  # in the order merge is given them
 EFONT = "/usr/share/fonts/X11/misc/b{}.pcf.gz"
 # Kanji, hiragana, katakana, 俱 (a JIS X0213 addition to plane 1) and ASCII:
 # each has ink in every efont size. Plane 2 is left out: efont's 24-pixel
@@ -56,11 +63,23 @@ def fonts_of(size):
         cli = OPTIONS.cli
         clients.timed(f"split b{size}", run, [cli, "split", EFONT.format(size)], folder)
         for edition, name in [([], f"zelmio{size}.ttf"), (["--unicode"], "unicode.ttf"),
-                              (["--outline"], "outline.ttf")]:
+                              (["--outline"], "outline.ttf"), (["--outline"], "outline.woff2")]:
             clients.timed(f"convert --size {size} {' '.join(edition)}", run,
                           [cli, "convert", "-q", "--size", str(size), *edition, "-o", name], folder)
         _made[size] = folder
     return _made[size]
+
+
+def merged_fonts():
+    """The folder with the merged Unicode and outline editions of
+    MERGED_SIZES, made once per run."""
+    if "merged" not in _made:
+        folder = Path(tempfile.mkdtemp(prefix="pellorin-sizes-merged-"))
+        for edition in ("unicode", "outline"):
+            fonts = [fonts_of(size) / f"{edition}.ttf" for size in MERGED_SIZES]
+            clients.timed(f"merge {edition}", run, [OPTIONS.cli, "merge", *fonts, "-o", f"{edition}.ttf"], folder)
+        _made["merged"] = folder
+    return _made["merged"]
 
 
 def bdf_glyphs(path):
@@ -104,6 +123,15 @@ class StrikeTest(unittest.TestCase):
 
 
 class FontconfigTest(unittest.TestCase):
+    def test_the_merged_font_lists_every_strike(self):
+        result = clients.run_client(["fc-query", "--format=%{family}|%{pixelsize}\n",
+                                     str(merged_fonts() / "unicode.ttf")])
+        self.assertEqual(result.returncode, 0, result.stderr)
+        family, pixel_sizes = result.stdout.strip().split("|")
+        self.assertEqual(family, "Zelmio")
+        self.assertEqual(sorted(float(value) for value in pixel_sizes.replace(",", " ").split()),
+                         sorted(float(px) for size in MERGED_SIZES for px in (size, size + 1)))
+
     def test_fc_query_lists_both_strikes_and_the_family(self):
         for size in SIZES:
             for name in (f"zelmio{size}.ttf", "unicode.ttf"):
@@ -150,12 +178,30 @@ class PangoTest(unittest.TestCase):
                     self.assertTrue(comparison.matches, str(comparison))
 
 
+    def test_the_merged_font_draws_each_size_from_its_own_strike(self):
+        font = merged_fonts() / "unicode.ttf"
+        strikes = Strikes(font)
+        for size in MERGED_SIZES:
+            with self.subTest(px=size):
+                # The strike of the merged font is the one of the font of that size.
+                self.assertEqual(strikes.glyph(size, "漢")[1], Strikes(fonts_of(size) / "unicode.ttf").glyph(size, "漢")[1])
+                with tempfile.TemporaryDirectory() as scratch:
+                    image = clients.timed(f"pango-view merged {size} px", pango_png, font, "Zelmio", TEXT, size,
+                                          scratch)
+                self.assertEqual(clients.grey_pixels(image), 0)
+                comparison = clients.compare_ink(image, strikes.line(size, TEXT), 1)
+                self.assertTrue(comparison.matches, str(comparison))
+
+
 class OtsTest(unittest.TestCase):
     def test_the_outline_editions_are_sanitised(self):
         for size in SIZES:
-            with self.subTest(size=size):
-                passed, message = clients.ots_sanitize(fonts_of(size) / "outline.ttf")
-                self.assertTrue(passed, message)
+            for name in ("outline.ttf", "outline.woff2"):
+                with self.subTest(size=size, font=name):
+                    passed, message = clients.ots_sanitize(fonts_of(size) / name)
+                    self.assertTrue(passed, message)
+        passed, message = clients.ots_sanitize(merged_fonts() / "outline.ttf")
+        self.assertTrue(passed, message)
 
 
 class ChromiumTest(unittest.TestCase):
@@ -170,6 +216,33 @@ class ChromiumTest(unittest.TestCase):
                                           folder / "outline.ttf", f"Zelmio-{size}", TEXT, px, scratch)
                 self.assertEqual(clients.grey_pixels(image), 0)
                 comparison = clients.compare_ink(image, strikes.line(size, TEXT), 2, (px, px))
+                self.assertTrue(comparison.matches, str(comparison))
+
+    def test_the_web_font_at_twice_the_size_is_the_strike_enlarged_without_grey(self):
+        for size in SIZES:
+            with self.subTest(size=size):
+                folder = fonts_of(size)
+                strikes = Strikes(folder / "outline.ttf")
+                px = 2 * size
+                with tempfile.TemporaryDirectory() as scratch:
+                    image = clients.timed(f"chromium web font {px} px", clients.render_web_font,
+                                          folder / "outline.woff2", TEXT, px, scratch)
+                self.assertEqual(clients.grey_pixels(image), 0)
+                comparison = clients.compare_ink(image, strikes.line(size, TEXT), 2, (px, px))
+                self.assertTrue(comparison.matches, str(comparison))
+
+    def test_the_merged_font_takes_each_strike_at_its_size_and_the_outlines_at_24_px(self):
+        font = merged_fonts() / "outline.ttf"
+        strikes = Strikes(font)
+        # 24 px: the first font's (12 pixels) outlines, every pixel 2 x 2.
+        cases = [(size, strikes.line(size, TEXT), 1) for size in MERGED_SIZES] + [(24, strikes.line(12, TEXT), 2)]
+        for px, bitmap, k in cases:
+            with self.subTest(px=px):
+                with tempfile.TemporaryDirectory() as scratch:
+                    image = clients.timed(f"chromium merged {px} px", clients.render_installed_font, font, "Zelmio",
+                                          TEXT, px, scratch)
+                self.assertEqual(clients.grey_pixels(image), 0)
+                comparison = clients.compare_ink(image, bitmap, k)
                 self.assertTrue(comparison.matches, str(comparison))
 
 

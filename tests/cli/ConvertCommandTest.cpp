@@ -274,6 +274,41 @@ TEST_F(ConvertInputCheckTest, EachWarningIsOneLineAndChangesNothing) {
   }
 }
 
+// With --size the inputs are checked against that size: a 12-pixel file is
+// the one warned about then, and a file of the size is not.
+TEST_F(ConvertInputCheckTest, PixelSizesAreCheckedAgainstTheSizeAsked) {
+  struct SizeCase {
+    std::vector<std::string> size;
+    const char* pixelSize;
+    std::string warning;
+  };
+  const SizeCase cases[] = {
+      {{"--size", "16"},
+       "PIXEL_SIZE 12\n",
+       "pellorin-cli: input.bdf: warning: not a 16-pixel font (PIXEL_SIZE 12)\n"},
+      {{"--size", "16"}, "PIXEL_SIZE 16\n", ""},
+      {{"--size", "12"}, "PIXEL_SIZE 12\n", ""},
+      {{}, "PIXEL_SIZE 10\n", "pellorin-cli: input.bdf: warning: not a 12-pixel font (PIXEL_SIZE 10)\n"},
+  };
+  for (const SizeCase& c : cases) {
+    SCOPED_TRACE(std::string(c.pixelSize) + (c.size.empty() ? "" : " --size " + c.size[1]));
+    WriteWholeFile(m_folder / "input.bdf",
+                   Replaced(InputText(InputRole::Plane1, {m_plane1}), "PIXEL_SIZE 12\n", c.pixelSize));
+    std::vector<std::string> command = {"convert", "-q", "--plane1", "input.bdf", "-o", "sized.ttf"};
+    command.insert(command.end(), c.size.begin(), c.size.end());
+    CliResult result = Convert(command);
+    // The other inputs of another size are absent, and 12 rows are no glyph
+    // of 16: only the line about the size counts here.
+    std::string aboutInput;
+    for (std::size_t at = 0, end; at < result.err.size(); at = end + 1) {
+      end = result.err.find('\n', at);
+      const std::string line = result.err.substr(at, end - at + 1);
+      if (line.find("pixel font") != std::string::npos) aboutInput += line;
+    }
+    EXPECT_EQ(aboutInput, c.warning);
+  }
+}
+
 TEST_F(ConvertInputCheckTest, FittingHeadersGiveNoWarning) {
   // The Roman and Katakana file says JIS X0201 with its PIXEL_SIZE 12; the
   // others say it in lower case with CR LF line ends, and as the JIS X0213

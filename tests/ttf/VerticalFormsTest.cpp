@@ -339,4 +339,98 @@ TEST(VerticalFormsBuilderTest, FormsAnEditionCannotHaveAreRefused) {
   }
 }
 
+// A cell of another size: N rows of N pixels, ink where the generator says.
+CellImage RandomCell(std::mt19937& random, unsigned side) {
+  CellImage cell{.side = side};
+  for (unsigned y = 0; y < side; ++y) {
+    cell.rows[y] =
+        static_cast<std::uint32_t>(random()) & static_cast<std::uint32_t>(0xFFFFFFFF00000000ull >> side);
+  }
+  return cell;
+}
+
+bool InkOf(const CellImage& cell, unsigned x, unsigned y) {
+  return (cell.rows[y] >> (31 - x)) & 1;
+}
+
+// The forms of a 12-dot image are the same through both shapes of rows.
+TEST(VerticalFormImageTest, TwelveDotRowsAndCellsOfAnySizeAgree) {
+  std::mt19937 random(12);
+  for (int trial = 0; trial < 200; ++trial) {
+    const CellImage cell = RandomCell(random, 12);
+    CellRows rows{};
+    for (unsigned y = 0; y < 12; ++y) rows[y] = static_cast<std::uint16_t>(cell.rows[y] >> 16);
+    for (VerticalTransform transform : {VerticalTransform::QuarterTurn, VerticalTransform::ShiftedInCell,
+                                        VerticalTransform::ShiftedToUpperQuadrant}) {
+      const CellImage form = VerticalFormImage(cell, transform);
+      const CellRows formRows = VerticalFormImage(rows, transform);
+      for (unsigned y = 0; y < 12; ++y) ASSERT_EQ(form.rows[y] >> 16, formRows[y]) << "trial " << trial;
+    }
+  }
+}
+
+// At every size a form turns or moves its image by the same rules: a
+// quarter turn clockwise, and a move that keeps every ink pixel and the
+// box inside its bound.
+TEST(VerticalFormImageTest, FormsOfOtherSizesTurnAndMoveByTheSameRules) {
+  std::mt19937 random(16);
+  for (unsigned side : {8u, 10u, 16u, 24u, 32u}) {
+    SCOPED_TRACE(side);
+    const CellImage cell = RandomCell(random, side);
+    const CellImage turned = VerticalFormImage(cell, VerticalTransform::QuarterTurn);
+    EXPECT_EQ(turned.side, side);
+    for (unsigned y = 0; y < side; ++y) {
+      for (unsigned x = 0; x < side; ++x) ASSERT_EQ(InkOf(turned, x, y), InkOf(cell, y, side - 1 - x));
+    }
+    // A small mark low on the left moves up and right, and stays whole.
+    CellImage mark{.side = side};
+    mark.rows[side - 2] = 0xC0000000u;
+    mark.rows[side - 1] = 0xC0000000u;
+    const CellImage moved = VerticalFormImage(mark, VerticalTransform::ShiftedInCell);
+    const CellImage toQuadrant = VerticalFormImage(mark, VerticalTransform::ShiftedToUpperQuadrant);
+    unsigned inkMoved = 0, inkQuadrant = 0;
+    for (unsigned y = 0; y < side; ++y) {
+      inkMoved += static_cast<unsigned>(__builtin_popcount(moved.rows[y]));
+      inkQuadrant += static_cast<unsigned>(__builtin_popcount(toQuadrant.rows[y]));
+      for (unsigned x = 0; x < side; ++x) {
+        if (InkOf(toQuadrant, x, y)) EXPECT_TRUE(x >= side / 2 && y < side / 2) << x << ", " << y;
+      }
+    }
+    EXPECT_EQ(inkMoved, 4u);
+    EXPECT_EQ(inkQuadrant, 4u);
+    // Reflected in the diagonal: from the bottom left corner to the top right.
+    EXPECT_TRUE(InkOf(moved, side - 1, 0) && InkOf(moved, side - 2, 1)) << "a 2 x 2 mark at the top right";
+  }
+}
+
+// The builder at 16 dots: the form's glyph holds the quarter turn of its
+// character's 16 x 16 image, as the store gave it (16-bit rows).
+TEST(VerticalFormsBuilderTest, FormsOfAnotherSizeAreMadeFromItsImages) {
+  std::mt19937 random(1616);
+  const FontSize size = MakeFontSize(16);
+  CTtfBuilder builder;
+  builder.Prepare(UnicodeEdition(Characters, Forms, size));
+  const CellImage bracket = RandomCell(random, 16);
+  std::vector<std::uint8_t> rows(32);
+  for (unsigned y = 0; y < 16; ++y) {
+    rows[2 * y] = static_cast<std::uint8_t>(bracket.rows[y] >> 24);
+    rows[2 * y + 1] = static_cast<std::uint8_t>(bracket.rows[y] >> 16);
+  }
+  ASSERT_TRUE(builder.AddGlyph(0x8175, rows.data()));
+  const std::vector<std::uint8_t> images = BuiltTables::ImageArray(builder);
+  const std::uint32_t firstFullWidth = builder.LookupGlyphId(0x8140);
+  // 159 half-width images of 8 x 16 (16 bytes), then the full-width ones of 32.
+  auto pixelOf = [&](unsigned glyph, unsigned x, unsigned y) {
+    const std::size_t at = 159 * 16 + 32 * std::size_t{glyph - firstFullWidth};
+    const unsigned bit = y * 16 + x;
+    return (images[at + bit / 8] >> (7 - bit % 8)) & 1;
+  };
+  for (unsigned y = 0; y < 16; ++y) {
+    for (unsigned x = 0; x < 16; ++x) {
+      ASSERT_EQ(pixelOf(builder.LookupGlyphId(0x8175), x, y), InkOf(bracket, x, y));
+      ASSERT_EQ(pixelOf(11440, x, y), InkOf(bracket, y, 15 - x)) << x << ", " << y;
+    }
+  }
+}
+
 }  // namespace

@@ -48,6 +48,7 @@ void CTtfBuilder::LayOutOutlines(PlacedGlyphTables& placed) const {
   auto outline = std::make_unique<GlyphOutline>();
   CGlyfTableBuilder glyf;
   const std::uint32_t numGlyphs = m_numbering.NumGlyphs();
+  glyf.Reserve(numGlyphs);
   for (std::uint32_t glyphId = 0; glyphId < numGlyphs; ++glyphId) {
     outline->contourCount = outline->pointCount = 0;
     // A glyph that received no image is blank, and .notdef has none.

@@ -241,33 +241,78 @@ void CGlyfTableBuilder::Reserve(std::size_t glyphCount) {
   m_tables.glyphExtents.reserve(glyphCount);
 }
 
+// In place: every record moves up or stays, so they are moved from the last
+// one down, each into the room its followers have left, behind it zeros.
 void CGlyfTableBuilder::MoveRecordsToLongOffsets() {
-  TableBuffer moved;
-  moved.reserve(std::max(m_glyf.capacity(), 2 * m_glyf.size()));
-  for (std::size_t g = 0; g < m_recordStarts.size(); ++g) {
-    const std::size_t start = moved.size();
-    moved.insert(moved.end(), m_glyf.begin() + m_recordStarts[g], m_glyf.begin() + m_recordEnds[g]);
-    moved.resize(AlignedLength(moved.size(), LongAlignment), 0);
-    m_recordEnds[g] = static_cast<std::uint32_t>(start + (m_recordEnds[g] - m_recordStarts[g]));
+  std::size_t length = 0;
+  for (std::size_t g = 0; g < m_recordStarts.size(); ++g)
+    length += AlignedLength(m_recordEnds[g] - m_recordStarts[g], LongAlignment);
+  m_glyf.resize(length);
+  std::size_t next = length;  // where the record after this one starts
+  for (std::size_t g = m_recordStarts.size(); g-- > 0;) {
+    const std::size_t recordLength = m_recordEnds[g] - m_recordStarts[g];
+    const std::size_t start = next - AlignedLength(recordLength, LongAlignment);
+    std::memmove(m_glyf.data() + start, m_glyf.data() + m_recordStarts[g], recordLength);
+    std::fill(m_glyf.begin() + static_cast<std::ptrdiff_t>(start + recordLength),
+              m_glyf.begin() + static_cast<std::ptrdiff_t>(next), 0);
     m_recordStarts[g] = static_cast<std::uint32_t>(start);
+    m_recordEnds[g] = static_cast<std::uint32_t>(start + recordLength);
+    next = start;
   }
-  m_glyf = std::move(moved);
   m_long = true;
+}
+
+// A later builder's records: all in one copy when they stand at offsets
+// of the alignment they take here, else one by one.
+void CGlyfTableBuilder::AppendRecords(const CGlyfTableBuilder& later) {
+  if (!m_long && m_shortLength + later.m_shortLength > MaxShortLength) MoveRecordsToLongOffsets();
+  if (m_long != later.m_long) {
+    for (std::size_t g = 0; g < later.m_recordStarts.size(); ++g) {
+      const std::uint32_t start = later.m_recordStarts[g];
+      AddRecord(later.m_glyf.data() + start, later.m_recordEnds[g] - start);
+    }
+    return;
+  }
+  const auto base = static_cast<std::uint32_t>(m_glyf.size());
+  m_glyf.insert(m_glyf.end(), later.m_glyf.begin(), later.m_glyf.end());
+  for (std::size_t g = 0; g < later.m_recordStarts.size(); ++g) {
+    m_recordStarts.push_back(base + later.m_recordStarts[g]);
+    m_recordEnds.push_back(base + later.m_recordEnds[g]);
+  }
+  m_shortLength += later.m_shortLength;
 }
 
 void CGlyfTableBuilder::AddGlyph(const GlyphOutline& outline) {
   GlyphExtents extents;
   const std::size_t length = WriteSimpleGlyph(outline, m_record, extents);
+  AddRecord(m_record, length);
+  m_tables.glyphExtents.push_back(extents);
+  AddFigures(extents, static_cast<std::uint16_t>(outline.pointCount),
+             static_cast<std::uint16_t>(outline.contourCount));
+}
+
+void CGlyfTableBuilder::Append(const CGlyfTableBuilder& later) {
+  AppendRecords(later);
+  const GlyfAndLoca& figures = later.m_tables;
+  m_tables.glyphExtents.insert(m_tables.glyphExtents.end(), figures.glyphExtents.begin(),
+                               figures.glyphExtents.end());
+  AddFigures(figures.fontExtents, figures.maxPoints, figures.maxContours);
+}
+
+void CGlyfTableBuilder::AddRecord(const std::uint8_t* record, std::size_t length) {
   m_shortLength += AlignedLength(length, ShortAlignment);
   if (!m_long && m_shortLength > MaxShortLength) MoveRecordsToLongOffsets();
   const std::size_t start = m_glyf.size();
-  m_glyf.insert(m_glyf.end(), m_record, m_record + length);
+  m_glyf.insert(m_glyf.end(), record, record + length);
   m_glyf.resize(AlignedLength(m_glyf.size(), m_long ? LongAlignment : ShortAlignment), 0);
   m_recordStarts.push_back(static_cast<std::uint32_t>(start));
   m_recordEnds.push_back(static_cast<std::uint32_t>(start + length));
+}
 
-  m_tables.glyphExtents.push_back(extents);
-  if (outline.contourCount == 0) return;
+// The box and maxima of glyphs with contours, none when `contours` is 0.
+void CGlyfTableBuilder::AddFigures(const GlyphExtents& extents, std::uint16_t points,
+                                   std::uint16_t contours) {
+  if (contours == 0) return;
   GlyphExtents& font = m_tables.fontExtents;
   if (m_tables.maxContours == 0) {
     font = extents;
@@ -277,8 +322,8 @@ void CGlyfTableBuilder::AddGlyph(const GlyphOutline& outline) {
     font.xMax = std::max(font.xMax, extents.xMax);
     font.yMax = std::max(font.yMax, extents.yMax);
   }
-  m_tables.maxPoints = std::max(m_tables.maxPoints, static_cast<std::uint16_t>(outline.pointCount));
-  m_tables.maxContours = std::max(m_tables.maxContours, static_cast<std::uint16_t>(outline.contourCount));
+  m_tables.maxPoints = std::max(m_tables.maxPoints, points);
+  m_tables.maxContours = std::max(m_tables.maxContours, contours);
 }
 
 GlyfAndLoca CGlyfTableBuilder::Finish() {

@@ -89,9 +89,16 @@ class CGlyfTableBuilder {
   // font, so that the table is not moved while it grows.
   void Reserve(std::size_t glyphCount);
   void AddGlyph(const GlyphOutline& outline);
+  // Takes the glyphs `later` was given, which follow this builder's in
+  // glyph id order, as if they had been added here: the glyphs of a font
+  // can be laid out in parts at once.
+  void Append(const CGlyfTableBuilder& later);
   GlyfAndLoca Finish();
 
  private:
+  void AddRecord(const std::uint8_t* record, std::size_t length);
+  void AppendRecords(const CGlyfTableBuilder& later);
+  void AddFigures(const GlyphExtents& extents, std::uint16_t points, std::uint16_t contours);
   void MoveRecordsToLongOffsets();
 
   // The records, each at its place; m_recordEnds[g] is where glyph g's

@@ -304,6 +304,68 @@ TEST(CGlyfTableBuilder, ChoosesLocaShortUpToItsLastOffset) {
   EXPECT_EQ(GetBe32(&past.loca[past.loca.size() - 4]), past.glyf.size());
 }
 
+// A font's glyphs laid out in parts, each part by a builder of its own and
+// the later ones appended to the first, give the tables one builder gives:
+// parts short and long, and loca turning long inside a part, at a join or
+// only once the parts are together; empty parts, and parts without ink.
+TEST(CGlyfTableBuilder, PartsAppendedGiveTheTablesOfOneBuilder) {
+  std::mt19937 random(23);
+  std::vector<std::unique_ptr<GlyphOutline>> shapes;
+  shapes.push_back(Traced(PixelsOf({".."}), {100, 0}));
+  shapes.push_back(Traced(PixelsOf({"#"}), {100, 0}));
+  shapes.push_back(Traced(PixelsOf({"#.#"}), {64, 0}));
+  for (int i = 0; i < 5; ++i) {
+    GlyphPixels pixels;
+    pixels.width = pixels.height = 12;
+    for (unsigned r = 0; r < 12; ++r) pixels.rows[r] = static_cast<std::uint32_t>(random());
+    shapes.push_back(Traced(pixels, {64, 2}));
+  }
+  // Records of the shapes: none, 21 bytes, 31 bytes, then hundreds; short
+  // offsets reach 131070 bytes (65535 of the 32-byte records and more).
+  struct PartsCase {
+    const char* name;
+    std::vector<std::size_t> partGlyphs;  // of the glyphs below, in turn
+    std::vector<std::size_t> shapes;      // glyph g has shapes[g % size], save the blank ones
+    std::size_t blankGlyphs;              // the first glyphs have no ink
+  };
+  const PartsCase cases[] = {
+      {"short, two parts", {40, 60}, {0, 1, 2, 3}, 0},
+      {"long, every part long", {2000, 1500, 1700}, {3, 4, 5, 6, 7}, 0},
+      {"two short parts, long together", {3000, 3000}, {2}, 0},
+      {"a short part, then a long one", {1000, 5000}, {2}, 0},
+      {"a long part, then a short one", {5000, 1000}, {2}, 0},
+      {"empty parts first, between and last", {0, 500, 0, 900, 0}, {1, 2, 3}, 0},
+      {"ink only in the last part", {30, 40, 20}, {1, 4}, 70},
+      {"no ink at all", {10, 10}, {0}, 20},
+  };
+  for (const PartsCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::size_t total = std::accumulate(c.partGlyphs.begin(), c.partGlyphs.end(), std::size_t{0});
+    auto shapeOf = [&](std::size_t glyph) -> const GlyphOutline& {
+      return *shapes[glyph < c.blankGlyphs ? 0 : c.shapes[glyph % c.shapes.size()]];
+    };
+    CGlyfTableBuilder whole;
+    for (std::size_t g = 0; g < total; ++g) whole.AddGlyph(shapeOf(g));
+    const GlyfAndLoca expected = whole.Finish();
+
+    std::vector<CGlyfTableBuilder> parts(c.partGlyphs.size());
+    std::size_t g = 0;
+    for (std::size_t part = 0; part < parts.size(); ++part) {
+      for (std::size_t i = 0; i < c.partGlyphs[part]; ++i, ++g) parts[part].AddGlyph(shapeOf(g));
+    }
+    for (std::size_t part = 1; part < parts.size(); ++part) parts[0].Append(parts[part]);
+    const GlyfAndLoca joined = parts[0].Finish();
+    EXPECT_EQ(joined.indexToLocFormat, expected.indexToLocFormat);
+    EXPECT_TRUE(joined.glyf == expected.glyf)
+        << joined.glyf.size() << " bytes against " << expected.glyf.size();
+    EXPECT_TRUE(joined.loca == expected.loca);
+    EXPECT_EQ(joined.fontExtents, expected.fontExtents);
+    EXPECT_EQ(joined.maxPoints, expected.maxPoints);
+    EXPECT_EQ(joined.maxContours, expected.maxContours);
+    EXPECT_TRUE(joined.glyphExtents == expected.glyphExtents);
+  }
+}
+
 // An empty glyf is no outlines at all to its readers (OTS refuses it): glyphs
 // without a contour between them get one record of none, the first glyph's.
 TEST(CGlyfTableBuilder, GlyphsWithoutContoursShareOneRecordOfNoneAndStartAfreshAfterFinish) {

@@ -484,6 +484,23 @@ TEST(CFileSystemErrors, WriteToFullDeviceThrowsOnFlushAndClose) {
   EXPECT_FALSE(file.IsOpen());
 }
 
+// A gathered write large enough to go straight to the system fails there,
+// with the system's reason and the file's name.
+TEST(CFileSystemErrors, GatheredWriteToFullDeviceThrowsAtOnce) {
+  CFile file;
+  ASSERT_TRUE(file.Open("/dev/full", CFile::modeWrite));
+  const std::vector<std::uint8_t> bytes(100000, 0x5A);
+  const std::span<const std::uint8_t> all(bytes);
+  const std::span<const std::uint8_t> pieces[] = {all.first(3), all.subspan(3, 70000), all.subspan(70003)};
+  try {
+    file.Write(pieces);
+    ADD_FAILURE() << "Write did not throw";
+  } catch (const CFileException& e) {
+    EXPECT_EQ(e.m_lOsError, ENOSPC);
+    EXPECT_EQ(e.m_strFileName, "/dev/full");
+  }
+}
+
 TEST(CFileSystemErrors, DestructorClosesAndDropsACloseError) {
   int before = OpenDescriptorCount();
   {

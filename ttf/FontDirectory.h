@@ -88,10 +88,10 @@ constexpr std::uint32_t WholeFontChecksum = 0xB1B0AFBA;
 // offset and length), then the tables in the order given, each followed by
 // the zeros that bring it to a multiple of 4, head with its
 // checkSumAdjustment. The pieces point into the tables' own bytes wherever
-// they can, so that the file can be written from them without a copy of the
-// font; the layout holds the few bytes it made itself (the directory, head,
-// the pieces laid out in place), so it must outlive the use of `pieces`, and
-// the tables must too.
+// they can, so that the file is written from them with no buffer of the
+// whole font; the layout holds the few bytes it made itself (the directory,
+// head, the pieces laid out in place). Pieces() is valid while the layout
+// and the tables' bytes are.
 class CFontFileLayout {
  public:
   // `tablesInFileOrder` must hold a head table with checkSumAdjustment 0.

@@ -71,26 +71,27 @@ bool CTtfBuilder::WriteFile(const std::string& path, CFileException* pError, con
   LayOutPlacedGlyphTables(placed);
   const std::vector<FontTable> tables = Tables(placed);
   const CFontFileLayout font(tables);
+  std::span<const std::span<const std::uint8_t>> filePieces = font.Pieces();
+  // An encoder takes the font whole and gives the file in one piece.
   std::vector<std::uint8_t> encoded;
   std::span<const std::uint8_t> encodedPiece[1];
-  std::span<const std::span<const std::uint8_t>> file = font.Pieces();
   if (encode) {
     std::string whyNot;
-    std::optional<std::vector<std::uint8_t>> bytes = encode(font.JoinedBytes(), &whyNot);
-    if (!bytes) {
+    std::optional<std::vector<std::uint8_t>> encodedFont = encode(font.JoinedBytes(), &whyNot);
+    if (!encodedFont) {
       CFileException refused(CFileException::What::output, IDS_TTF_WRITE_FAILED, path);
       refused.m_strReason = whyNot.empty() ? "the font cannot be encoded" : whyNot;
       return fail(refused, IDS_TTF_WRITE_FAILED);
     }
-    encoded = std::move(*bytes);
+    encoded = std::move(*encodedFont);
     encodedPiece[0] = encoded;
-    file = encodedPiece;
+    filePieces = encodedPiece;
   }
   CReplacingFile output(path);
   CFileException failure;
   if (!output.Open(&failure)) return fail(failure, IDS_TTF_CREATE_FAILED);
   try {
-    output.Write(file);
+    output.Write(filePieces);
     output.Commit();
   } catch (CFileException& error) {
     output.Discard();

@@ -64,7 +64,8 @@ GlyphExtents CodeSteps(const OutlinePoint* points, unsigned count, LaneCoordinat
     Lanes current, previous;
     std::memcpy(&current, values + 2 + LaneCount * block, sizeof current);
     std::memcpy(&previous, values + LaneCount * block, sizeof previous);
-    const Lanes lower = current<lowest, higher = current> highest;
+    const Lanes lower = current < lowest;
+    const Lanes higher = current > highest;
     lowest = (current & lower) | (lowest & ~lower);
     highest = (current & higher) | (highest & ~higher);
 

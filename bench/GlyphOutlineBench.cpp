@@ -81,6 +81,7 @@ void BM_TraceAndLayOutGlyfFullFont(benchmark::State& state) {
     inked += length != 0;
   }
   for (auto _ : state) {
+    builder->Reserve(images.size());
     for (const StoredGlyphImage& glyph : images) {
       TraceGlyphOutline(ReadFormat5Image(glyph.image.data(), glyph.width, glyph.height), scale, *outline);
       builder->AddGlyph(*outline);

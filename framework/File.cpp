@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -75,6 +76,45 @@ int WriteAll(int fd, const void* bytes, std::size_t size, std::int64_t offset) {
       return errno;
     }
     done += static_cast<std::size_t>(put);
+  }
+  return 0;
+}
+
+int WriteAll(int fd, std::span<const std::span<const std::uint8_t>> pieces, std::int64_t offset) {
+  // The system takes at most IOV_MAX pieces a call, and may take fewer
+  // bytes than asked: the call goes on from the first byte not taken.
+  constexpr std::size_t PiecesPerCall = 1024;
+  iovec vectors[PiecesPerCall];
+  std::size_t next = 0;     // the first piece not yet in `vectors`
+  std::size_t skipped = 0;  // bytes of that piece already written
+  std::int64_t written = 0;
+  while (next < pieces.size()) {
+    std::size_t count = 0;
+    for (std::size_t piece = next; piece < pieces.size() && count < PiecesPerCall; ++piece) {
+      const std::size_t from = piece == next ? skipped : 0;
+      if (pieces[piece].size() == from) continue;
+      vectors[count++] = {const_cast<std::uint8_t*>(pieces[piece].data()) + from,
+                          pieces[piece].size() - from};
+    }
+    if (count == 0) break;
+    const ssize_t put = offset == AtDescriptorPosition ? ::writev(fd, vectors, static_cast<int>(count))
+                                                       : ::pwritev(fd, vectors, static_cast<int>(count),
+                                                                   static_cast<off_t>(offset + written));
+    if (put < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    written += put;
+    for (auto taken = static_cast<std::size_t>(put); next < pieces.size();) {
+      const std::size_t left = pieces[next].size() - skipped;
+      if (taken < left) {
+        skipped += taken;
+        break;
+      }
+      taken -= left;
+      ++next;
+      skipped = 0;
+    }
   }
   return 0;
 }
@@ -225,6 +265,29 @@ void CFile::Write(const void* buffer, unsigned count) {
   }
   if (m_pending.empty()) m_pendingStart = m_position;
   m_pending.insert(m_pending.end(), in, in + count);
+  m_position += count;
+}
+
+void CFile::Write(std::span<const std::span<const std::uint8_t>> pieces) {
+  Check(FileOp::Write);
+  if (!IsOpen()) Fail(EBADF);
+  std::size_t count = 0;
+  for (std::span<const std::uint8_t> piece : pieces) count += piece.size();
+  if (count == 0) return;
+  // Small writes gather in the buffer as single Writes do.
+  if (count < WriteBufferSize) {
+    if (!m_pending.empty() &&
+        (m_pendingStart + m_pending.size() != m_position || m_pending.size() + count > WriteBufferSize)) {
+      FlushPendingCounted();
+    }
+    if (m_pending.empty()) m_pendingStart = m_position;
+    for (std::span<const std::uint8_t> piece : pieces)
+      m_pending.insert(m_pending.end(), piece.begin(), piece.end());
+    m_position += count;
+    return;
+  }
+  FlushPendingCounted();
+  if (int error = WriteAll(m_fd, pieces, static_cast<std::int64_t>(m_position))) Fail(error);
   m_position += count;
 }
 

@@ -15,6 +15,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -101,6 +102,10 @@ bool IsStandardOutput(const std::string& name);
 // or short write; answers 0, or the errno of the call that failed.
 constexpr std::int64_t AtDescriptorPosition = -1;
 int WriteAll(int fd, const void* bytes, std::size_t size, std::int64_t offset = AtDescriptorPosition);
+// The same for pieces one after another, handed to the system together
+// (pwritev, or writev at the descriptor's position).
+int WriteAll(int fd, std::span<const std::span<const std::uint8_t>> pieces,
+             std::int64_t offset = AtDescriptorPosition);
 
 class CFile {
  public:
@@ -138,6 +143,10 @@ class CFile {
   // files, in chunks of 64 KiB.
   std::string ReadToEnd(std::size_t maxBytes = std::string().max_size());
   void Write(const void* buffer, unsigned count);
+  // Writes the pieces one after another, as one Write of them joined would,
+  // without joining them: large pieces go to the system in one gathering
+  // call (pwritev). Counted and failed by the fault seam as one write.
+  void Write(std::span<const std::span<const std::uint8_t>> pieces);
   // Returns the new position. A position before the start throws (EINVAL).
   std::uint64_t Seek(std::int64_t offset, SeekPosition from);
   void Flush();

@@ -66,6 +66,7 @@ class CReplacingFile {
   // throw CFileException naming the target.
   CFile& File() { return m_file; }
   void Write(const void* buffer, unsigned count) { m_file.Write(buffer, count); }
+  void Write(std::span<const std::span<const std::uint8_t>> pieces) { m_file.Write(pieces); }
 
   // Puts the bytes in place. Throws CFileException; the target is then as it
   // was.

@@ -1,6 +1,6 @@
 // The font file as a whole: the offset table, the table directory, the
-// tables each at a multiple of 4, and the checksums, all laid out in one
-// buffer from the list of tables.
+// tables each at a multiple of 4, and the checksums, laid out from the list
+// of tables as the pieces of the file.
 #include "FontDirectory.h"
 
 #include <algorithm>
@@ -16,12 +16,6 @@ constexpr std::size_t PaddedLength(std::size_t length) {
   return (length + 3) & ~std::size_t{3};
 }
 
-std::size_t TableLength(const FontTable& table) {
-  std::size_t length = 0;
-  for (const TablePiece& piece : table.pieces) length += piece.size;
-  return length;
-}
-
 void WriteOffsetTable(std::uint8_t* file, std::uint16_t numTables) {
   OffsetTable offsetTable{};
   offsetTable.sfntVersion = 0x00010000;
@@ -32,71 +26,110 @@ void WriteOffsetTable(std::uint8_t* file, std::uint16_t numTables) {
 
 }  // namespace
 
-void AppendTablePiece(std::vector<std::uint8_t>& buffer, const TablePiece& piece) {
-  if (piece.layOut) {
-    const std::size_t at = buffer.size();
-    buffer.resize(at + piece.size, 0);
-    piece.layOut(buffer.data() + at);
-  } else {
-    buffer.insert(buffer.end(), piece.bytes.begin(), piece.bytes.end());
-  }
-}
-
 std::uint32_t OpenTypeChecksum(std::span<const std::uint8_t> bytes) {
-  std::uint32_t sum = 0;
-  std::size_t at = 0;
-  for (; at + 4 <= bytes.size(); at += 4) sum += GetBe32(bytes.data() + at);
-  if (at < bytes.size()) {
-    std::uint8_t lastWord[4] = {};
-    std::copy(bytes.begin() + static_cast<std::ptrdiff_t>(at), bytes.end(), lastWord);
-    sum += GetBe32(lastWord);
-  }
-  return sum;
+  COpenTypeChecksum checksum;
+  checksum.Add(bytes);
+  return checksum.Sum();
 }
 
-std::vector<std::uint8_t> SerialiseFont(std::span<const FontTable> tablesInFileOrder) {
+void COpenTypeChecksum::Add(std::span<const std::uint8_t> bytes) {
+  const std::uint8_t* at = bytes.data();
+  const std::uint8_t* const end = at + bytes.size();
+  // A word begun in an earlier piece is completed first; then whole words,
+  // two at a time, and what is left begins the next word.
+  while (m_partialBytes != 0 && at != end) {
+    m_partialWord[m_partialBytes++] = *at++;
+    if (m_partialBytes == 4) {
+      m_sum += GetBe32(m_partialWord);
+      m_partialBytes = 0;
+    }
+  }
+  std::uint32_t sum = m_sum;
+  for (; end - at >= 8; at += 8) sum += GetBe32(at) + GetBe32(at + 4);
+  for (; end - at >= 4; at += 4) sum += GetBe32(at);
+  m_sum = sum;
+  while (at != end) m_partialWord[m_partialBytes++] = *at++;
+}
+
+std::uint32_t COpenTypeChecksum::Sum() const {
+  if (m_partialBytes == 0) return m_sum;
+  std::uint8_t lastWord[4] = {};
+  std::copy(m_partialWord, m_partialWord + m_partialBytes, lastWord);
+  return m_sum + GetBe32(lastWord);
+}
+
+CFontFileLayout::CFontFileLayout(std::span<const FontTable> tablesInFileOrder) {
   const std::size_t numTables = tablesInFileOrder.size();
   const std::size_t directoryLength = sizeof(OffsetTable) + sizeof(TableRecord) * numTables;
+  // Up to three zeros bring a table to the next multiple of 4.
+  static constexpr std::uint8_t Padding[3] = {};
+  auto padTo4 = [this](std::size_t length) {
+    if (const std::size_t zeros = PaddedLength(length) - length)
+      m_pieces.push_back(std::span<const std::uint8_t>(Padding, zeros));
+  };
 
+  m_directory.resize(PaddedLength(directoryLength));
+  m_pieces.push_back(m_directory);
   std::vector<TableRecord> records(numTables);
-  std::size_t fileLength = PaddedLength(directoryLength);
-  for (std::size_t table = 0; table < numTables; ++table) {
-    const std::size_t length = TableLength(tablesInFileOrder[table]);
-    records[table].tableTag = tablesInFileOrder[table].tag;
-    records[table].offset = static_cast<std::uint32_t>(fileLength);
-    records[table].length = static_cast<std::uint32_t>(length);
-    fileLength += PaddedLength(length);
-  }
-
-  // Each byte is written once: the directory's room, then every table and
-  // the zeros up to the next multiple of 4.
-  std::vector<std::uint8_t> file;
-  file.reserve(fileLength);
-  file.resize(PaddedLength(directoryLength), 0);
-  std::size_t headOffset = fileLength;
+  std::size_t fileLength = m_directory.size();
   // Every table starts at a multiple of 4 and its padding is zeros, so the
   // whole file sums to the directory's sum plus the tables' checksums.
   std::uint32_t fileSum = 0;
   for (std::size_t table = 0; table < numTables; ++table) {
+    const FontTable& font = tablesInFileOrder[table];
+    const bool isHead = font.tag == MakeTag("head");
+    COpenTypeChecksum checksum;
+    std::size_t length = 0;
+    for (const TablePiece& piece : font.pieces) {
+      std::span<const std::uint8_t> bytes = piece.bytes;
+      if (piece.layOut) {
+        std::vector<std::uint8_t>& place = m_laidOut.emplace_back(piece.size, 0);
+        piece.layOut(place.data());
+        bytes = place;
+      }
+      checksum.Add(bytes);
+      length += bytes.size();
+      // head's bytes are copied, to take checkSumAdjustment once the whole
+      // file is summed.
+      if (isHead) {
+        m_head.insert(m_head.end(), bytes.begin(), bytes.end());
+      } else if (!bytes.empty()) {
+        m_pieces.push_back(bytes);
+      }
+    }
+    if (isHead) m_pieces.push_back(m_head);
+    padTo4(length);
     TableRecord& record = records[table];
-    for (const TablePiece& piece : tablesInFileOrder[table].pieces) AppendTablePiece(file, piece);
-    // The padding belongs to no table, yet zeros add nothing to the sum.
-    record.checksum = OpenTypeChecksum({file.data() + std::uint32_t{record.offset}, record.length});
-    fileSum += record.checksum;
-    file.resize(PaddedLength(file.size()), 0);
-    if (record.tableTag == MakeTag("head")) headOffset = record.offset;
+    record.tableTag = font.tag;
+    record.checksum = checksum.Sum();
+    record.offset = static_cast<std::uint32_t>(fileLength);
+    record.length = static_cast<std::uint32_t>(length);
+    fileSum += checksum.Sum();
+    fileLength += PaddedLength(length);
   }
-  assert(file.size() == fileLength);
+  m_fileLength = fileLength;
 
-  WriteOffsetTable(file.data(), static_cast<std::uint16_t>(numTables));
+  WriteOffsetTable(m_directory.data(), static_cast<std::uint16_t>(numTables));
   std::sort(records.begin(), records.end(),
             [](const TableRecord& a, const TableRecord& b) { return a.tableTag < b.tableTag; });
-  std::memcpy(file.data() + sizeof(OffsetTable), records.data(), sizeof(TableRecord) * numTables);
-  fileSum += OpenTypeChecksum({file.data(), PaddedLength(directoryLength)});
+  std::memcpy(m_directory.data() + sizeof(OffsetTable), records.data(), sizeof(TableRecord) * numTables);
+  fileSum += OpenTypeChecksum(m_directory);
 
   // head's own record keeps the sum taken with checkSumAdjustment 0, as font
   // readers expect.
-  assert(headOffset + sizeof(HeadTable) <= fileLength);
-  PutBe32(file.data() + headOffset + offsetof(HeadTable, checkSumAdjustment), WholeFontChecksum - fileSum);
+  assert(m_head.size() >= sizeof(HeadTable));
+  if (m_head.size() >= sizeof(HeadTable))
+    PutBe32(m_head.data() + offsetof(HeadTable, checkSumAdjustment), WholeFontChecksum - fileSum);
+}
+
+std::vector<std::uint8_t> CFontFileLayout::JoinedBytes() const {
+  std::vector<std::uint8_t> file;
+  file.reserve(m_fileLength);
+  for (std::span<const std::uint8_t> piece : m_pieces) file.insert(file.end(), piece.begin(), piece.end());
+  assert(file.size() == m_fileLength);
   return file;
+}
+
+std::vector<std::uint8_t> SerialiseFont(std::span<const FontTable> tablesInFileOrder) {
+  return CFontFileLayout(tablesInFileOrder).JoinedBytes();
 }

@@ -42,9 +42,6 @@ struct TablePiece {
   std::function<void(std::uint8_t* place)> layOut;  // set: `bytes` is empty
 };
 
-// Appends the piece's bytes to `buffer`.
-void AppendTablePiece(std::vector<std::uint8_t>& buffer, const TablePiece& piece);
-
 // One table of the font as data: its tag and its bytes, which may come in
 // several pieces (a header, then arrays kept elsewhere). The serialiser lays
 // the tables out in the order given, each at a multiple of 4.
@@ -69,12 +66,51 @@ std::span<const std::uint8_t> BytesOf(const std::vector<Element>& elements) {
 // word completed with zeros: what a table's padding adds to it.
 std::uint32_t OpenTypeChecksum(std::span<const std::uint8_t> bytes);
 
+// The same sum over bytes that come in pieces of any length, as if they
+// were joined: a word may start in one piece and end in the next.
+class COpenTypeChecksum {
+ public:
+  void Add(std::span<const std::uint8_t> bytes);
+  std::uint32_t Sum() const;
+
+ private:
+  std::uint32_t m_sum = 0;
+  std::uint8_t m_partialWord[4] = {};
+  std::size_t m_partialBytes = 0;
+};
+
 // The sum of all the words of a finished font once head's
 // checkSumAdjustment is in place.
 constexpr std::uint32_t WholeFontChecksum = 0xB1B0AFBA;
 
-// The whole font file: the offset table, the directory in ascending tag
-// order with every table's checksum, offset and length, the tables in the
-// order given with zero padding after each, and head's checkSumAdjustment.
-// `tablesInFileOrder` must hold a head table with checkSumAdjustment 0.
+// The whole font file as the pieces it is made of, in file order: the offset
+// table with the directory in ascending tag order (every table's checksum,
+// offset and length), then the tables in the order given, each followed by
+// the zeros that bring it to a multiple of 4, head with its
+// checkSumAdjustment. The pieces point into the tables' own bytes wherever
+// they can, so that the file is written from them with no buffer of the
+// whole font; the layout holds the few bytes it made itself (the directory,
+// head, the pieces laid out in place). Pieces() is valid while the layout
+// and the tables' bytes are.
+class CFontFileLayout {
+ public:
+  // `tablesInFileOrder` must hold a head table with checkSumAdjustment 0.
+  explicit CFontFileLayout(std::span<const FontTable> tablesInFileOrder);
+  CFontFileLayout(const CFontFileLayout&) = delete;
+  CFontFileLayout& operator=(const CFontFileLayout&) = delete;
+
+  std::span<const std::span<const std::uint8_t>> Pieces() const { return m_pieces; }
+  std::size_t FileLength() const { return m_fileLength; }
+  // The pieces one after another: the file's bytes in one buffer.
+  std::vector<std::uint8_t> JoinedBytes() const;
+
+ private:
+  std::vector<std::span<const std::uint8_t>> m_pieces;
+  std::size_t m_fileLength = 0;
+  std::vector<std::uint8_t> m_directory;
+  std::vector<std::uint8_t> m_head;
+  std::vector<std::vector<std::uint8_t>> m_laidOut;
+};
+
+// The whole font file in one buffer, as CFontFileLayout lays it out.
 std::vector<std::uint8_t> SerialiseFont(std::span<const FontTable> tablesInFileOrder);

@@ -56,8 +56,8 @@ GlyphExtents OutlineExtents(const GlyphOutline& outline);
 // the curve, no instructions, the flags run-length coded where that is
 // shorter.
 std::size_t WriteSimpleGlyph(const GlyphOutline& outline, std::uint8_t* place);
-// The same with the outline's extents, known already.
-std::size_t WriteSimpleGlyph(const GlyphOutline& outline, const GlyphExtents& extents, std::uint8_t* place);
+// The same, with the outline's extents, found on the way, in `extents`.
+std::size_t WriteSimpleGlyph(const GlyphOutline& outline, std::uint8_t* place, GlyphExtents& extents);
 
 // head's indexToLocFormat.
 enum class LocaFormat : std::int16_t { Short = 0, Long = 1 };
@@ -78,18 +78,38 @@ struct GlyfAndLoca {
 
 // Takes the outlines in glyph id order and lays out glyf and loca. loca is
 // short when every offset halved fits 16 bits, and the records then stand at
-// even offsets; otherwise long, with the records at multiples of 4.
+// even offsets; otherwise long, with the records at multiples of 4. Each
+// record is written at its place in the finished glyf: at even offsets while
+// the table may still be short, and from the record that makes it long at
+// multiples of 4, the records before it moved there once (at most the 128
+// KiB a short table has).
 class CGlyfTableBuilder {
  public:
+  // Makes room for the records of `glyphCount` glyphs of a typical pixel
+  // font, so that the table is not moved while it grows.
+  void Reserve(std::size_t glyphCount);
   void AddGlyph(const GlyphOutline& outline);
+  // Takes the glyphs `later` was given, which follow this builder's in
+  // glyph id order, as if they had been added here: the glyphs of a font
+  // can be laid out in parts at once.
+  void Append(const CGlyfTableBuilder& later);
   GlyfAndLoca Finish();
 
  private:
-  // The records one after another at even offsets; m_recordEnds[g] is where
-  // glyph g's record ends, before padding.
+  void AddRecord(const std::uint8_t* record, std::size_t length);
+  void AppendRecords(const CGlyfTableBuilder& later);
+  void AddFigures(const GlyphExtents& extents, std::uint16_t points, std::uint16_t contours);
+  void MoveRecordsToLongOffsets();
+
+  // The records, each at its place; m_recordEnds[g] is where glyph g's
+  // record ends, before padding.
   TableBuffer m_glyf;
   std::vector<std::uint32_t> m_recordStarts;
   std::vector<std::uint32_t> m_recordEnds;
+  // glyf's length with every record at an even offset: what decides loca's
+  // format.
+  std::size_t m_shortLength = 0;
+  bool m_long = false;
   GlyfAndLoca m_tables;
   std::uint8_t m_record[MaxSimpleGlyphBytes];
 };

@@ -9,7 +9,11 @@
 // bearing the distance from the ascender to its yMax, as a vertical layout
 // that puts the origin on the ascender line expects.
 #include <algorithm>
+#include <future>
 #include <memory>
+#include <system_error>
+#include <thread>
+#include <vector>
 
 #include "GlyphOutline.h"
 #include "TtfBuilder.h"
@@ -34,6 +38,17 @@ void SetOutlineMaxima(MaxpTable& maxp, const GlyfAndLoca& glyf) {
   maxp.maxComponentDepth = 0;
 }
 
+// The parts the glyphs are traced in: one per processor, up to a few, and
+// none smaller than a few thousand glyphs, whose thread would cost more
+// than it saves.
+unsigned TracingParts(std::uint32_t numGlyphs) {
+  constexpr unsigned MaxParts = 4;
+  constexpr std::uint32_t LeastGlyphsPerPart = 2048;
+  const unsigned processors = std::max(1u, std::thread::hardware_concurrency());
+  return std::max(1u,
+                  std::min({MaxParts, processors, static_cast<unsigned>(numGlyphs / LeastGlyphsPerPart)}));
+}
+
 }  // namespace
 
 void CTtfBuilder::LayOutOutlines(PlacedGlyphTables& placed) const {
@@ -42,29 +57,63 @@ void CTtfBuilder::LayOutOutlines(PlacedGlyphTables& placed) const {
   const FontSize& size = m_edition.size;
   const OutlineScale scale{static_cast<unsigned>(em.unitsPerEm / size.Pixels()), size.Descent()};
 
-  // One outline serves every glyph: it has room for the largest.
-  auto outline = std::make_unique<GlyphOutline>();
-  CGlyfTableBuilder glyf;
+  // The image AddGlyph placed for a glyph, in the strikes' image array.
+  auto pixelsOf = [this, &size](std::uint32_t glyphId) {
+    const bool singleByte = glyphId <= m_numbering.lastSingleByteGlyphId;
+    const std::uint32_t slotSize =
+        singleByte ? m_imageBlocks.singleByteImageSize : m_imageBlocks.doubleByteImageSize;
+    const std::uint32_t slotPosition =
+        (singleByte ? m_imageBlocks.singleByteOffset : m_imageBlocks.doubleByteOffset) +
+        slotSize * (glyphId -
+                    (singleByte ? m_numbering.firstSingleByteGlyphId : m_numbering.firstDoubleByteGlyphId));
+    return ReadFormat5Image(m_imageArray.data() + slotPosition,
+                            singleByte ? size.HalfWidth() : size.FullWidth(), size.Pixels());
+  };
+  // Tracing is most of what the outline edition costs, and each glyph's
+  // outline is its own: the glyphs are traced in parts at once, each part
+  // into a glyf builder of its own, which the first then takes in order.
   const std::uint32_t numGlyphs = m_numbering.NumGlyphs();
-  for (std::uint32_t glyphId = 0; glyphId < numGlyphs; ++glyphId) {
-    outline->contourCount = outline->pointCount = 0;
-    // A glyph that received no image is blank, and .notdef has none.
-    if (glyphId != 0 && m_glyphPlaced[glyphId]) {
-      const bool singleByte = glyphId <= m_numbering.lastSingleByteGlyphId;
-      const std::uint32_t slotSize =
-          singleByte ? m_imageBlocks.singleByteImageSize : m_imageBlocks.doubleByteImageSize;
-      const std::uint32_t slotPosition =
-          (singleByte ? m_imageBlocks.singleByteOffset : m_imageBlocks.doubleByteOffset) +
-          slotSize * (glyphId -
-                      (singleByte ? m_numbering.firstSingleByteGlyphId : m_numbering.firstDoubleByteGlyphId));
-      const GlyphPixels pixels =
-          ReadFormat5Image(m_imageArray.data() + slotPosition,
-                           singleByte ? size.HalfWidth() : size.FullWidth(), size.Pixels());
-      TraceGlyphOutline(pixels, scale, *outline);
-    }
-    glyf.AddGlyph(*outline);
+  const unsigned parts = TracingParts(numGlyphs);
+  // Every part's room is made here, before the threads start: memory a
+  // thread takes comes from an arena of its own, which is mapped for it and
+  // unmapped again, and every unmapping in a program that has run on
+  // several processors interrupts each of them.
+  std::vector<CGlyfTableBuilder> partTables(parts);
+  std::vector<std::unique_ptr<GlyphOutline>> outlines(parts);
+  auto partStart = [&](unsigned part) {
+    return static_cast<std::uint32_t>(std::uint64_t{numGlyphs} * part / parts);
+  };
+  for (unsigned part = 0; part < parts; ++part) {
+    // The first part takes every glyph in the end.
+    partTables[part].Reserve(part == 0 ? numGlyphs : partStart(part + 1) - partStart(part));
+    // One outline serves every glyph of a part: it has room for the largest.
+    outlines[part] = std::make_unique<GlyphOutline>();
   }
-  outlined.glyf = glyf.Finish();
+  auto tracePart = [&](unsigned part) {
+    CGlyfTableBuilder& glyf = partTables[part];
+    GlyphOutline& outline = *outlines[part];
+    for (std::uint32_t glyphId = partStart(part); glyphId < partStart(part + 1); ++glyphId) {
+      outline.contourCount = outline.pointCount = 0;
+      // A glyph that received no image is blank, and .notdef has none.
+      if (glyphId != 0 && m_glyphPlaced[glyphId]) TraceGlyphOutline(pixelsOf(glyphId), scale, outline);
+      glyf.AddGlyph(outline);
+    }
+  };
+  {
+    std::vector<std::future<void>> others;
+    others.reserve(parts);
+    for (unsigned part = 1; part < parts; ++part) {
+      try {
+        others.push_back(std::async(std::launch::async, tracePart, part));
+      } catch (const std::system_error&) {
+        tracePart(part);  // no thread to be had: the part is traced here
+      }
+    }
+    tracePart(0);
+    for (std::future<void>& other : others) other.get();
+  }
+  for (unsigned part = 1; part < parts; ++part) partTables[0].Append(partTables[part]);
+  outlined.glyf = partTables[0].Finish();
   const GlyfAndLoca& tables = outlined.glyf;
 
   outlined.hmtx = m_hmtx;

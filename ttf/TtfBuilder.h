@@ -4,7 +4,8 @@
 // part of one, that does not depend on the glyphs; AddGlyph places one glyph;
 // Serialise lays the font out in one buffer: first what follows from which
 // glyphs received an image, then every table the edition lists, in its
-// order; WriteFile writes that buffer. Every table is held as its layout (see
+// order; WriteFile writes the same bytes from the tables' own pieces, with
+// no buffer of the whole font. Every table is held as its layout (see
 // the table headers), so its bytes are the file's; only the arrays whose size
 // follows from the glyph set or the texts are growable.
 #pragma once

@@ -1,10 +1,11 @@
-// The writer: the edition's tables in its file order, serialised into one
-// buffer, and that buffer handed to the file in one write.
+// The writer: the edition's tables in its file order, laid out as the
+// pieces of the file, and those pieces handed to the file in one write.
 //
 // The font goes into a new file beside the target and replaces the target
 // only once it is complete and on disk, so a failure never loses or damages a
-// font the user already has. The checksums are taken from the buffer, which
-// holds the file's bytes, padding included, so nothing is read back.
+// font the user already has. The checksums are taken from the pieces, which
+// are the file's bytes, padding included, so nothing is read back; and no
+// buffer of the whole font is made, unless an encoder takes the font whole.
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -70,22 +71,31 @@ bool CTtfBuilder::WriteFile(const std::string& path, CFileException* pError, con
     return false;
   };
 
-  std::vector<std::uint8_t> font = Serialise();
+  PlacedGlyphTables placed;
+  LayOutPlacedGlyphTables(placed);
+  const std::vector<FontTable> tables = Tables(placed);
+  const CFontFileLayout font(tables);
+  std::span<const std::span<const std::uint8_t>> filePieces = font.Pieces();
+  // An encoder takes the font whole and gives the file in one piece.
+  std::vector<std::uint8_t> encoded;
+  std::span<const std::uint8_t> encodedPiece[1];
   if (encode) {
     std::string whyNot;
-    std::optional<std::vector<std::uint8_t>> encoded = encode(font, &whyNot);
-    if (!encoded) {
+    std::optional<std::vector<std::uint8_t>> encodedFont = encode(font.JoinedBytes(), &whyNot);
+    if (!encodedFont) {
       CFileException refused(CFileException::What::output, IDS_TTF_WRITE_FAILED, path);
       refused.m_strReason = whyNot.empty() ? "the font cannot be encoded" : whyNot;
       return fail(refused, IDS_TTF_WRITE_FAILED);
     }
-    font = std::move(*encoded);
+    encoded = std::move(*encodedFont);
+    encodedPiece[0] = encoded;
+    filePieces = encodedPiece;
   }
   CReplacingFile output(path);
   CFileException failure;
   if (!output.Open(&failure)) return fail(failure, IDS_TTF_CREATE_FAILED);
   try {
-    output.Write(font.data(), static_cast<unsigned>(font.size()));
+    output.Write(filePieces);
     output.Commit();
   } catch (CFileException& error) {
     output.Discard();

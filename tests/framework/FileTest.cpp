@@ -11,6 +11,7 @@
 #include <functional>
 #include <optional>
 #include <random>
+#include <span>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -78,6 +79,27 @@ class OracleRun {
       done += static_cast<std::size_t>(n);
     }
     ComparePositions("Write");
+  }
+
+  // The same bytes as one gathered write of the pieces `cuts` makes of them.
+  void WriteGathered(const std::string& bytes, const std::vector<std::size_t>& cuts) {
+    if (Failed()) return;
+    std::vector<std::span<const std::uint8_t>> pieces;
+    const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.data());
+    std::size_t from = 0;
+    for (std::size_t cut : cuts) {
+      pieces.emplace_back(data + from, cut - from);
+      from = cut;
+    }
+    pieces.emplace_back(data + from, bytes.size() - from);
+    m_file.Write(pieces);
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+      ssize_t n = ::write(m_oracle, bytes.data() + done, bytes.size() - done);
+      if (n <= 0) return Mismatch("oracle write failed");
+      done += static_cast<std::size_t>(n);
+    }
+    ComparePositions("Write of " + std::to_string(pieces.size()) + " pieces");
   }
 
   void Seek(std::int64_t offset, CFile::SeekPosition from) {
@@ -174,8 +196,22 @@ TEST_P(CFileOracleTest, RandomCallsMatchUnbufferedFile) {
     unsigned pick = random() % 16;
     if (pick < 5) {
       run.Read(PickSize(random, false));
-    } else if (pick < 9) {
+    } else if (pick < 8) {
       run.Write(RandomBytes(random, PickSize(random, true)));
+    } else if (pick == 8) {
+      // Cut anywhere, empty pieces too: a few pieces, or thousands of tiny
+      // ones, more than one system call takes.
+      const std::string bytes = RandomBytes(random, PickSize(random, true));
+      std::vector<std::size_t> cuts;
+      const bool tiny = random() % 2 == 0;
+      for (std::size_t at = 0; bytes.size() > 0;) {
+        at += tiny ? random() % 41 : random() % (bytes.size() + 1);
+        if (at > bytes.size()) break;
+        cuts.push_back(at);
+        if (!tiny && cuts.size() == 4) break;
+      }
+      std::sort(cuts.begin(), cuts.end());
+      run.WriteGathered(bytes, cuts);
     } else if (pick < 11) {
       // Mostly small moves, backwards and forwards, as a reader does.
       run.Seek(static_cast<std::int64_t>(random() % 2000) - 1500, CFile::current);
@@ -446,6 +482,23 @@ TEST(CFileSystemErrors, WriteToFullDeviceThrowsOnFlushAndClose) {
   file.Write("abc", 3);
   EXPECT_THROW(file.Close(), CFileException);
   EXPECT_FALSE(file.IsOpen());
+}
+
+// A gathered write large enough to go straight to the system fails there,
+// with the system's reason and the file's name.
+TEST(CFileSystemErrors, GatheredWriteToFullDeviceThrowsAtOnce) {
+  CFile file;
+  ASSERT_TRUE(file.Open("/dev/full", CFile::modeWrite));
+  const std::vector<std::uint8_t> bytes(100000, 0x5A);
+  const std::span<const std::uint8_t> all(bytes);
+  const std::span<const std::uint8_t> pieces[] = {all.first(3), all.subspan(3, 70000), all.subspan(70003)};
+  try {
+    file.Write(pieces);
+    ADD_FAILURE() << "Write did not throw";
+  } catch (const CFileException& e) {
+    EXPECT_EQ(e.m_lOsError, ENOSPC);
+    EXPECT_EQ(e.m_strFileName, "/dev/full");
+  }
 }
 
 TEST(CFileSystemErrors, DestructorClosesAndDropsACloseError) {

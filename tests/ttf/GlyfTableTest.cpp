@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <numeric>
 #include <random>
 #include <string>
 #include <vector>
@@ -121,6 +122,119 @@ TEST(WriteSimpleGlyph, CodesRunsOfEqualFlagsWithRepeatWhereShorter) {
             (std::vector<std::uint8_t>{0x31, 0x3B, 0xFF, 0x3B, 0x2B, 0x35}));
 }
 
+// The record as the glyf description reads, one point at a time, with no
+// run coding: what the writer must give for outlines without runs.
+std::vector<std::uint8_t> RecordWithoutRuns(const GlyphOutline& outline) {
+  std::vector<std::uint8_t> record;
+  auto put16 = [&record](int value) {
+    record.push_back(static_cast<std::uint8_t>(static_cast<unsigned>(value) >> 8));
+    record.push_back(static_cast<std::uint8_t>(value));
+  };
+  const GlyphExtents box = OutlineExtents(outline);
+  for (int field :
+       {static_cast<int>(outline.contourCount), int{box.xMin}, int{box.yMin}, int{box.xMax}, int{box.yMax}})
+    put16(field);
+  for (unsigned c = 0; c < outline.contourCount; ++c) put16(outline.endPoints[c]);
+  put16(0);
+  std::vector<std::uint8_t> flags, xs, ys;
+  int previousX = 0, previousY = 0;
+  for (unsigned i = 0; i < outline.pointCount; ++i) {
+    std::uint8_t flag = ON_CURVE_POINT;
+    const int steps[2] = {outline.points[i].x - previousX, outline.points[i].y - previousY};
+    for (int axis = 0; axis < 2; ++axis) {
+      std::vector<std::uint8_t>& bytes = axis == 0 ? xs : ys;
+      const int step = steps[axis];
+      const std::uint8_t shortBit = axis == 0 ? X_SHORT_VECTOR : Y_SHORT_VECTOR;
+      const std::uint8_t sameBit =
+          axis == 0 ? X_IS_SAME_OR_POSITIVE_X_SHORT_VECTOR : Y_IS_SAME_OR_POSITIVE_Y_SHORT_VECTOR;
+      if (step == 0) {
+        flag |= sameBit;
+      } else if (std::abs(step) <= 255) {
+        flag |= shortBit | (step > 0 ? sameBit : 0);
+        bytes.push_back(static_cast<std::uint8_t>(std::abs(step)));
+      } else {
+        bytes.push_back(static_cast<std::uint8_t>(static_cast<unsigned>(step) >> 8));
+        bytes.push_back(static_cast<std::uint8_t>(step));
+      }
+    }
+    flags.push_back(flag);
+    previousX = outline.points[i].x;
+    previousY = outline.points[i].y;
+  }
+  for (const auto* part : {&flags, &xs, &ys}) record.insert(record.end(), part->begin(), part->end());
+  return record;
+}
+
+// Whether the outline has three equal flags in a row, which the writer codes
+// as a run (the cases above) and the plain encoder does not.
+bool HasRunOfFlags(const GlyphOutline& outline) {
+  const std::vector<std::uint8_t> record = RecordWithoutRuns(outline);
+  const std::size_t flags = sizeof(GlyphHeader) + 2 * outline.contourCount + 2;
+  for (std::size_t i = flags + 2; i < flags + outline.pointCount; ++i) {
+    if (record[i] == record[i - 1] && record[i] == record[i - 2]) return true;
+  }
+  return false;
+}
+
+// Outlines of every kind of step, made up and traced: each step none, short
+// or long, either way, at every place among the lanes the writer works
+// them out in; every length of outline up to a few lanes' worth, and the
+// largest; traced glyphs of random pixels with many contours, at scales
+// whose steps are short, long or both. Those with a run of flags are left
+// to the cases above.
+TEST(WriteSimpleGlyph, EveryKindOfStepAgainstAPlainEncoder) {
+  std::mt19937 random(20);
+  auto outline = std::make_unique<GlyphOutline>();
+  unsigned compared = 0, outlines = 0;
+  auto compare = [&](const std::string& what) {
+    ++outlines;
+    if (HasRunOfFlags(*outline)) return;
+    ++compared;
+    std::vector<std::uint8_t> bytes(MaxSimpleGlyphBytes);
+    GlyphExtents extents{1, 2, 3, 4};
+    bytes.resize(WriteSimpleGlyph(*outline, bytes.data(), extents));
+    EXPECT_EQ(bytes, RecordWithoutRuns(*outline)) << what;
+    EXPECT_EQ(extents, OutlineExtents(*outline)) << what;
+  };
+
+  const int stepSizes[] = {0, 1, 2, 100, 255, 256, 257, 1000, 32767};
+  std::vector<unsigned> counts(40);
+  std::iota(counts.begin(), counts.end(), 1u);
+  counts.push_back(MaxOutlinePoints);
+  for (const unsigned count : counts) {
+    for (int round = 0; round < 20; ++round) {
+      outline->pointCount = count;
+      outline->contourCount = 1;
+      outline->endPoints[0] = static_cast<std::uint16_t>(count - 1);
+      int x = 0, y = 0;
+      auto move = [&](int& coordinate) {
+        int step = stepSizes[random() % std::size(stepSizes)] * (random() % 2 ? 1 : -1);
+        if (coordinate + step > 32767 || coordinate + step < -32768) step = -step;
+        coordinate += step;
+      };
+      for (unsigned i = 0; i < count; ++i) {
+        move(x);
+        move(y);
+        outline->points[i] = {static_cast<std::int16_t>(x), static_cast<std::int16_t>(y)};
+      }
+      compare(std::to_string(count) + " made-up points, round " + std::to_string(round));
+    }
+  }
+  for (const unsigned side : {5u, 12u, 32u}) {
+    for (const unsigned unitsPerPixel : {1u, 64u, 100u, 1000u}) {
+      for (int round = 0; round < 20; ++round) {
+        GlyphPixels pixels;
+        pixels.width = pixels.height = side;
+        for (unsigned r = 0; r < side; ++r) pixels.rows[r] = static_cast<std::uint32_t>(random());
+        TraceGlyphOutline(pixels, {unitsPerPixel, 2}, *outline);
+        compare(std::to_string(side) + " pixels a side at " + std::to_string(unitsPerPixel) +
+                " units, round " + std::to_string(round));
+      }
+    }
+  }
+  EXPECT_GT(compared, outlines / 2) << "most outlines have no run of flags";
+}
+
 TEST(OutlineExtents, IsTheBoxOfThePoints) {
   EXPECT_EQ(OutlineExtents(*Traced(PixelsOf({"...", ".#.", "..."}), {100, 1})),
             (GlyphExtents{100, 0, 200, 100}));
@@ -178,11 +292,78 @@ TEST(CGlyfTableBuilder, ChoosesLocaShortUpToItsLastOffset) {
   for (std::size_t g = 0; g + 1 < past.loca.size() / 4; ++g) {
     const std::uint32_t offset = GetBe32(&past.loca[4 * g]);
     ASSERT_EQ(offset % 4, 0u) << g;
-    // The records keep their bytes, whatever their place.
+    // The records keep their bytes, whatever their place, and zeros pad
+    // them up to the next.
     const std::vector<std::uint8_t> expected = GlyphBytes(g < 13 || g == 4100 ? *onePixel : *twoPixels);
     ASSERT_TRUE(std::equal(expected.begin(), expected.end(), past.glyf.begin() + offset)) << g;
+    const std::uint32_t next = GetBe32(&past.loca[4 * (g + 1)]);
+    ASSERT_TRUE(std::all_of(past.glyf.begin() + offset + expected.size(), past.glyf.begin() + next,
+                            [](std::uint8_t byte) { return byte == 0; }))
+        << g;
   }
   EXPECT_EQ(GetBe32(&past.loca[past.loca.size() - 4]), past.glyf.size());
+}
+
+// A font's glyphs laid out in parts, each part by a builder of its own and
+// the later ones appended to the first, give the tables one builder gives:
+// parts short and long, and loca turning long inside a part, at a join or
+// only once the parts are together; empty parts, and parts without ink.
+TEST(CGlyfTableBuilder, PartsAppendedGiveTheTablesOfOneBuilder) {
+  std::mt19937 random(23);
+  std::vector<std::unique_ptr<GlyphOutline>> shapes;
+  shapes.push_back(Traced(PixelsOf({".."}), {100, 0}));
+  shapes.push_back(Traced(PixelsOf({"#"}), {100, 0}));
+  shapes.push_back(Traced(PixelsOf({"#.#"}), {64, 0}));
+  for (int i = 0; i < 5; ++i) {
+    GlyphPixels pixels;
+    pixels.width = pixels.height = 12;
+    for (unsigned r = 0; r < 12; ++r) pixels.rows[r] = static_cast<std::uint32_t>(random());
+    shapes.push_back(Traced(pixels, {64, 2}));
+  }
+  // Records of the shapes: none, 21 bytes, 31 bytes, then hundreds; short
+  // offsets reach 131070 bytes (65535 of the 32-byte records and more).
+  struct PartsCase {
+    const char* name;
+    std::vector<std::size_t> partGlyphs;  // of the glyphs below, in turn
+    std::vector<std::size_t> shapes;      // glyph g has shapes[g % size], save the blank ones
+    std::size_t blankGlyphs;              // the first glyphs have no ink
+  };
+  const PartsCase cases[] = {
+      {"short, two parts", {40, 60}, {0, 1, 2, 3}, 0},
+      {"long, every part long", {2000, 1500, 1700}, {3, 4, 5, 6, 7}, 0},
+      {"two short parts, long together", {3000, 3000}, {2}, 0},
+      {"a short part, then a long one", {1000, 5000}, {2}, 0},
+      {"a long part, then a short one", {5000, 1000}, {2}, 0},
+      {"empty parts first, between and last", {0, 500, 0, 900, 0}, {1, 2, 3}, 0},
+      {"ink only in the last part", {30, 40, 20}, {1, 4}, 70},
+      {"no ink at all", {10, 10}, {0}, 20},
+  };
+  for (const PartsCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::size_t total = std::accumulate(c.partGlyphs.begin(), c.partGlyphs.end(), std::size_t{0});
+    auto shapeOf = [&](std::size_t glyph) -> const GlyphOutline& {
+      return *shapes[glyph < c.blankGlyphs ? 0 : c.shapes[glyph % c.shapes.size()]];
+    };
+    CGlyfTableBuilder whole;
+    for (std::size_t g = 0; g < total; ++g) whole.AddGlyph(shapeOf(g));
+    const GlyfAndLoca expected = whole.Finish();
+
+    std::vector<CGlyfTableBuilder> parts(c.partGlyphs.size());
+    std::size_t g = 0;
+    for (std::size_t part = 0; part < parts.size(); ++part) {
+      for (std::size_t i = 0; i < c.partGlyphs[part]; ++i, ++g) parts[part].AddGlyph(shapeOf(g));
+    }
+    for (std::size_t part = 1; part < parts.size(); ++part) parts[0].Append(parts[part]);
+    const GlyfAndLoca joined = parts[0].Finish();
+    EXPECT_EQ(joined.indexToLocFormat, expected.indexToLocFormat);
+    EXPECT_TRUE(joined.glyf == expected.glyf)
+        << joined.glyf.size() << " bytes against " << expected.glyf.size();
+    EXPECT_TRUE(joined.loca == expected.loca);
+    EXPECT_EQ(joined.fontExtents, expected.fontExtents);
+    EXPECT_EQ(joined.maxPoints, expected.maxPoints);
+    EXPECT_EQ(joined.maxContours, expected.maxContours);
+    EXPECT_TRUE(joined.glyphExtents == expected.glyphExtents);
+  }
 }
 
 // An empty glyf is no outlines at all to its readers (OTS refuses it): glyphs

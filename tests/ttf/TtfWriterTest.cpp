@@ -515,17 +515,49 @@ TEST(SerialiseFontTest, LaysOutAnyListOfTables) {
   EXPECT_EQ(TableChecksum(file), WholeFileSum);
 }
 
-struct ChecksumCase {
-  const char* name;
-  std::vector<std::uint8_t> bytes;
-  std::uint32_t expected;
-};
-
 std::vector<std::uint8_t> Pattern(std::size_t size) {
   std::vector<std::uint8_t> bytes(size);
   for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<std::uint8_t>(i * 37 + 11);
   return bytes;
 }
+
+// The file is written from its pieces: the tables' own bytes, not copies
+// (save head, which takes checkSumAdjustment, and what is laid out in
+// place), with the directory and the padding between them; joined, they are
+// the serialised font.
+TEST(SerialiseFontTest, PiecesAreTheTablesOwnBytes) {
+  HeadTable head{};
+  head.magicNumber = 0x5F0F3CF5;
+  const std::vector<std::uint8_t> large = Pattern(5001);
+  const std::vector<std::uint8_t> odd = {7, 8, 9};
+  const FontTable tables[] = {
+      {MakeTag("head"), {BytesOf(head)}},
+      {MakeTag("larg"), {std::span<const std::uint8_t>(large)}},
+      {MakeTag("odd "),
+       {std::span<const std::uint8_t>(odd), {2, [](std::uint8_t* place) { place[1] = 0xEE; }}}},
+  };
+  const CFontFileLayout layout(tables);
+  const std::vector<std::uint8_t> file = SerialiseFont(tables);
+  EXPECT_TRUE(layout.JoinedBytes() == file);
+  EXPECT_EQ(layout.FileLength(), file.size());
+  std::size_t length = 0;
+  bool largeInPlace = false;
+  for (std::span<const std::uint8_t> piece : layout.Pieces()) {
+    length += piece.size();
+    largeInPlace |= piece.data() == large.data() && piece.size() == large.size();
+    EXPECT_NE(piece.data(), reinterpret_cast<const std::uint8_t*>(&head)) << "head is summed, then adjusted";
+  }
+  EXPECT_EQ(length, file.size());
+  EXPECT_TRUE(largeInPlace) << "a table's bytes are written from where they are";
+  EXPECT_EQ(Hex(FontTables(file).Table("odd ")), "07 08 09 00 EE");
+  EXPECT_EQ(TableChecksum(file), WholeFileSum);
+}
+
+struct ChecksumCase {
+  const char* name;
+  std::vector<std::uint8_t> bytes;
+  std::uint32_t expected;
+};
 
 TEST(OpenTypeChecksumTest, SumsBigEndianWordsCompletingTheLastWithZeros) {
   const std::vector<std::uint8_t> long_ = Pattern(2995);
@@ -539,6 +571,24 @@ TEST(OpenTypeChecksumTest, SumsBigEndianWordsCompletingTheLastWithZeros) {
   for (const ChecksumCase& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(OpenTypeChecksum(c.bytes), c.expected);
+  }
+}
+
+// A table's pieces may end anywhere in a word: summed piece by piece, cut at
+// every pair of points (empty pieces too), the sum is that of the bytes
+// joined.
+TEST(OpenTypeChecksumTest, PiecesCutAnywhereSumAsTheirBytesJoined) {
+  const std::vector<std::uint8_t> bytes = Pattern(23);
+  const std::uint32_t joined = TableChecksum(bytes);
+  const std::span<const std::uint8_t> all(bytes);
+  for (std::size_t first = 0; first <= bytes.size(); ++first) {
+    for (std::size_t second = first; second <= bytes.size(); ++second) {
+      COpenTypeChecksum checksum;
+      checksum.Add(all.first(first));
+      checksum.Add(all.subspan(first, second - first));
+      checksum.Add(all.subspan(second));
+      EXPECT_EQ(checksum.Sum(), joined) << "cut at " << first << " and " << second;
+    }
   }
 }
 

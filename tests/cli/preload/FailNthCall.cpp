@@ -2,7 +2,8 @@
 // the n-th call of rename, link, fsync, pwrite, a swap of two names
 // (renameat2 with RENAME_EXCHANGE), fchmod or fchown fail with EIO, so that a
 // whole process meets a failure at an exact point of its commit. rename and
-// renameat count as rename, link and linkat as link.
+// renameat count as rename, link and linkat as link, pwrite and the
+// gathering pwritev as pwrite.
 //
 //   PELLORIN_FAIL_CALL=rename:2   the second rename fails
 //   PELLORIN_FAIL_CALL=link:*:1   every link fails, with errno 1 (EPERM)
@@ -12,6 +13,7 @@
 #include <fcntl.h>
 #include <stdio.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -151,4 +153,16 @@ extern "C" ssize_t pwrite(int fd, const void* buffer, size_t count, off_t offset
 
 extern "C" ssize_t pwrite64(int fd, const void* buffer, size_t count, off_t offset) {
   return pwrite(fd, buffer, count, offset);
+}
+
+extern "C" ssize_t pwritev(int fd, const struct iovec* pieces, int count, off_t offset) {
+  if (int error = Fails(Pwrite)) {
+    errno = error;
+    return -1;
+  }
+  return Next<ssize_t (*)(int, const struct iovec*, int, off_t)>("pwritev")(fd, pieces, count, offset);
+}
+
+extern "C" ssize_t pwritev64(int fd, const struct iovec* pieces, int count, off_t offset) {
+  return pwritev(fd, pieces, count, offset);
 }

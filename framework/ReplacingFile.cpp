@@ -281,18 +281,26 @@ bool HasNoHardLinks(int error) {
 
 // Held while temporaries are created or a commit runs: runs onto one folder
 // take turns, and a clean-up never meets a half-made temporary.
+// The lock holds a descriptor of its own for the folder: the files close
+// theirs when they are done, which may be before the lock goes, and a
+// number closed meanwhile could name another file by then.
 class FolderLock {
  public:
-  explicit FolderLock(int fd) : m_fd(fd) {
+  explicit FolderLock(int fd) : m_fd(fd < 0 ? -1 : ::fcntl(fd, F_DUPFD_CLOEXEC, 0)) {
     if (m_fd < 0) return;
     int result;
     while ((result = ::flock(m_fd, LOCK_EX)) != 0 && errno == EINTR) {
     }
     // A file system without locks: the run goes on as before locks.
-    if (result != 0) m_fd = -1;
+    if (result != 0) {
+      ::close(m_fd);
+      m_fd = -1;
+    }
   }
   ~FolderLock() {
-    if (m_fd >= 0) ::flock(m_fd, LOCK_UN);
+    if (m_fd < 0) return;
+    ::flock(m_fd, LOCK_UN);
+    ::close(m_fd);
   }
   FolderLock(const FolderLock&) = delete;
   FolderLock& operator=(const FolderLock&) = delete;

@@ -808,8 +808,9 @@ const std::vector<ExitCase>& Cases() {
       {"install --remove: someone else's file at the font's name",
        {"install", "--remove", "known.ttf"},
        ExitInputFailed,
-       Whole("pellorin-cli: not removing " + InstalledHere + ": " + InstalledHere +
-             " is not a font made by pellorin (a Zelmio-12 bitmap TrueType file)\n"),
+       Whole(
+           "pellorin-cli: not removing " + InstalledHere + ": " + InstalledHere +
+           " is not a font made by pellorin (a Zelmio bitmap TrueType file that convert or merge writes)\n"),
        Empty(),
        {},
        {},

@@ -266,9 +266,11 @@ TEST_F(InstallCommandTest, ForeignFilesAreRefusedAndNothingIsCopied) {
   };
   const Case cases[] = {
       {"notes.ttf",
-       "pellorin-cli: notes.ttf is not a font made by pellorin (a Zelmio-12 bitmap TrueType file)\n"},
+       "pellorin-cli: notes.ttf is not a font made by pellorin (a Zelmio bitmap TrueType file that convert "
+       "or merge writes)\n"},
       {foreign,
-       "pellorin-cli: " + foreign + " is not a font made by pellorin (a Zelmio-12 bitmap TrueType file)\n"},
+       "pellorin-cli: " + foreign +
+           " is not a font made by pellorin (a Zelmio bitmap TrueType file that convert or merge writes)\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.font);
@@ -322,8 +324,8 @@ TEST_F(InstallCommandTest, AForeignFileOrALinkOfTheSameNameIsReplacedOnlyWithFor
   };
   const Case cases[] = {
       {"someone else's file", [&] { WriteWholeFile(InstalledFont(), "theirs\n"); },
-       InstalledFont() +
-           " is not a font made by pellorin (a Zelmio-12 bitmap TrueType file); --force replaces it"},
+       InstalledFont() + " is not a font made by pellorin (a Zelmio bitmap TrueType file that convert or "
+                         "merge writes); --force replaces it"},
       {"a link to /dev/null", [&] { fs::create_symlink("/dev/null", InstalledFont()); }, aLink},
       {"a link to a font of ours elsewhere", [&] { fs::create_symlink(ourFontElsewhere, InstalledFont()); },
        aLink},
@@ -359,7 +361,8 @@ TEST_F(InstallCommandTest, RemoveLeavesFilesThatInstallDidNotWrite) {
   };
   const Case cases[] = {
       {"someone else's file", [&] { WriteWholeFile(InstalledFont(), "someone else's file\n"); },
-       InstalledFont() + " is not a font made by pellorin (a Zelmio-12 bitmap TrueType file)"},
+       InstalledFont() +
+           " is not a font made by pellorin (a Zelmio bitmap TrueType file that convert or merge writes)"},
       {"a link to a font of ours elsewhere", [&] { fs::create_symlink(ourFontElsewhere, InstalledFont()); },
        "it is a symbolic link, which install never makes"},
   };

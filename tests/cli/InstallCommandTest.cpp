@@ -507,11 +507,45 @@ TEST_F(InstallCommandTest, RemoveLeavesFilesThatInstallDidNotWrite) {
   }
 }
 
-// The drop-in is one file for all our fonts: it accepts every family of
-// ours, so that fonts of several sizes installed side by side share it.
-// Taking it away with one of them would hide the others.
-TEST_F(InstallCommandTest, FontsInstalledSideBySideShareTheDropInUntilTheLastGoes) {
+// The drop-in is one file for all our fonts: it accepts every face of the
+// family. Taking it away with one of them would hide the others.
+TEST_F(InstallCommandTest, TheDropInStaysWhileFontconfigOffersAnotherFontOfOurs) {
   WriteUnicodeFont(m_work + "/unicode.ttf");
+  const std::string installedUnicode = FontsFolder() + "/unicode.ttf";
+  struct Case {
+    const char* what;
+    std::string first, firstInstalled, last, lastInstalled;
+  };
+  const Case cases[] = {
+      {"the default font first", "zelmio12.ttf", InstalledFont(), "unicode.ttf", installedUnicode},
+      {"the Unicode edition first", "unicode.ttf", installedUnicode, "zelmio12.ttf", InstalledFont()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    PlaceInstalled(true, true);
+    fs::copy_file(m_work + "/unicode.ttf", installedUnicode);
+    ASSERT_EQ(ListedFiles(), installedUnicode + "\n" + InstalledFont() + "\n");
+
+    ProgramEnd first = Cli({"install", "--remove", c.first});
+    ASSERT_EQ(first.exitStatus, 0) << first.err;
+    EXPECT_EQ(first.out, "removed " + c.firstInstalled + "\nkept " + DropIn() + ": fontconfig still offers " +
+                             c.lastInstalled + " through it\n");
+    EXPECT_EQ(first.err, "");
+    EXPECT_EQ(DropInThere(), FontConfigDropIn());
+    EXPECT_EQ(ListedFiles(), c.lastInstalled + "\n");
+
+    ProgramEnd last = Cli({"install", "--remove", c.last});
+    ASSERT_EQ(last.exitStatus, 0) << last.err;
+    EXPECT_EQ(last.out, "removed " + c.lastInstalled + "\nremoved " + DropIn() + "\n");
+    EXPECT_EQ(DropInThere(), "nothing");
+    EXPECT_EQ(ListedFiles(), "");
+  }
+}
+
+// The drop-in accepts every family of ours, so that fonts of several sizes
+// installed side by side, each by install, share it until the last goes:
+// removing the first asks fontconfig for the other's family too.
+TEST_F(InstallCommandTest, FontsOfSeveralSizesInstalledSideBySideShareTheDropIn) {
   UseMade("zelmio16.ttf");
   UseMade("zelmio-unicode.ttf");
   const std::vector<std::string> families = {"Zelmio-12", "Zelmio-16", "Zelmio"};
@@ -519,9 +553,8 @@ TEST_F(InstallCommandTest, FontsInstalledSideBySideShareTheDropInUntilTheLastGoe
     std::string first, last;  // installed and removed in this order
   };
   const Case cases[] = {
-      {"zelmio12.ttf", "unicode.ttf"},        {"unicode.ttf", "zelmio12.ttf"},
-      {"zelmio12.ttf", "zelmio16.ttf"},       {"zelmio16.ttf", "zelmio12.ttf"},
-      {"zelmio-unicode.ttf", "zelmio16.ttf"},
+      {"zelmio12.ttf", "zelmio16.ttf"},
+      {"zelmio16.ttf", "zelmio-unicode.ttf"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.first + " then " + c.last);

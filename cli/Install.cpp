@@ -25,14 +25,16 @@ std::string UnderHome(const XdgBaseFolder& base, const char* within = "") {
 
 // The names and folders are those that install uses.
 const std::string InstallHelp =
-    "\nInstalls FONT (default " + ConversionFiles{}.ttfFile + ") for the current user: copies it into\n" +
-    UnderVariable(XdgDataHome, FontsFolderInDataHome) + " (default " +
+    "\nInstalls FONT (default " + ConversionFiles{}.ttfFile +
+    "), a font that convert or merge made, for the\n"
+    "current user: copies it into " +
+    UnderVariable(XdgDataHome, FontsFolderInDataHome) + " (default\n" +
     UnderHome(XdgDataHome, FontsFolderInDataHome) + "), writes\n" +
     UnderVariable(XdgConfigHome, DropInFileInConfigHome) + " (default under " + UnderHome(XdgConfigHome) +
     ")\n"
-    "so that fontconfig accepts the bitmap-only face, refreshes fontconfig's cache\n"
-    "of that folder, and checks that fontconfig offers the face. Your own\n"
-    "fonts.conf, and a drop-in file that you edited, are left alone.\n"
+    "so that fontconfig accepts the bitmap-only faces of our families, refreshes\n"
+    "fontconfig's cache of that folder, and checks that fontconfig offers the face.\n"
+    "Your own fonts.conf, and a drop-in file that you edited, are left alone.\n"
     "\n"
     "  --remove    takes the font of that name away again, and the drop-in file\n"
     "              with the last font of ours that fontconfig offers\n"

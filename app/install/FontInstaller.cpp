@@ -12,10 +12,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <iterator>
 #include <vector>
 
 #include "FontconfigView.h"
@@ -23,6 +25,7 @@
 #include "framework/File.h"
 #include "framework/ReplacingFile.h"
 #include "ttf/FontMetrics.h"
+#include "ttf/FontSize.h"
 #include "ttf/NameTable.h"
 
 extern char** environ;
@@ -121,6 +124,26 @@ std::string SfntName(FT_Face face, std::uint32_t nameId) {
   return {};
 }
 
+// The texts of every font of ours: of each size, then of several sizes.
+const std::vector<std::array<std::string, FontNameStringCount>>& OurNameTexts() {
+  static const std::vector<std::array<std::string, FontNameStringCount>> texts = [] {
+    std::vector<std::array<std::string, FontNameStringCount>> all;
+    for (unsigned pixels = MinFontPixels; pixels <= MaxFontPixels; pixels += 2) {
+      all.push_back(FontNameTexts(MakeFontSize(pixels)));
+    }
+    all.push_back(MergedFontNameTexts());
+    return all;
+  }();
+  return texts;
+}
+
+// The family and the unique identifier of one font of ours, not one of each.
+bool AreOurNames(const std::string& family, const std::string& uniqueIdentifier) {
+  return std::any_of(OurNameTexts().begin(), OurNameTexts().end(), [&](const auto& texts) {
+    return texts[NameIdFamily] == family && texts[NameIdUniqueIdentifier] == uniqueIdentifier;
+  });
+}
+
 // Asks fc-cache to rescan the one folder; why it did not, when it did not.
 std::optional<std::string> RefreshFontCache(const std::string& folder) {
   std::string program = "fc-cache";
@@ -144,6 +167,12 @@ std::optional<std::string> RefreshFontCache(const std::string& folder) {
 }
 
 }  // namespace
+
+std::vector<std::string> OurFamilies() {
+  std::vector<std::string> families;
+  for (const auto& texts : OurNameTexts()) families.push_back(texts[NameIdFamily]);
+  return families;
+}
 
 UserFontPlaces UserFontPlacesFromEnvironment() {
   const char* home = std::getenv("HOME");
@@ -186,23 +215,26 @@ FontFileCheck CheckFontFile(const std::string& path) {
   }
 
   check.kind = FontFileKind::NotOurs;
-  check.problem =
-      CFileException(Input, "%1 is not a font made by pellorin (a Zelmio-12 bitmap TrueType file)", path);
+  check.problem = CFileException(
+      Input, "%1 is not a font made by pellorin (a Zelmio bitmap TrueType file that convert or merge writes)",
+      path);
   FT_Library library = nullptr;
   if (FT_Init_FreeType(&library) != 0) return check;
   FT_Face face = nullptr;
   if (FT_New_Face(library, path.c_str(), 0, &face) == 0) {
     // The outline edition is ours too: outlines beside the same strikes.
     // The editions that map Unicode have their vertical forms after the
-    // default font's glyphs.
+    // default font's glyphs; every size has the same glyphs, and a font of
+    // several sizes those of its first.
     const bool ourGlyphCount =
         face->num_glyphs == static_cast<FT_Long>(FontGlyphCount) ||
         face->num_glyphs == static_cast<FT_Long>(FontGlyphCount + SjisX0213VerticalFormCount);
+    const std::string family = SfntName(face, NameIdFamily);
     const bool ours = FT_IS_SFNT(face) && FT_HAS_FIXED_SIZES(face) && ourGlyphCount &&
-                      SfntName(face, NameIdFamily) == FontNameStrings[NameIdFamily] &&
-                      SfntName(face, NameIdUniqueIdentifier) == FontNameStrings[NameIdUniqueIdentifier];
+                      AreOurNames(family, SfntName(face, NameIdUniqueIdentifier));
     if (ours) {
       check.kind = FontFileKind::Ours;
+      check.family = family;
       check.problem = CFileException();
       for (int map = 0; map < face->num_charmaps; ++map) {
         if (face->charmaps[map]->encoding == FT_ENCODING_UNICODE) check.hasUnicodeMap = true;
@@ -215,20 +247,25 @@ FontFileCheck CheckFontFile(const std::string& path) {
 }
 
 std::string FontConfigDropIn() {
+  std::string patterns;
+  for (const std::string& family : OurFamilies()) {
+    patterns +=
+        "      <pattern>\n"
+        "        <patelt name=\"family\"><string>" +
+        family +
+        "</string></patelt>\n"
+        "      </pattern>\n";
+  }
   return std::string(
              "<?xml version=\"1.0\"?>\n"
              "<!DOCTYPE fontconfig SYSTEM \"urn:fontconfig:fonts.dtd\">\n") +
-         "<!-- Written by pellorin-cli install, which takes it away again when asked to remove the font. "
-         "-->\n"
-         "<!-- Zelmio-12 has bitmaps only; this lets fontconfig offer it all the same. -->\n"
+         "<!-- Written by pellorin-cli install, which takes it away again when asked to remove the last of "
+         "these fonts. -->\n"
+         "<!-- The Zelmio fonts have bitmaps only; this lets fontconfig offer them all the same. -->\n"
          "<fontconfig>\n"
          "  <selectfont>\n"
-         "    <acceptfont>\n"
-         "      <pattern>\n"
-         "        <patelt name=\"family\"><string>" +
-         FontNameStrings[NameIdFamily] +
-         "</string></patelt>\n"
-         "      </pattern>\n"
+         "    <acceptfont>\n" +
+         patterns +
          "    </acceptfont>\n"
          "  </selectfont>\n"
          "</fontconfig>\n";
@@ -238,19 +275,40 @@ namespace {
 
 enum class DropInState { Absent, Ours, NotOurs };
 
-// Only a regular file that holds exactly the text install writes is
+// The drop-in that install wrote when it took the 12-dot font alone, which
+// is install's too: an upgrade replaces it, --remove takes it away.
+constexpr char TwelveDotDropIn[] =
+    "<?xml version=\"1.0\"?>\n"
+    "<!DOCTYPE fontconfig SYSTEM \"urn:fontconfig:fonts.dtd\">\n"
+    "<!-- Written by pellorin-cli install, which takes it away again when asked to remove the font. -->\n"
+    "<!-- Zelmio-12 has bitmaps only; this lets fontconfig offer it all the same. -->\n"
+    "<fontconfig>\n"
+    "  <selectfont>\n"
+    "    <acceptfont>\n"
+    "      <pattern>\n"
+    "        <patelt name=\"family\"><string>Zelmio-12</string></patelt>\n"
+    "      </pattern>\n"
+    "    </acceptfont>\n"
+    "  </selectfont>\n"
+    "</fontconfig>\n";
+
+// Only a regular file that holds exactly a text install writes or wrote is
 // install's; anything else at that name is the user's to keep. (A change to
 // the text must keep counting the earlier texts as install's.)
 DropInState DropInAt(const std::string& path) {
   struct stat status {};
   // A name that cannot be looked at is left for the write to report.
   if (::lstat(path.c_str(), &status) != 0) return DropInState::Absent;
-  const std::string ours = FontConfigDropIn();
-  if (!S_ISREG(status.st_mode) || static_cast<std::uintmax_t>(status.st_size) != ours.size()) {
+  const std::string texts[] = {FontConfigDropIn(), TwelveDotDropIn};
+  const auto size = static_cast<std::uintmax_t>(status.st_size);
+  const auto ofTheSize = [size](const std::string& text) { return text.size() == size; };
+  if (!S_ISREG(status.st_mode) || std::none_of(std::begin(texts), std::end(texts), ofTheSize)) {
     return DropInState::NotOurs;
   }
-  const std::vector<std::uint8_t> there = ReadWhole(path);
-  return std::string(there.begin(), there.end()) == ours ? DropInState::Ours : DropInState::NotOurs;
+  const std::vector<std::uint8_t> bytes = ReadWhole(path);
+  const std::string there(bytes.begin(), bytes.end());
+  return std::find(std::begin(texts), std::end(texts), there) != std::end(texts) ? DropInState::Ours
+                                                                                 : DropInState::NotOurs;
 }
 
 // Whether what is at the font's name must go before the new file is
@@ -301,8 +359,9 @@ bool AnyIsSameFolder(const std::vector<std::string>& names, const std::string& w
 
 // The copy is done only when fontconfig, asked as the user's programs ask
 // it, offers the face: a file can be in place and still be nothing to them.
-void ConfirmFontconfigOffersIt(const InstallOutcome& outcome, const UserFontPlaces& places) {
-  const FontconfigView view = AskFontconfig(FontNameStrings[NameIdFamily]);
+void ConfirmFontconfigOffersIt(const InstallOutcome& outcome, const std::string& family,
+                               const UserFontPlaces& places) {
+  const FontconfigView view = AskFontconfig({family});
   if (AnyIsSameFile(view.familyFiles, outcome.installedFont)) return;
   std::string reason;
   if (!AnyIsSameFolder(view.fontFolders, places.fontsFolder)) {
@@ -318,11 +377,12 @@ void ConfirmFontconfigOffersIt(const InstallOutcome& outcome, const UserFontPlac
                        reason);
 }
 
-// The other faces of ours that fontconfig offers, and so accepts through the
-// drop-in: the files that still exist, each once, in the order of their names.
+// The other faces of ours, of any family, that fontconfig offers, and so
+// accepts through the drop-in: the files that still exist, each once, in the
+// order of their names.
 std::vector<std::string> OtherFacesOffered(const std::string& installedFont) {
   std::vector<std::string> others;
-  for (const std::string& file : AskFontconfig(FontNameStrings[NameIdFamily]).familyFiles) {
+  for (const std::string& file : AskFontconfig(OurFamilies()).familyFiles) {
     if (::access(file.c_str(), F_OK) == 0 && !IsSameFile(file, installedFont) &&
         !AnyIsSameFile(others, file)) {
       others.push_back(file);
@@ -357,7 +417,7 @@ InstallOutcome InstallFontForUser(const std::string& fontFile, const UserFontPla
     WriteReplacing(places.configFile, text.data(), text.size());
   }
   outcome.cacheProblem = RefreshFontCache(places.fontsFolder);
-  ConfirmFontconfigOffersIt(outcome, places);
+  ConfirmFontconfigOffersIt(outcome, check.family, places);
   return outcome;
 }
 

@@ -22,7 +22,10 @@ inline constexpr XdgBaseFolder XdgConfigHome = {"XDG_CONFIG_HOME", "/.config"};
 // Where in them the font and the drop-in go. fontconfig reads only the files
 // of conf.d whose names begin with a digit; 70 puts it beside Debian's
 // 70-no-bitmaps.conf, whose rejection it lifts (an acceptfont rule wins over
-// a rejectfont rule whatever their order).
+// a rejectfont rule whatever their order). The drop-in accepts every size,
+// but keeps the name it had when install took the 12-dot font alone, so
+// that the one that stands in a home is the one install replaces and
+// --remove takes away.
 inline constexpr char FontsFolderInDataHome[] = "/fonts";
 inline constexpr char DropInFileInConfigHome[] = "/fontconfig/conf.d/70-zelmio-12.conf";
 #include "framework/FileException.h"
@@ -44,17 +47,22 @@ enum class FontFileKind { Unreadable, NotOurs, Ours };
 struct FontFileCheck {
   FontFileKind kind = FontFileKind::Unreadable;
   bool hasUnicodeMap = false;
+  std::string family;      // Ours: the family it is offered under
   CFileException problem;  // why the file is unreadable or not ours: an input's failure
 };
 
-// The largest file taken for a font: ours are well under a megabyte, even
-// with outlines; past this it is not read at all.
+// The largest file taken for a font: ours are a few megabytes, even of
+// every size or with outlines; past this it is not read at all.
 inline constexpr std::uintmax_t MaxInstalledFontBytes = std::uintmax_t{64} << 20;
 
+// The families of the fonts that convert and merge make: Zelmio-N for each
+// size N, and Zelmio for a font of several sizes.
+std::vector<std::string> OurFamilies();
+
 // Whether `path` is a font this converter made: a regular file of at most
-// MaxInstalledFontBytes holding a bitmap-only TrueType face
-// named Zelmio-12 with the converter's unique identifier and glyph count,
-// as FreeType reads it.
+// MaxInstalledFontBytes holding a TrueType face with strikes whose family
+// and unique identifier are those of one font of ours (of one size, or
+// merged) and whose glyph count is the converter's, as FreeType reads it.
 FontFileCheck CheckFontFile(const std::string& path);
 
 // Why the drop-in stays as it is, when install or --remove leaves it.
@@ -85,7 +93,7 @@ struct InstallOutcome {
 // Copies `fontFile` (read whole first, so even a file already in place is
 // safe) into the fonts folder under its own name and writes the drop-in,
 // each through a replacing file, then asks fontconfig whether it offers the
-// face. Nothing is copied unless the file is ours. What is at the font's
+// face under its family. Nothing is copied unless the file is ours. What is at the font's
 // name and is not a font of ours, a symbolic link included, is replaced
 // only with `force`, and then the thing itself, never what a link names. A
 // drop-in that is not the file install writes (edited, or a link) is the
@@ -99,12 +107,15 @@ InstallOutcome InstallFontForUser(const std::string& fontFile, const UserFontPla
 
 // Takes away the font of that name from the fonts folder, if it is ours (a
 // regular file install could have written), and the drop-in, if it is the
-// one install writes and fontconfig offers no other face of ours through it.
+// one install writes (or wrote) and fontconfig offers no other face of ours,
+// of any family, through it.
 // Throws CFileException: an input's when the file at the font's name is not
 // ours, an output's when the first removal fails (a later one is the
 // outcome's removalFailure).
 InstallOutcome RemoveFontForUser(const std::string& fontFile, const UserFontPlaces& places);
 
-// The drop-in's text: accepts the face by its family name. A drop-in is
-// install's only when it holds exactly this text.
+// The drop-in's text: accepts every family of ours by its name, so that
+// fonts of several sizes installed side by side share it. A drop-in is
+// install's only when it holds exactly this text, or the one install wrote
+// for the 12-dot font alone.
 std::string FontConfigDropIn();

@@ -105,7 +105,7 @@ std::vector<std::string> FamilyFiles(const FontconfigLibrary& fc, FcConfig* conf
 
 }  // namespace
 
-FontconfigView AskFontconfig(const std::string& family) {
+FontconfigView AskFontconfig(const std::vector<std::string>& families) {
   const FontconfigLibrary& fc = LoadedFontconfig();
   FcConfig* config = fc.FcInitLoadConfigAndFonts();
   if (!config) {
@@ -114,7 +114,10 @@ FontconfigView AskFontconfig(const std::string& family) {
   }
   FontconfigView view;
   try {
-    view.familyFiles = FamilyFiles(fc, config, family);
+    for (const std::string& family : families) {
+      const std::vector<std::string> files = FamilyFiles(fc, config, family);
+      view.familyFiles.insert(view.familyFiles.end(), files.begin(), files.end());
+    }
     view.fontFolders = Names(fc, fc.FcConfigGetFontDirs(config));
     view.configFiles = Names(fc, fc.FcConfigGetConfigFiles(config));
   } catch (...) {

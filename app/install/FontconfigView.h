@@ -8,12 +8,13 @@
 #include <vector>
 
 struct FontconfigView {
-  std::vector<std::string> familyFiles;  // the files of the faces of the family asked for
+  std::vector<std::string> familyFiles;  // the files of the faces of the families asked for
   std::vector<std::string> fontFolders;  // where it looks for fonts
   std::vector<std::string> configFiles;  // the configuration files it read
 };
 
-// The faces fontconfig offers under `family`, as its programs see them.
-// Throws CFileException (an output's, naming no file) when libfontconfig
-// cannot be loaded or gives no configuration.
-FontconfigView AskFontconfig(const std::string& family);
+// The faces fontconfig offers under any of `families`, as its programs see
+// them, from one load of its configuration (the slow part: it reads every
+// cache). Throws CFileException (an output's, naming no file) when
+// libfontconfig cannot be loaded or gives no configuration.
+FontconfigView AskFontconfig(const std::vector<std::string>& families);

@@ -17,6 +17,7 @@
 
 #include "../app/ConversionFixtures.h"
 #include "CliProcess.h"
+#include "RenamedFont.h"
 #include "UserFontconfig.h"
 #include "app/install/FontInstaller.h"
 #include "cli/ExitStatus.h"
@@ -195,6 +196,23 @@ void FontsOfFourteenDots(const fs::path& folder) {
   }
 }
 
+// The fonts of 14 dots, and known.ttf and z14.ttf merged into zelmio.ttf.
+void MergedFont(const fs::path& folder) {
+  FontsOfFourteenDots(folder);
+  const CliResult merged = RunCli({"merge", "known.ttf", "z14.ttf", "-o", "zelmio.ttf"}, folder.string());
+  ASSERT_EQ(merged.exitStatus, 0) << merged.err;
+}
+
+// A 16-dot font whose family is ours, Zelmio-16, and whose unique
+// identifier is not: other16.ttf.
+void FontOfAnothersNamedZelmio16(const fs::path& folder) {
+  CTtfBuilder builder;
+  builder.Prepare(DescribeEdition(Edition::Default, MakeFontSize(16)));
+  ASSERT_TRUE(builder.WriteFile(folder / "z16.ttf"));
+  cli_test::WriteRenamedFont(folder / "z16.ttf", folder / "other16.ttf",
+                             {{"Zelmio:16dot:ShiftJIS-X0213", "Others:16dot:ShiftJIS-X0213"}});
+}
+
 const std::string MergeUsage = "usage: pellorin-cli merge FONT FONT...";
 
 // In a case's texts, where the scratch folder's path goes.
@@ -214,6 +232,10 @@ StreamText InFolder(StreamText text, const fs::path& folder) {
 
 const std::string InstalledHere = Here + std::string(InstalledFont);
 const std::string DropInHere = Here + std::string(InstalledDropIn);
+const std::string StaleCache =
+    "pellorin-cli: warning: cannot run fc-cache: No such file or directory; programs see the change after "
+    "the "
+    "next cache refresh\n";
 const std::string KeptDropIn =
     "pellorin-cli: warning: kept " + DropInHere + " as it is: it is not the file that install writes\n";
 
@@ -653,6 +675,45 @@ const std::vector<ExitCase>& Cases() {
        Holds({"has no Unicode character map", "cannot run fc-cache"}),
        Begins("installed "),
        {InstalledFont, InstalledDropIn}},
+      {"install: a font of 14 dots",
+       {"install", "u14.ttf"},
+       ExitSuccess,
+       Whole(StaleCache),
+       Whole("installed @/home/.local/share/fonts/u14.ttf\naccepted by " + DropInHere + "\n"),
+       {"home/.local/share/fonts/u14.ttf", InstalledDropIn},
+       {},
+       FontsOfFourteenDots},
+      {"install: a merged font",
+       {"install", "zelmio.ttf"},
+       ExitSuccess,
+       Holds({"zelmio.ttf has no Unicode character map", StaleCache}),
+       Whole("installed @/home/.local/share/fonts/zelmio.ttf\naccepted by " + DropInHere + "\n"),
+       {"home/.local/share/fonts/zelmio.ttf", InstalledDropIn},
+       {},
+       MergedFont},
+      // The earlier drop-in accepts Zelmio-12 alone: u14.ttf is offered
+      // only when install has replaced it, and no warning says it was kept.
+      {"install: over the 12-dot-only drop-in of earlier installs",
+       {"install", "u14.ttf"},
+       ExitSuccess,
+       Whole(StaleCache),
+       Whole("installed @/home/.local/share/fonts/u14.ttf\naccepted by " + DropInHere + "\n"),
+       {"home/.local/share/fonts/u14.ttf"},
+       {},
+       [](const fs::path& folder) {
+         FontsOfFourteenDots(folder);
+         fs::create_directories((folder / InstalledDropIn).parent_path());
+         WriteWholeFile(folder / InstalledDropIn, cli_test::TwelveDotOnlyDropIn);
+       }},
+      {"install: a font named Zelmio-16 that we did not make",
+       {"install", "other16.ttf"},
+       ExitInputFailed,
+       Whole("pellorin-cli: other16.ttf is not a font made by pellorin (a Zelmio bitmap TrueType file that "
+             "convert or merge writes)\n"),
+       Empty(),
+       {},
+       {},
+       FontOfAnothersNamedZelmio16},
       {"install --help",
        {"install", "--help"},
        ExitSuccess,
@@ -792,6 +853,14 @@ const std::vector<ExitCase>& Cases() {
          fs::create_directories((folder / InstalledFont).parent_path());
          fs::copy_file(folder / "known.ttf", folder / InstalledFont);
        }},
+      {"install --remove: the 12-dot-only drop-in of earlier installs goes with the font",
+       {"install", "--remove", "known.ttf"},
+       ExitSuccess,
+       Whole(StaleCache),
+       Whole("removed " + InstalledHere + "\nremoved " + DropInHere + "\n"),
+       {},
+       {},
+       [](const fs::path& folder) { PlaceInstalled(folder, cli_test::TwelveDotOnlyDropIn); }},
       {"install --remove: a link at the font's name",
        {"install", "--remove", "known.ttf"},
        ExitInputFailed,
@@ -808,8 +877,9 @@ const std::vector<ExitCase>& Cases() {
       {"install --remove: someone else's file at the font's name",
        {"install", "--remove", "known.ttf"},
        ExitInputFailed,
-       Whole("pellorin-cli: not removing " + InstalledHere + ": " + InstalledHere +
-             " is not a font made by pellorin (a Zelmio-12 bitmap TrueType file)\n"),
+       Whole(
+           "pellorin-cli: not removing " + InstalledHere + ": " + InstalledHere +
+           " is not a font made by pellorin (a Zelmio bitmap TrueType file that convert or merge writes)\n"),
        Empty(),
        {},
        {},

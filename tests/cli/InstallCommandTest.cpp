@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "CliProcess.h"
+#include "RenamedFont.h"
 #include "UserFontconfig.h"
 #include "app/charset/SjisVerticalForms.h"
 #include "app/install/FontInstaller.h"
@@ -63,6 +64,56 @@ bool SameFile(const std::string& a, const std::string& b) {
   return ReadFileText(a) == ReadFileText(b);
 }
 
+// Files one a line, in the order of their names.
+std::string Lines(std::set<std::string> files) {
+  std::string lines;
+  for (const std::string& file : files) lines += file + "\n";
+  return lines;
+}
+
+// Fonts as their users make them, by the built pellorin-cli: Debian's efont
+// fonts of 12 and 16 pixels split into the converter's inputs; the 16-dot
+// font in each edition; and the 12-dot and 16-dot fonts merged, in the
+// Unicode and in the default edition. Made once, in a folder of their own;
+// `failure` says which step failed.
+struct MadeFonts {
+  std::string folder;
+  std::string failure;
+};
+
+const MadeFonts& Made() {
+  static const ScratchDir scratch;
+  static const MadeFonts made = [] {
+    MadeFonts fonts{scratch.Path().string(), ""};
+    struct Step {
+      const char* folder;
+      std::vector<std::string> arguments;
+    };
+    const Step steps[] = {
+        {"12", {"split", "/usr/share/fonts/X11/misc/b12.pcf.gz"}},
+        {"12", {"convert", "-q", "-o", "../zelmio12.ttf"}},
+        {"12", {"convert", "-q", "--unicode", "-o", "../zelmio12-unicode.ttf"}},
+        {"16", {"split", "/usr/share/fonts/X11/misc/b16.pcf.gz"}},
+        {"16", {"convert", "-q", "--size", "16", "-o", "../zelmio16.ttf"}},
+        {"16", {"convert", "-q", "--size", "16", "--unicode", "-o", "../zelmio16-unicode.ttf"}},
+        {"16", {"convert", "-q", "--size", "16", "--outline", "-o", "../zelmio16-outline.ttf"}},
+        {".", {"merge", "zelmio12-unicode.ttf", "zelmio16-unicode.ttf", "-o", "zelmio-unicode.ttf"}},
+        {".", {"merge", "zelmio16.ttf", "zelmio12.ttf", "-o", "zelmio.ttf"}},
+    };
+    for (const Step& step : steps) {
+      const fs::path folder = scratch.Path() / step.folder;
+      fs::create_directories(folder);
+      const ProgramEnd end = cli_test::RunCli(step.arguments, folder.string());
+      if (end.exitStatus != 0) {
+        fonts.failure = step.arguments[0] + " in " + step.folder + " failed: " + end.err;
+        break;
+      }
+    }
+    return fonts;
+  }();
+  return made;
+}
+
 class InstallCommandTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -79,24 +130,40 @@ class InstallCommandTest : public ::testing::Test {
                      {"FONTCONFIG_FILE", m_config}};
   }
 
+  // A font of Made() beside the default one, under its own name; the test
+  // fails when it could not be made (efont is one of the packages the tests
+  // need).
+  std::string UseMade(const std::string& name) {
+    EXPECT_EQ(Made().failure, "");
+    std::error_code failure;
+    fs::copy_file(Made().folder + "/" + name, m_work + "/" + name, fs::copy_options::overwrite_existing,
+                  failure);
+    EXPECT_FALSE(failure) << name << ": " << failure.message();
+    return name;
+  }
+
   ProgramEnd Cli(const std::vector<std::string>& arguments, bool asNobody = false) {
     return cli_test::RunCli(
         arguments, ProgramSetting{.folder = m_work, .environment = m_environment, .asNobody = asNobody});
   }
 
-  // The files of the faces named Zelmio-12 that fontconfig lists, one a
+  // The files of the faces of these families that fontconfig lists, one a
   // line, in the order of their names (fontconfig's own order is none).
-  std::string ListedFiles() {
-    ProgramEnd list = child_test::RunProgram({"fc-list", "--format", "%{file}\\n", "Zelmio\\-12"},
-                                             ProgramSetting{.folder = m_work, .environment = m_environment});
-    EXPECT_EQ(list.exitStatus, 0) << list.err;
+  std::string ListedFiles(const std::vector<std::string>& families = {"Zelmio-12"}) {
     std::set<std::string> files;
-    for (std::size_t at = 0, end; (end = list.out.find('\n', at)) != std::string::npos; at = end + 1) {
-      files.insert(list.out.substr(at, end - at));
+    for (const std::string& family : families) {
+      // fc-list reads a pattern, in which '-' begins the size.
+      std::string pattern;
+      for (char c : family) pattern += c == '-' ? std::string("\\-") : std::string(1, c);
+      ProgramEnd list =
+          child_test::RunProgram({"fc-list", "--format", "%{file}\\n", pattern},
+                                 ProgramSetting{.folder = m_work, .environment = m_environment});
+      EXPECT_EQ(list.exitStatus, 0) << list.err;
+      for (std::size_t at = 0, end; (end = list.out.find('\n', at)) != std::string::npos; at = end + 1) {
+        files.insert(list.out.substr(at, end - at));
+      }
     }
-    std::string lines;
-    for (const std::string& file : files) lines += file + "\n";
-    return lines;
+    return Lines(files);
   }
 
   std::string FontsFolder() const { return m_home + "/.local/share/fonts"; }
@@ -182,6 +249,44 @@ TEST_F(InstallCommandTest, TheUnicodeAndOutlineEditionsInstallWithoutTheWarning)
   }
 }
 
+// Every font that convert and merge make, as they make it, is installed,
+// and fontconfig offers it under its own family: the one drop-in accepts
+// them all.
+TEST_F(InstallCommandTest, EveryFontThatConvertAndMergeMakeIsOfferedUnderItsFamily) {
+  const std::string noUnicodeMap =
+      " has no Unicode character map: most programs will not use it; convert with --unicode\n";
+  struct Case {
+    std::string font;
+    std::string family;
+    bool mapsUnicode;
+  };
+  const Case cases[] = {
+      {"zelmio16.ttf", "Zelmio-16", false},
+      {"zelmio16-unicode.ttf", "Zelmio-16", true},
+      {"zelmio16-outline.ttf", "Zelmio-16", true},
+      {"zelmio-unicode.ttf", "Zelmio", true},
+      {"zelmio.ttf", "Zelmio", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.font);
+    PlaceInstalled(false, false);
+    UseMade(c.font);
+    const std::string installed = FontsFolder() + "/" + c.font;
+    ProgramEnd install = Cli({"install", c.font});
+    ASSERT_EQ(install.exitStatus, 0) << install.err;
+    EXPECT_EQ(install.out, "installed " + installed + "\naccepted by " + DropIn() + "\n");
+    EXPECT_EQ(install.err, c.mapsUnicode ? "" : "pellorin-cli: warning: " + c.font + noUnicodeMap);
+    EXPECT_TRUE(SameFile(installed, m_work + "/" + c.font));
+    EXPECT_EQ(DropInThere(), FontConfigDropIn());
+    EXPECT_EQ(ListedFiles({c.family}), installed + "\n");
+
+    ProgramEnd remove = Cli({"install", "--remove", c.font});
+    ASSERT_EQ(remove.exitStatus, 0) << remove.err;
+    EXPECT_EQ(remove.out, "removed " + installed + "\nremoved " + DropIn() + "\n");
+    EXPECT_EQ(ListedFiles({c.family}), "");
+  }
+}
+
 TEST_F(InstallCommandTest, TheDropInIsWhatLetsFontconfigOfferTheBitmapFace) {
   ASSERT_EQ(Cli({"install"}).exitStatus, 0);
   ASSERT_EQ(ListedFiles(), InstalledFont() + "\n");
@@ -253,28 +358,48 @@ TEST_F(InstallCommandTest, AnExistingFileIsReplacedByRenameNeverWrittenInto) {
   EXPECT_TRUE(SameFile(InstalledFont(), m_font));
 }
 
-// A file that is no font of pellorin's is refused; missing files, folders
-// and the command line's problems are in the one table of ExitStatusTest.
+// A file that is no font of pellorin's is refused, and so is one of ours
+// renamed: a family of ours bears it, but not with the unique identifier of
+// that font; missing files, folders and the command line's problems are in
+// the one table of ExitStatusTest.
 TEST_F(InstallCommandTest, ForeignFilesAreRefusedAndNothingIsCopied) {
   m_scratch.Write("work/notes.ttf", "not a font at all\n");
   // A TrueType font that another project made.
   const std::string foreign = "/usr/share/fonts/opentype/ipafont-gothic/ipag.ttf";
   ASSERT_TRUE(fs::exists(foreign)) << "fonts-ipafont-gothic is not installed";
-  struct Case {
+  struct Renamed {
     std::string font;
-    std::string error;
+    std::string from;
+    std::vector<std::pair<std::string, std::string>> replacements;
+    std::string family;  // as fontconfig reads it
   };
-  const Case cases[] = {
-      {"notes.ttf",
-       "pellorin-cli: notes.ttf is not a font made by pellorin (a Zelmio-12 bitmap TrueType file)\n"},
-      {foreign,
-       "pellorin-cli: " + foreign + " is not a font made by pellorin (a Zelmio-12 bitmap TrueType file)\n"},
+  const Renamed renamed[] = {
+      // A size that convert does not make, named as the rules would name it.
+      {"zelmio13.ttf", "zelmio16.ttf", {{"Zelmio-16", "Zelmio-13"}, {"16dot", "13dot"}}, "Zelmio-13"},
+      // Another's unique identifier, under the family of ours.
+      {"other16.ttf",
+       "zelmio16.ttf",
+       {{"Zelmio:16dot:ShiftJIS-X0213", "Zelmio:16dot:ShiftJIS-X0208"}},
+       "Zelmio-16"},
+      {"other.ttf", "zelmio.ttf", {{"Zelmio:ShiftJIS-X0213", "Zelmio:ShiftJIS-X0208"}}, "Zelmio"},
+      // The family of one font of ours with the identifier of another.
+      {"mixed16.ttf", "zelmio16.ttf", {{"Zelmio:16dot", "Zelmio:12dot"}}, "Zelmio-16"},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.font);
-    ProgramEnd install = Cli({"install", c.font});
+  std::vector<std::string> fonts = {"notes.ttf", foreign};
+  for (const Renamed& r : renamed) {
+    cli_test::WriteRenamedFont(m_work + "/" + UseMade(r.from), m_work + "/" + r.font, r.replacements);
+    ProgramEnd scan = child_test::RunProgram({"fc-scan", "--format", "%{family}", r.font},
+                                             ProgramSetting{.folder = m_work, .environment = m_environment});
+    EXPECT_EQ(scan.out, r.family) << r.font << ": " << scan.err;
+    fonts.push_back(r.font);
+  }
+  for (const std::string& font : fonts) {
+    SCOPED_TRACE(font);
+    ProgramEnd install = Cli({"install", font});
     EXPECT_EQ(install.exitStatus, 1);
-    EXPECT_EQ(install.err, c.error);
+    EXPECT_EQ(install.err, "pellorin-cli: " + font +
+                               " is not a font made by pellorin (a Zelmio bitmap TrueType file that convert "
+                               "or merge writes)\n");
     EXPECT_EQ(install.out, "");
     EXPECT_TRUE(fs::is_empty(m_home)) << "something was written";
   }
@@ -322,8 +447,8 @@ TEST_F(InstallCommandTest, AForeignFileOrALinkOfTheSameNameIsReplacedOnlyWithFor
   };
   const Case cases[] = {
       {"someone else's file", [&] { WriteWholeFile(InstalledFont(), "theirs\n"); },
-       InstalledFont() +
-           " is not a font made by pellorin (a Zelmio-12 bitmap TrueType file); --force replaces it"},
+       InstalledFont() + " is not a font made by pellorin (a Zelmio bitmap TrueType file that convert or "
+                         "merge writes); --force replaces it"},
       {"a link to /dev/null", [&] { fs::create_symlink("/dev/null", InstalledFont()); }, aLink},
       {"a link to a font of ours elsewhere", [&] { fs::create_symlink(ourFontElsewhere, InstalledFont()); },
        aLink},
@@ -359,7 +484,8 @@ TEST_F(InstallCommandTest, RemoveLeavesFilesThatInstallDidNotWrite) {
   };
   const Case cases[] = {
       {"someone else's file", [&] { WriteWholeFile(InstalledFont(), "someone else's file\n"); },
-       InstalledFont() + " is not a font made by pellorin (a Zelmio-12 bitmap TrueType file)"},
+       InstalledFont() +
+           " is not a font made by pellorin (a Zelmio bitmap TrueType file that convert or merge writes)"},
       {"a link to a font of ours elsewhere", [&] { fs::create_symlink(ourFontElsewhere, InstalledFont()); },
        "it is a symbolic link, which install never makes"},
   };
@@ -413,6 +539,103 @@ TEST_F(InstallCommandTest, TheDropInStaysWhileFontconfigOffersAnotherFontOfOurs)
     EXPECT_EQ(last.out, "removed " + c.lastInstalled + "\nremoved " + DropIn() + "\n");
     EXPECT_EQ(DropInThere(), "nothing");
     EXPECT_EQ(ListedFiles(), "");
+  }
+}
+
+// The drop-in accepts every family of ours, so that fonts of several sizes
+// installed side by side, each by install, share it until the last goes:
+// removing the first asks fontconfig for the other's family too.
+TEST_F(InstallCommandTest, FontsOfSeveralSizesInstalledSideBySideShareTheDropIn) {
+  UseMade("zelmio16.ttf");
+  UseMade("zelmio-unicode.ttf");
+  const std::vector<std::string> families = {"Zelmio-12", "Zelmio-16", "Zelmio"};
+  struct Case {
+    std::string first, last;  // installed and removed in this order
+  };
+  const Case cases[] = {
+      {"zelmio12.ttf", "zelmio16.ttf"},
+      {"zelmio16.ttf", "zelmio-unicode.ttf"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.first + " then " + c.last);
+    PlaceInstalled(false, false);
+    const std::string first = FontsFolder() + "/" + c.first;
+    const std::string last = FontsFolder() + "/" + c.last;
+    // The second install finds the drop-in its own, and writes it again.
+    for (const std::string& installed : {first, last}) {
+      ProgramEnd install = Cli({"install", fs::path(installed).filename().string()});
+      ASSERT_EQ(install.exitStatus, 0) << install.err;
+      EXPECT_EQ(install.out, "installed " + installed + "\naccepted by " + DropIn() + "\n");
+    }
+    EXPECT_EQ(DropInThere(), FontConfigDropIn());
+    ASSERT_EQ(ListedFiles(families), Lines({first, last}));
+
+    ProgramEnd removeFirst = Cli({"install", "--remove", c.first});
+    ASSERT_EQ(removeFirst.exitStatus, 0) << removeFirst.err;
+    EXPECT_EQ(removeFirst.out, "removed " + first + "\nkept " + DropIn() + ": fontconfig still offers " +
+                                   last + " through it\n");
+    EXPECT_EQ(removeFirst.err, "");
+    EXPECT_EQ(DropInThere(), FontConfigDropIn());
+    EXPECT_EQ(ListedFiles(families), last + "\n");
+
+    ProgramEnd removeLast = Cli({"install", "--remove", c.last});
+    ASSERT_EQ(removeLast.exitStatus, 0) << removeLast.err;
+    EXPECT_EQ(removeLast.out, "removed " + last + "\nremoved " + DropIn() + "\n");
+    EXPECT_EQ(DropInThere(), "nothing");
+    EXPECT_EQ(ListedFiles(families), "");
+  }
+}
+
+// The drop-in that install wrote when it took the 12-dot font alone is
+// install's own: install replaces it by the one that accepts every size,
+// and --remove takes it away with the last face of ours, or keeps it while
+// another is offered through it.
+TEST_F(InstallCommandTest, TheTwelveDotOnlyDropInOfEarlierInstallsIsInstallsOwn) {
+  UseMade("zelmio16-unicode.ttf");
+  WriteUnicodeFont(m_work + "/unicode.ttf");
+  const std::string installed16 = FontsFolder() + "/zelmio16-unicode.ttf";
+  const std::string installedUnicode = FontsFolder() + "/unicode.ttf";
+  struct Case {
+    const char* what;
+    std::vector<std::string> installedBefore;  // beside the drop-in
+    std::vector<std::string> arguments;
+    std::string out;
+    std::string dropInAfter;
+    std::string listedAfter;  // of Zelmio-12 and Zelmio-16
+  };
+  const Case cases[] = {
+      {"install of a 16-dot font, which it does not accept",
+       {},
+       {"install", "zelmio16-unicode.ttf"},
+       "installed " + installed16 + "\naccepted by " + DropIn() + "\n",
+       FontConfigDropIn(),
+       installed16 + "\n"},
+      {"--remove of the last font",
+       {"zelmio12.ttf"},
+       {"install", "--remove"},
+       "removed " + InstalledFont() + "\nremoved " + DropIn() + "\n",
+       "nothing",
+       ""},
+      {"--remove of one of two fonts",
+       {"zelmio12.ttf", "unicode.ttf"},
+       {"install", "--remove"},
+       "removed " + InstalledFont() + "\nkept " + DropIn() + ": fontconfig still offers " + installedUnicode +
+           " through it\n",
+       cli_test::TwelveDotOnlyDropIn,
+       installedUnicode + "\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    PlaceInstalled(false, false);
+    WriteWholeFile(DropIn(), cli_test::TwelveDotOnlyDropIn);
+    for (const std::string& font : c.installedBefore)
+      fs::copy_file(m_work + "/" + font, FontsFolder() + "/" + font);
+    ProgramEnd run = Cli(c.arguments);
+    EXPECT_EQ(run.exitStatus, 0) << run.err;
+    EXPECT_EQ(run.out, c.out);
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(DropInThere(), c.dropInAfter);
+    EXPECT_EQ(ListedFiles({"Zelmio-12", "Zelmio-16"}), c.listedAfter);
   }
 }
 

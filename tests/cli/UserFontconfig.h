@@ -28,4 +28,21 @@ inline std::string UserFontconfig(const std::string& cacheFolder, const UserFont
          layout.moreRules + "</fontconfig>\n";
 }
 
+// The drop-in that install wrote when it took the 12-dot font alone, as it
+// stands in the homes where it did: install must count it as its own.
+inline constexpr char TwelveDotOnlyDropIn[] =
+    "<?xml version=\"1.0\"?>\n"
+    "<!DOCTYPE fontconfig SYSTEM \"urn:fontconfig:fonts.dtd\">\n"
+    "<!-- Written by pellorin-cli install, which takes it away again when asked to remove the font. -->\n"
+    "<!-- Zelmio-12 has bitmaps only; this lets fontconfig offer it all the same. -->\n"
+    "<fontconfig>\n"
+    "  <selectfont>\n"
+    "    <acceptfont>\n"
+    "      <pattern>\n"
+    "        <patelt name=\"family\"><string>Zelmio-12</string></patelt>\n"
+    "      </pattern>\n"
+    "    </acceptfont>\n"
+    "  </selectfont>\n"
+    "</fontconfig>\n";
+
 }  // namespace cli_test

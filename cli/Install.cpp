@@ -23,22 +23,25 @@ std::string UnderHome(const XdgBaseFolder& base, const char* within = "") {
   return std::string("~") + base.defaultUnderHome + within;
 }
 
-// The names and folders are those that install uses.
-const std::string InstallHelp =
-    "\nInstalls FONT (default " + ConversionFiles{}.ttfFile + ") for the current user: copies it into\n" +
-    UnderVariable(XdgDataHome, FontsFolderInDataHome) + " (default " +
-    UnderHome(XdgDataHome, FontsFolderInDataHome) + "), writes\n" +
-    UnderVariable(XdgConfigHome, DropInFileInConfigHome) + " (default under " + UnderHome(XdgConfigHome) +
-    ")\n"
-    "so that fontconfig accepts the bitmap-only face, and refreshes fontconfig's\n"
-    "cache of that folder. Your own fonts.conf is left alone.\n"
-    "\n"
-    "  --remove    takes the font of that name and the drop-in file away again\n"
-    "  --force     replaces a file of that name in the fonts folder that install\n"
-    "              did not write\n"
-    "\n"
-    "Exit status: 0 done; 1 FONT is missing or not a font made by pellorin;\n"
-    "2 a file could not be written or removed; 64 a bad command line.\n";
+// The names and folders are those that install uses. Made when asked for,
+// as every command's help is: a run that prints no help builds none.
+std::string InstallHelp() {
+  return "\nInstalls FONT (default " + ConversionFiles{}.ttfFile +
+         ") for the current user: copies it into\n" + UnderVariable(XdgDataHome, FontsFolderInDataHome) +
+         " (default " + UnderHome(XdgDataHome, FontsFolderInDataHome) + "), writes\n" +
+         UnderVariable(XdgConfigHome, DropInFileInConfigHome) + " (default under " +
+         UnderHome(XdgConfigHome) +
+         ")\n"
+         "so that fontconfig accepts the bitmap-only face, and refreshes fontconfig's\n"
+         "cache of that folder. Your own fonts.conf is left alone.\n"
+         "\n"
+         "  --remove    takes the font of that name and the drop-in file away again\n"
+         "  --force     replaces a file of that name in the fonts folder that install\n"
+         "              did not write\n"
+         "\n"
+         "Exit status: 0 done; 1 FONT is missing or not a font made by pellorin;\n"
+         "2 a file could not be written or removed; 64 a bad command line.\n";
+}
 
 const option InstallLongOptions[] = {
     {"remove", no_argument, nullptr, 'r'},
@@ -88,7 +91,7 @@ int RunInstall(int argc, char** argv) {
   switch (ParseInstallOptions(argc, argv, options)) {
     case ParseResult::Help:
       std::fputs(InstallUsage, stdout);
-      std::fputs(InstallHelp.c_str(), stdout);
+      std::fputs(InstallHelp().c_str(), stdout);
       return ExitSuccess;
     case ParseResult::Bad:
       return ExitUsage;

@@ -5,8 +5,7 @@
 // command line.
 #include <getopt.h>
 
-#include <filesystem>
-#include <iostream>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -19,6 +18,7 @@
 #include "app/split/UnicodeBitmapFont.h"
 #include "framework/AfxCore.h"
 #include "framework/File.h"
+#include "framework/PathNames.h"
 #include "framework/ReplacingFile.h"
 
 const char SplitUsage[] = "usage: pellorin-cli split FONT [--dir D]\n";
@@ -27,20 +27,22 @@ namespace {
 
 // The files are the converter's default inputs: one file serves both
 // JIS X0201 halves.
-const std::string SplitHelp =
-    "\n"
-    "Makes " +
-    ConversionFiles{}.romanBdf + ", " + ConversionFiles{}.plane1Bdf + " and " + ConversionFiles{}.plane2Bdf +
-    " in folder D (default: the current\n"
-    "folder) from a Unicode bitmap font of 12 pixels (BDF or PCF, also gzip-\n"
-    "compressed, such as /usr/share/fonts/X11/misc/b12.pcf.gz), ready for\n"
-    "pellorin-cli convert. Each glyph is placed in its 6 x 12 or 12 x 12 cell from\n"
-    "its bounding box and the font's ascent; what falls outside the cell is cut\n"
-    "off and counted.\n"
-    "\n"
-    "Exit status: 0 done; 1 the font cannot be read or is not a 12-pixel Unicode\n"
-    "BDF or PCF font; 2 the folder cannot be written (no file is left then); 64 a\n"
-    "bad command line, or an output would replace the font.\n";
+std::string SplitHelp() {
+  return "\n"
+         "Makes " +
+         ConversionFiles{}.romanBdf + ", " + ConversionFiles{}.plane1Bdf + " and " +
+         ConversionFiles{}.plane2Bdf +
+         " in folder D (default: the current\n"
+         "folder) from a Unicode bitmap font of 12 pixels (BDF or PCF, also gzip-\n"
+         "compressed, such as /usr/share/fonts/X11/misc/b12.pcf.gz), ready for\n"
+         "pellorin-cli convert. Each glyph is placed in its 6 x 12 or 12 x 12 cell from\n"
+         "its bounding box and the font's ascent; what falls outside the cell is cut\n"
+         "off and counted.\n"
+         "\n"
+         "Exit status: 0 done; 1 the font cannot be read or is not a 12-pixel Unicode\n"
+         "BDF or PCF font; 2 the folder cannot be written (no file is left then); 64 a\n"
+         "bad command line, or an output would replace the font.\n";
+}
 
 struct SplitOptions {
   std::string sourceFile;
@@ -132,7 +134,7 @@ void ReplaceCellFontFiles(const std::vector<std::string>& targetNames,
 // A file of folder D; in the default folder, the bare name, as the messages
 // say it.
 std::string InFolder(const std::string& folder, const std::string& name) {
-  return folder == "." ? name : (std::filesystem::path(folder) / name).string();
+  return folder == "." ? name : AfxPathInFolder(folder, name);
 }
 
 // The output files' names, known before the source is read: the converter's
@@ -149,7 +151,8 @@ int RunSplit(int argc, char** argv) {
   SplitOptions options;
   switch (ParseSplitOptions(argc, argv, options)) {
     case ParseResult::Help:
-      std::cout << SplitUsage << SplitHelp;
+      std::fputs(SplitUsage, stdout);
+      std::fputs(SplitHelp().c_str(), stdout);
       return ExitSuccess;
     case ParseResult::Bad:
       return ExitUsage;
@@ -180,8 +183,8 @@ int RunSplit(int argc, char** argv) {
     ReplaceCellFontFiles(targetNames, texts);
 
     for (std::size_t i = 0; i < cellFonts.size(); ++i) {
-      std::cout << AfxDisplayFileName(targetNames[i]) << ": " << cellFonts[i].font.glyphs.size()
-                << " glyphs, " << cellFonts[i].clippedPixels << " pixels clipped\n";
+      std::printf("%s: %zu glyphs, %lu pixels clipped\n", AfxDisplayFileName(targetNames[i]).c_str(),
+                  cellFonts[i].font.glyphs.size(), cellFonts[i].clippedPixels);
     }
   } catch (const CFileException& failure) {
     return Fail(failure);

@@ -13,14 +13,13 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <memory>
 #include <random>
 #include <string_view>
 #include <utility>
 
 #include "InterruptCleanup.h"
+#include "PathNames.h"
 
 namespace {
 
@@ -49,11 +48,11 @@ std::atomic<void (*)(const std::string&)> s_inPlaceNotice{nullptr};
 // The folder of `path` ("" for the working folder) and its last name ("" for
 // "name/").
 std::string FolderOf(const std::string& path) {
-  return std::filesystem::path(path).parent_path().string();
+  return AfxFolderOfPath(path);
 }
 
 std::string NameOf(const std::string& path) {
-  return std::filesystem::path(path).filename().string();
+  return AfxFileNameOfPath(path);
 }
 
 constexpr char Alphabet[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
@@ -85,7 +84,7 @@ bool IsHiddenLeaf(std::string_view leaf) {
 }
 
 std::string InFolder(const std::string& folder, const std::string& leaf) {
-  return (std::filesystem::path(folder) / leaf).string();
+  return AfxPathInFolder(folder, leaf);
 }
 
 // The rule of the kernel's fs.protected_symlinks, applied whatever it is
@@ -139,8 +138,7 @@ int ResolveLinks(const std::string& name, std::string* resolved) {
     if (static_cast<std::size_t>(length) >= sizeof target) return ENAMETOOLONG;
     // A relative target is taken from the link's folder; an absolute one
     // replaces the whole path.
-    path = (std::filesystem::path(FolderOf(path)) / std::string(target, static_cast<std::size_t>(length)))
-               .string();
+    path = AfxPathInFolder(FolderOf(path), std::string_view(target, static_cast<std::size_t>(length)));
   }
   return ELOOP;
 }
@@ -178,11 +176,26 @@ int InheritedDescriptor(const std::string& name) {
 // The mode a new file gets: what open() would give 0666. The umask is read
 // without changing it where the system tells it, so that no other thread
 // ever creates a file under a changed one.
+// The file is read with one read() (it is a page at most): a stream would
+// set up the C++ locale for one line, on every file written.
 mode_t NewFileMode() {
-  std::ifstream status("/proc/self/status");
-  for (std::string line; std::getline(status, line);) {
-    if (line.rfind("Umask:", 0) != 0) continue;
-    return 0666 & ~static_cast<mode_t>(std::stoul(line.substr(6), nullptr, 8));
+  const int fd = ::open("/proc/self/status", O_RDONLY | O_CLOEXEC);
+  if (fd >= 0) {
+    char text[4096];
+    const ssize_t got = ::read(fd, text, sizeof text - 1);
+    ::close(fd);
+    constexpr std::string_view Field = "\nUmask:";
+    const std::string_view status(text, got > 0 ? static_cast<std::size_t>(got) : 0);
+    if (const std::size_t at = status.find(Field); at != std::string_view::npos) {
+      mode_t mask = 0;
+      std::size_t digit = status.find_first_not_of(" \t", at + Field.size());
+      bool found = false;
+      for (; digit < status.size() && status[digit] >= '0' && status[digit] <= '7'; ++digit) {
+        mask = mask * 8 + static_cast<mode_t>(status[digit] - '0');
+        found = true;
+      }
+      if (found) return 0666 & ~mask;
+    }
   }
   const mode_t mask = ::umask(022);
   ::umask(mask);

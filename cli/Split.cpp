@@ -89,8 +89,10 @@ constexpr char WriteFailed[] = "the BDF file cannot be written";
 // any target changes, and when one cannot be put in place the others keep
 // (or get back) their old content. A failure names the file as the user will
 // look for it, not the new file beside it that the failing call was made on.
+// Each file's text is made just before it is written and let go after, so
+// that no more than one of them is held at a time.
 void ReplaceCellFontFiles(const std::vector<std::string>& targetNames,
-                          const std::vector<std::string>& texts) {
+                          const std::vector<CellFontFile>& cellFonts) {
   std::vector<std::unique_ptr<CReplacingFile>> outputs;
   std::vector<CReplacingFile*> files;
   for (std::size_t i = 0; i < targetNames.size(); ++i) {
@@ -101,7 +103,8 @@ void ReplaceCellFontFiles(const std::vector<std::string>& targetNames,
       throw failure;
     }
     try {
-      outputs.back()->Write(texts[i].data(), static_cast<unsigned>(texts[i].size()));
+      const std::string text = BdfFileText(cellFonts[i].font);
+      outputs.back()->Write(text.data(), static_cast<unsigned>(text.size()));
     } catch (CFileException& error) {
       error.m_what = CFileException::What::output;
       error.m_strFileName = targetNames[i];
@@ -170,17 +173,20 @@ int RunSplit(int argc, char** argv) {
       throw failure;
     }
 
-    std::string bytes = ReadSourceFontFile(options.sourceFile);
-    CUnicodeBitmapFont source(options.sourceFile, UnpackedSourceFont(options.sourceFile, std::move(bytes)));
-    std::vector<CellFontFile> cellFonts = SplitIntoCellFonts(source);
+    // The source's bytes and FreeType's face are let go once the glyphs
+    // are in their cells: the files are written without them.
+    std::vector<CellFontFile> cellFonts;
+    {
+      // In a statement of its own, so that the packed bytes are gone before
+      // FreeType reads the unpacked ones.
+      std::string unpacked = UnpackedSourceFont(options.sourceFile, ReadSourceFontFile(options.sourceFile));
+      CUnicodeBitmapFont source(options.sourceFile, std::move(unpacked));
+      cellFonts = SplitIntoCellFonts(source);
+    }
 
     std::vector<std::string> targetNames;
-    std::vector<std::string> texts;
-    for (const CellFontFile& file : cellFonts) {
-      targetNames.push_back(InFolder(options.folder, file.fileName));
-      texts.push_back(BdfFileText(file.font));
-    }
-    ReplaceCellFontFiles(targetNames, texts);
+    for (const CellFontFile& file : cellFonts) targetNames.push_back(InFolder(options.folder, file.fileName));
+    ReplaceCellFontFiles(targetNames, cellFonts);
 
     for (std::size_t i = 0; i < cellFonts.size(); ++i) {
       std::printf("%s: %zu glyphs, %lu pixels clipped\n", AfxDisplayFileName(targetNames[i]).c_str(),

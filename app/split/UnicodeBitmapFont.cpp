@@ -137,8 +137,8 @@ std::string Gunzipped(const std::string& name, std::string_view bytes, std::size
     if (status == Z_OK) continue;
     // With room left for output, zlib stops only for want of input.
     if (status == Z_BUF_ERROR) RefuseSource(name, "a gzip file that ends too soon");
-    RefuseSource(name,
-                 "a broken gzip file (zlib: " + Verbatim(stream.msg ? stream.msg : zlib.zError(status)) + ")");
+    RefuseSource(
+        name, "a broken gzip file (zlib: " + Verbatim(stream.msg ? stream.msg : zlib.zError(status)) + ")");
   }
 }
 
@@ -333,6 +333,9 @@ std::string ReadSourceFontFile(const std::string& fileName) {
     throw;
   }
   if (bytes.size() > MaxSourceFontBytes) TooLarge(fileName, MaxSourceFontBytes);
+  // Read in growing pieces, the buffer may be near twice the file; it is
+  // held while the font is unpacked beside it.
+  bytes.shrink_to_fit();
   return bytes;
 }
 
@@ -345,7 +348,8 @@ std::string UnpackedSourceFont(const std::string& name, std::string bytes, std::
       text = Gunzipped(name, bytes, maxBytes);
       break;
     case Packing::Compress:
-      text = UnpackedThroughFreeType(name, bytes, "compress (.Z)", FreeTypeFor(name).FT_Stream_OpenLZW, maxBytes);
+      text = UnpackedThroughFreeType(name, bytes, "compress (.Z)", FreeTypeFor(name).FT_Stream_OpenLZW,
+                                     maxBytes);
       break;
     case Packing::Bzip2:
       text = UnpackedThroughFreeType(name, bytes, "bzip2", FreeTypeFor(name).FT_Stream_OpenBzip2, maxBytes);
@@ -462,7 +466,8 @@ void CUnicodeBitmapFont::ReadNamesAndAscent() {
   if (m_fontName.empty() && format && std::string_view(format) == "BDF") m_fontName = BdfFontLine(m_bytes);
   m_familyName = AtomProperty(m_freeType, m_face, "FAMILY_NAME");
   long ascent = 0;
-  if (!IntegerProperty(m_freeType, m_face, "FONT_ASCENT", &ascent)) ascent = m_face->size->metrics.ascender >> 6;
+  if (!IntegerProperty(m_freeType, m_face, "FONT_ASCENT", &ascent))
+    ascent = m_face->size->metrics.ascender >> 6;
   m_ascent = static_cast<int>(ascent);
 }
 

@@ -1,18 +1,17 @@
 // Conversions through the main dialog, as the Convert button runs them, with
-// the status line refreshed after every status text, beside the command
-// line's conversion of the same inputs in the same process: the dialog's
-// half of the comparison with `pellorin-cli convert` in scripts/bench-all,
-// without either program's start in it.
+// the status line refreshed after every status text: the dialog's half of
+// the comparisons with `pellorin-cli convert` in scripts/bench-all.
 //
 //   bench_dialog_convert [-n ROUNDS] ROMAN KATAKANA PLANE1 PLANE2 OUTPUT
 //
 // Builds the dialog offscreen (unless QT_QPA_PLATFORM says otherwise), lets it
 // draw once as a user would see it before the click, and types the names
-// into the fields. Each round runs OnConvert once and `pellorin-cli convert
-// -q` (RunConvert, writing OUTPUT.cli.ttf) once, in an order drawn anew for
-// every round, and prints one line, "DIALOG_MS CLI_MS". ROUNDS is 1 by
-// default; the first round warms the caches and is not printed when there
-// are more.
+// into the fields. Without -n, runs OnConvert once, for a whole-process
+// timing. With -n, each of ROUNDS rounds (after one that warms the caches)
+// runs OnConvert once and the command line's conversion of the same inputs,
+// `pellorin-cli convert -q` (RunConvert, writing OUTPUT.cli.ttf), once, in an
+// order drawn anew for every round, and prints "DIALOG_MS CLI_MS": the two
+// conversions side by side in one process, neither program's start in them.
 #include <QApplication>
 #include <QLineEdit>
 #include <algorithm>
@@ -45,7 +44,7 @@ double Milliseconds(Conversion conversion) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  int rounds = 1;
+  int rounds = 0;
   int first = 1;
   if (argc > 2 && std::strcmp(argv[1], "-n") == 0) {
     rounds = std::max(1, std::atoi(argv[2]));
@@ -87,9 +86,12 @@ int main(int argc, char** argv) {
     }
   };
 
+  if (rounds == 0) {
+    runDialog();
+    return 0;
+  }
   std::mt19937 coin(std::random_device{}());
-  const int warmRounds = rounds > 1 ? 1 : 0;
-  for (int round = 0; round < rounds + warmRounds; ++round) {
+  for (int round = 0; round <= rounds; ++round) {
     double dialogMs = 0;
     double cliMs = 0;
     if (coin() % 2) {
@@ -99,7 +101,7 @@ int main(int argc, char** argv) {
       cliMs = Milliseconds(runCli);
       dialogMs = Milliseconds(runDialog);
     }
-    if (round >= warmRounds) std::printf("%.4f %.4f\n", dialogMs, cliMs);
+    if (round > 0) std::printf("%.4f %.4f\n", dialogMs, cliMs);
   }
   return 0;
 }

@@ -173,7 +173,8 @@ bool CSjisTextRenderer::Open(const std::string& fontPath, unsigned ppem, CFileEx
       }
     }
   }
-  if (sizeError != 0 && FT_IS_SCALABLE(face->face)) sizeError = freeType->FT_Set_Pixel_Sizes(face->face, 0, ppem);
+  if (sizeError != 0 && FT_IS_SCALABLE(face->face))
+    sizeError = freeType->FT_Set_Pixel_Sizes(face->face, 0, ppem);
   if (sizeError != 0) return refuse("the font has no bitmap strike of " + std::to_string(ppem) + " pixels");
 
   const FT_Size_Metrics& metrics = face->face->size->metrics;
@@ -238,7 +239,8 @@ InkRaster CSjisTextRenderer::Render(std::string_view sjisText, int wrapWidth) co
     // has no glyph: half the em for a single byte, the em for a double byte.
     int advance = doubleByte ? static_cast<int>(m_face->ppem) : static_cast<int>(m_face->ppem + 1) / 2;
     FT_UInt glyphIndex = m_face->freeType.FT_Get_Char_Index(m_face->face, code);
-    if (glyphIndex != 0 && m_face->freeType.FT_Load_Glyph(m_face->face, glyphIndex, MonochromeGlyphLoad) == 0) {
+    if (glyphIndex != 0 &&
+        m_face->freeType.FT_Load_Glyph(m_face->face, glyphIndex, MonochromeGlyphLoad) == 0) {
       FT_GlyphSlot slot = m_face->face->glyph;
       advance = static_cast<int>(slot->advance.x >> 6);
       glyph.bitmapLeft = slot->bitmap_left;

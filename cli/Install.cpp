@@ -23,9 +23,10 @@ std::string UnderHome(const XdgBaseFolder& base, const char* within = "") {
   return std::string("~") + base.defaultUnderHome + within;
 }
 
-// The names and folders are those that install uses.
-const std::string InstallHelp =
-    "\nInstalls FONT (default " + ConversionFiles{}.ttfFile +
+// The names and folders are those that install uses. Made when asked for,
+// as every command's help is: a run that prints no help builds none.
+std::string InstallHelp() {
+  return "\nInstalls FONT (default " + ConversionFiles{}.ttfFile +
     "), a font that convert or merge made, for the\n"
     "current user: copies it into " +
     UnderVariable(XdgDataHome, FontsFolderInDataHome) + " (default\n" +
@@ -45,6 +46,7 @@ const std::string InstallHelp =
     "or not a font made by pellorin, or the file of its name in the fonts folder is\n"
     "not one that install writes; 2 a file could not be written or removed, or\n"
     "fontconfig does not offer the installed face; 64 a bad command line.\n";
+}
 
 const option InstallLongOptions[] = {
     {"remove", no_argument, nullptr, 'r'},
@@ -100,7 +102,7 @@ int RunInstall(int argc, char** argv) {
   switch (ParseInstallOptions(argc, argv, options)) {
     case ParseResult::Help:
       std::fputs(InstallUsage, stdout);
-      std::fputs(InstallHelp.c_str(), stdout);
+      std::fputs(InstallHelp().c_str(), stdout);
       return ExitSuccess;
     case ParseResult::Bad:
       return ExitUsage;

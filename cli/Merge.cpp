@@ -22,7 +22,7 @@ const char MergeUsage[] = "usage: pellorin-cli merge FONT FONT... -o|--output F\
 
 namespace {
 
-const std::string MergeHelp =
+const char MergeHelp[] =
     "\n"
     "Makes one font, family \"Zelmio\", of fonts that pellorin-cli convert made at\n"
     "different sizes, all of one edition (the default, the Unicode or the outline\n"
@@ -129,7 +129,7 @@ int RunMerge(int argc, char** argv) {
   switch (ParseMergeOptions(argc, argv, options)) {
     case ParseResult::Help:
       std::fputs(MergeUsage, stdout);
-      std::fputs(MergeHelp.c_str(), stdout);
+      std::fputs(MergeHelp, stdout);
       return ExitSuccess;
     case ParseResult::Bad:
       return ExitUsage;

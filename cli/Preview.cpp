@@ -2,7 +2,6 @@
 // user's text) is drawn with the font's Shift_JIS character map at the size of
 // its 12-pixel strike and saved as a PNG picture.
 #include <getopt.h>
-#include <png.h>
 #include <unistd.h>
 #include <zlib.h>
 
@@ -10,7 +9,6 @@
 #include <cerrno>
 #include <csetjmp>
 #include <cstdio>
-#include <iostream>
 #include <new>
 #include <string>
 #include <string_view>
@@ -20,6 +18,7 @@
 #include "Commands.h"
 #include "app/charset/Iconv.h"
 #include "app/convert/ConversionDriver.h"
+#include "app/libraries/PngFunctions.h"
 #include "app/render/SampleText.h"
 #include "app/render/SjisTextRenderer.h"
 #include "framework/AfxCore.h"
@@ -45,11 +44,11 @@ const char PreviewUsage[] =
 
 namespace {
 
-const std::string DefaultPictureFile = "zelmio12-test.png";
+constexpr char DefaultPictureFile[] = "zelmio12-test.png";
 
 // The font's default is the converter's output.
-const std::string PreviewHelp =
-    "\n"
+std::string PreviewHelp() {
+  return "\n"
     "Draws the font test's sample with FONT (default " +
     ConversionFiles{}.ttfFile +
     ") at 12 pixels\n"
@@ -66,6 +65,7 @@ const std::string PreviewHelp =
     "\n"
     "Exit status: 0 done; 1 the font or the text cannot be used; 2 the picture\n"
     "could not be written; 64 a bad command line.\n";
+}
 
 struct PreviewOptions {
   std::string fontFile = ConversionFiles{}.ttfFile;
@@ -167,20 +167,28 @@ struct PngWriteState {
   char message[128];
 };
 
+// libpng hands its callbacks their state only through its own functions;
+// they run once the library is loaded, so its table is there.
+const PngFunctions& LoadedPng() {
+  return *LoadPng();
+}
+
 void PngError(png_structp writer, png_const_charp message) {
-  auto* state = static_cast<PngWriteState*>(png_get_error_ptr(writer));
+  const PngFunctions& libpng = LoadedPng();
+  auto* state = static_cast<PngWriteState*>(libpng.png_get_error_ptr(writer));
   std::snprintf(state->message, sizeof state->message, "%s", message);
-  png_longjmp(writer, 1);
+  libpng.png_longjmp(writer, 1);
 }
 
 void PngWarning(png_structp, png_const_charp) {}
 
 void AppendPngBytes(png_structp writer, png_bytep bytes, png_size_t length) {
-  auto* state = static_cast<PngWriteState*>(png_get_io_ptr(writer));
+  const PngFunctions& libpng = LoadedPng();
+  auto* state = static_cast<PngWriteState*>(libpng.png_get_io_ptr(writer));
   try {
     state->png->insert(state->png->end(), bytes, bytes + length);
   } catch (const std::bad_alloc&) {
-    png_error(writer, "out of memory");
+    libpng.png_error(writer, "out of memory");
   }
 }
 
@@ -192,32 +200,41 @@ void FlushNothing(png_structp) {}
 // compressor looks for runs only. That keeps the file about as small as
 // trying every filter on every row and searching for any repeated string,
 // for a fraction of the time, which preview spends almost all in here.
-bool WritePngRows(png_structp writer, png_infop info, const std::uint8_t* grey, int width, int height) {
-  if (setjmp(png_jmpbuf(writer))) return false;
-  png_set_IHDR(writer, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
-               PNG_COLOR_TYPE_GRAY, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_BASE, PNG_FILTER_TYPE_BASE);
-  png_set_sRGB(writer, info, PNG_sRGB_INTENT_PERCEPTUAL);
-  png_set_filter(writer, PNG_FILTER_TYPE_BASE, PNG_FILTER_UP);
-  png_set_compression_strategy(writer, Z_RLE);
-  png_write_info(writer, info);
-  for (int y = 0; y < height; ++y) png_write_row(writer, grey + static_cast<std::size_t>(y) * width);
-  png_write_end(writer, nullptr);
+bool WritePngRows(const PngFunctions& libpng, png_structp writer, png_infop info, const std::uint8_t* grey,
+                  int width, int height) {
+  // What png_jmpbuf(writer) stands for.
+  if (setjmp(*libpng.png_set_longjmp_fn(writer, std::longjmp, sizeof(std::jmp_buf)))) return false;
+  libpng.png_set_IHDR(writer, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
+                      PNG_COLOR_TYPE_GRAY, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_BASE,
+                      PNG_FILTER_TYPE_BASE);
+  libpng.png_set_sRGB(writer, info, PNG_sRGB_INTENT_PERCEPTUAL);
+  libpng.png_set_filter(writer, PNG_FILTER_TYPE_BASE, PNG_FILTER_UP);
+  libpng.png_set_compression_strategy(writer, Z_RLE);
+  libpng.png_write_info(writer, info);
+  for (int y = 0; y < height; ++y) libpng.png_write_row(writer, grey + static_cast<std::size_t>(y) * width);
+  libpng.png_write_end(writer, nullptr);
   return true;
 }
 
 // The picture as a PNG file's bytes, compressed once into a buffer that grows
 // as libpng hands it bytes. Throws CFileException when libpng gives up.
 std::vector<std::uint8_t> EncodePng(const std::vector<std::uint8_t>& grey, int width, int height) {
+  std::string whyNotLoaded;
+  const PngFunctions* libpng = LoadPng(&whyNotLoaded);
+  if (!libpng) {
+    throw CFileException(CFileException::What::output,
+                         "the picture cannot be encoded: libpng cannot be loaded (" + whyNotLoaded + ")");
+  }
   std::vector<std::uint8_t> bytes;
   PngWriteState state{&bytes, "out of memory"};
-  png_structp writer = png_create_write_struct(PNG_LIBPNG_VER_STRING, &state, PngError, PngWarning);
-  png_infop info = writer ? png_create_info_struct(writer) : nullptr;
+  png_structp writer = libpng->png_create_write_struct(PNG_LIBPNG_VER_STRING, &state, PngError, PngWarning);
+  png_infop info = writer ? libpng->png_create_info_struct(writer) : nullptr;
   bool written = false;
   if (info) {
-    png_set_write_fn(writer, &state, AppendPngBytes, FlushNothing);
-    written = WritePngRows(writer, info, grey.data(), width, height);
+    libpng->png_set_write_fn(writer, &state, AppendPngBytes, FlushNothing);
+    written = WritePngRows(*libpng, writer, info, grey.data(), width, height);
   }
-  png_destroy_write_struct(&writer, &info);
+  libpng->png_destroy_write_struct(&writer, &info);
   if (!written) {
     throw CFileException(CFileException::What::output,
                          std::string("the picture cannot be encoded: ") + state.message);
@@ -323,9 +340,9 @@ void Preview(const PreviewOptions& options) {
     throw;
   }
   // A picture on standard output, however named, keeps the status out of it.
-  std::ostream& status = IsStandardOutput(options.pictureFile) ? std::cerr : std::cout;
-  status << "wrote " << AfxDisplayFileName(options.pictureFile) << " (" << width << " x " << height
-         << " pixels)\n";
+  std::FILE* const status = IsStandardOutput(options.pictureFile) ? stderr : stdout;
+  std::fprintf(status, "wrote %s (%d x %d pixels)\n", AfxDisplayFileName(options.pictureFile).c_str(), width,
+               height);
 }
 
 }  // namespace
@@ -334,7 +351,8 @@ int RunPreview(int argc, char** argv) {
   PreviewOptions options;
   switch (ParsePreviewOptions(argc, argv, options)) {
     case ParseResult::Help:
-      std::cout << PreviewUsage << PreviewHelp;
+      std::fputs(PreviewUsage, stdout);
+      std::fputs(PreviewHelp().c_str(), stdout);
       return ExitSuccess;
     case ParseResult::Bad:
       return ExitUsage;

@@ -5,8 +5,7 @@
 // command line.
 #include <getopt.h>
 
-#include <filesystem>
-#include <iostream>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -19,6 +18,7 @@
 #include "app/split/UnicodeBitmapFont.h"
 #include "framework/AfxCore.h"
 #include "framework/File.h"
+#include "framework/PathNames.h"
 #include "framework/ReplacingFile.h"
 
 const char SplitUsage[] = "usage: pellorin-cli split FONT [--dir D]\n";
@@ -27,8 +27,8 @@ namespace {
 
 // The files are the converter's default inputs: one file serves both
 // JIS X0201 halves.
-const std::string SplitHelp =
-    "\n"
+std::string SplitHelp() {
+  return "\n"
     "Makes " +
     ConversionFiles{}.romanBdf + ", " + ConversionFiles{}.plane1Bdf + " and " + ConversionFiles{}.plane2Bdf +
     " in folder D (default: the current\n"
@@ -43,6 +43,7 @@ const std::string SplitHelp =
     "Exit status: 0 done; 1 the font cannot be read or is not a Unicode BDF or PCF\n"
     "font of such a size; 2 the folder cannot be written (no file is left then); 64\n"
     "a bad command line, or an output would replace the font.\n";
+}
 
 struct SplitOptions {
   std::string sourceFile;
@@ -89,8 +90,10 @@ constexpr char WriteFailed[] = "the BDF file cannot be written";
 // any target changes, and when one cannot be put in place the others keep
 // (or get back) their old content. A failure names the file as the user will
 // look for it, not the new file beside it that the failing call was made on.
+// Each file's text is made just before it is written and let go after, so
+// that no more than one of them is held at a time.
 void ReplaceCellFontFiles(const std::vector<std::string>& targetNames,
-                          const std::vector<std::string>& texts) {
+                          const std::vector<CellFontFile>& cellFonts) {
   std::vector<std::unique_ptr<CReplacingFile>> outputs;
   std::vector<CReplacingFile*> files;
   for (std::size_t i = 0; i < targetNames.size(); ++i) {
@@ -101,7 +104,8 @@ void ReplaceCellFontFiles(const std::vector<std::string>& targetNames,
       throw failure;
     }
     try {
-      outputs.back()->Write(texts[i].data(), static_cast<unsigned>(texts[i].size()));
+      const std::string text = BdfFileText(cellFonts[i].font);
+      outputs.back()->Write(text.data(), static_cast<unsigned>(text.size()));
     } catch (CFileException& error) {
       error.m_what = CFileException::What::output;
       error.m_strFileName = targetNames[i];
@@ -134,7 +138,7 @@ void ReplaceCellFontFiles(const std::vector<std::string>& targetNames,
 // A file of folder D; in the default folder, the bare name, as the messages
 // say it.
 std::string InFolder(const std::string& folder, const std::string& name) {
-  return folder == "." ? name : (std::filesystem::path(folder) / name).string();
+  return folder == "." ? name : AfxPathInFolder(folder, name);
 }
 
 // The output files' names, known before the source is read: the converter's
@@ -151,7 +155,8 @@ int RunSplit(int argc, char** argv) {
   SplitOptions options;
   switch (ParseSplitOptions(argc, argv, options)) {
     case ParseResult::Help:
-      std::cout << SplitUsage << SplitHelp;
+      std::fputs(SplitUsage, stdout);
+      std::fputs(SplitHelp().c_str(), stdout);
       return ExitSuccess;
     case ParseResult::Bad:
       return ExitUsage;
@@ -169,21 +174,24 @@ int RunSplit(int argc, char** argv) {
       throw failure;
     }
 
-    std::string bytes = ReadSourceFontFile(options.sourceFile);
-    CUnicodeBitmapFont source(options.sourceFile, UnpackedSourceFont(options.sourceFile, std::move(bytes)));
-    std::vector<CellFontFile> cellFonts = SplitIntoCellFonts(source);
+    // The source's bytes and FreeType's face are let go once the glyphs
+    // are in their cells: the files are written without them.
+    std::vector<CellFontFile> cellFonts;
+    {
+      // In a statement of its own, so that the packed bytes are gone before
+      // FreeType reads the unpacked ones.
+      std::string unpacked = UnpackedSourceFont(options.sourceFile, ReadSourceFontFile(options.sourceFile));
+      CUnicodeBitmapFont source(options.sourceFile, std::move(unpacked));
+      cellFonts = SplitIntoCellFonts(source);
+    }
 
     std::vector<std::string> targetNames;
-    std::vector<std::string> texts;
-    for (const CellFontFile& file : cellFonts) {
-      targetNames.push_back(InFolder(options.folder, file.fileName));
-      texts.push_back(BdfFileText(file.font));
-    }
-    ReplaceCellFontFiles(targetNames, texts);
+    for (const CellFontFile& file : cellFonts) targetNames.push_back(InFolder(options.folder, file.fileName));
+    ReplaceCellFontFiles(targetNames, cellFonts);
 
     for (std::size_t i = 0; i < cellFonts.size(); ++i) {
-      std::cout << AfxDisplayFileName(targetNames[i]) << ": " << cellFonts[i].font.glyphs.size()
-                << " glyphs, " << cellFonts[i].clippedPixels << " pixels clipped\n";
+      std::printf("%s: %zu glyphs, %lu pixels clipped\n", AfxDisplayFileName(targetNames[i]).c_str(),
+                  cellFonts[i].font.glyphs.size(), cellFonts[i].clippedPixels);
     }
   } catch (const CFileException& failure) {
     return Fail(failure);

@@ -59,9 +59,8 @@ std::string UsageText() {
 }
 
 int Dispatch(int argc, char** argv) {
-  const std::string usage = UsageText();
   if (argc < 2) {
-    std::fputs(usage.c_str(), stderr);
+    std::fputs(UsageText().c_str(), stderr);
     return ExitUsage;
   }
   std::string_view command = argv[1];
@@ -69,7 +68,7 @@ int Dispatch(int argc, char** argv) {
     if (command == subcommand.name) return subcommand.run(argc - 1, argv + 1);
   }
   if (command == "--help" || command == "-h") {
-    std::fputs(usage.c_str(), stdout);
+    std::fputs(UsageText().c_str(), stdout);
     std::fputs(Help, stdout);
     return ExitSuccess;
   }
@@ -78,7 +77,7 @@ int Dispatch(int argc, char** argv) {
     return ExitSuccess;
   }
   std::fprintf(stderr, "pellorin-cli: unknown command '%s'\n", argv[1]);
-  std::fputs(usage.c_str(), stderr);
+  std::fputs(UsageText().c_str(), stderr);
   return ExitUsage;
 }
 

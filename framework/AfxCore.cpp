@@ -200,10 +200,11 @@ const std::string& CStringFormat::Format(std::string_view text) {
   return m_text;
 }
 
+// The digits are written over the last number's: every call writes all of
+// them, so the text is never copied.
 const std::string& CStringFormat::Format(std::uint16_t value) {
-  m_text = m_numberText;
-  for (std::size_t place : m_numberPlaces) WriteHex4(m_text.data() + place, value);
-  return m_text;
+  for (std::size_t place : m_numberPlaces) WriteHex4(m_numberText.data() + place, value);
+  return m_numberText;
 }
 
 std::string AfxFormatString2(unsigned id, std::string_view text1, std::string_view text2) {

@@ -55,7 +55,7 @@ class CStringFormat {
   // one more run than there are conversions.
   std::vector<std::string> m_literals;
   // A number always takes four digits, so the text of a number is this text
-  // with the digits written at these places.
+  // with the digits written at these places (over the last number's).
   std::string m_numberText;
   std::vector<std::size_t> m_numberPlaces;
   std::string m_text;

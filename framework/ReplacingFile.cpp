@@ -13,8 +13,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <memory>
 #include <random>
 #include <string_view>
@@ -22,6 +20,7 @@
 #include <vector>
 
 #include "InterruptCleanup.h"
+#include "PathNames.h"
 
 namespace {
 
@@ -50,11 +49,11 @@ std::atomic<void (*)(const std::string&)> s_inPlaceNotice{nullptr};
 // The folder of `path` ("" for the working folder) and its last name ("" for
 // "name/").
 std::string FolderOf(const std::string& path) {
-  return std::filesystem::path(path).parent_path().string();
+  return AfxFolderOfPath(path);
 }
 
 std::string NameOf(const std::string& path) {
-  return std::filesystem::path(path).filename().string();
+  return AfxFileNameOfPath(path);
 }
 
 constexpr char Alphabet[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
@@ -86,7 +85,7 @@ bool IsHiddenLeaf(std::string_view leaf) {
 }
 
 std::string InFolder(const std::string& folder, const std::string& leaf) {
-  return (std::filesystem::path(folder) / leaf).string();
+  return AfxPathInFolder(folder, leaf);
 }
 
 // The rule of the kernel's fs.protected_symlinks, applied whatever it is
@@ -123,12 +122,15 @@ int FollowableLinkText(int folderFd, int linkFd, std::string* text) {
 int OpenFolderByRule(const std::string& folder, int* hops, int* folderFd) {
   std::vector<std::string> names;  // still to walk, the next one last
   auto push = [&names](const std::string& path) {
-    std::vector<std::string> parts;
-    for (const auto& part : std::filesystem::path(path)) {
-      const std::string name = part.string();
-      if (!name.empty() && name != "/" && name != ".") parts.push_back(name);
+    // The names between the slashes, the last one pushed first.
+    for (std::size_t end = path.size(); end > 0;) {
+      const std::size_t slash = path.rfind('/', end - 1);
+      const std::size_t start = slash == std::string::npos ? 0 : slash + 1;
+      const std::string name = path.substr(start, end - start);
+      if (!name.empty() && name != ".") names.push_back(name);
+      if (slash == std::string::npos) break;
+      end = slash;
     }
-    names.insert(names.end(), parts.rbegin(), parts.rend());
   };
   int at = ::open(!folder.empty() && folder.front() == '/' ? "/" : ".", O_PATH | O_DIRECTORY | O_CLOEXEC);
   if (at < 0) return errno;
@@ -220,7 +222,7 @@ int ResolveLinks(const std::string& name, std::string* resolved) {
     ++hops;
     // A relative target is taken from the link's folder; an absolute one
     // replaces the whole path.
-    path = (std::filesystem::path(FolderOf(path)) / text).string();
+    path = AfxPathInFolder(FolderOf(path), text);
   }
   return ELOOP;
 }
@@ -258,11 +260,26 @@ int InheritedDescriptor(const std::string& name) {
 // The mode a new file gets: what open() would give 0666. The umask is read
 // without changing it where the system tells it, so that no other thread
 // ever creates a file under a changed one.
+// The file is read with one read() (it is a page at most): a stream would
+// set up the C++ locale for one line, on every file written.
 mode_t NewFileMode() {
-  std::ifstream status("/proc/self/status");
-  for (std::string line; std::getline(status, line);) {
-    if (line.rfind("Umask:", 0) != 0) continue;
-    return 0666 & ~static_cast<mode_t>(std::stoul(line.substr(6), nullptr, 8));
+  const int fd = ::open("/proc/self/status", O_RDONLY | O_CLOEXEC);
+  if (fd >= 0) {
+    char text[4096];
+    const ssize_t got = ::read(fd, text, sizeof text - 1);
+    ::close(fd);
+    constexpr std::string_view Field = "\nUmask:";
+    const std::string_view status(text, got > 0 ? static_cast<std::size_t>(got) : 0);
+    if (const std::size_t at = status.find(Field); at != std::string_view::npos) {
+      mode_t mask = 0;
+      std::size_t digit = status.find_first_not_of(" \t", at + Field.size());
+      bool found = false;
+      for (; digit < status.size() && status[digit] >= '0' && status[digit] <= '7'; ++digit) {
+        mask = mask * 8 + static_cast<mode_t>(status[digit] - '0');
+        found = true;
+      }
+      if (found) return 0666 & ~mask;
+    }
   }
   const mode_t mask = ::umask(022);
   ::umask(mask);

@@ -23,11 +23,14 @@ namespace {
 // enough to watch it move, rarely enough that drawing costs nothing next to
 // the conversion (a plane-1 file sends some 8,800 status texts).
 constexpr std::chrono::milliseconds StatusPaintInterval{33};
+// The clock is read once in this many status texts: glyph texts come a few
+// hundred nanoseconds apart, so a paint is late by microseconds at most.
+constexpr unsigned StatusTextsPerClockReading = 16;
 
-// The time as of the system's last timer tick. Read after every status text,
-// thousands of times between two paints, it costs a fraction of the exact
-// clock; it is the exact clock's own reading at that tick, so it never runs
-// ahead of it, and a paint it finds due is never early.
+// The time as of the system's last timer tick. Read hundreds of times
+// between two paints, it costs a fraction of the exact clock; it is the
+// exact clock's own reading at that tick, so it never runs ahead of it, and
+// a paint it finds due is never early.
 std::chrono::steady_clock::time_point CoarseNow() {
 #ifdef CLOCK_MONOTONIC_COARSE
   timespec now;
@@ -173,6 +176,11 @@ void CConverterDlg::ChooseFileFor(int nIDField) {
 void CConverterDlg::ShowStatus(const std::string& text) {
   m_strMessage = text;
   UpdateData(false);
+  if (m_statusTextsBeforeClock > 0) {
+    --m_statusTextsBeforeClock;
+    return;
+  }
+  m_statusTextsBeforeClock = StatusTextsPerClockReading - 1;
   // The handler does not return to the event loop until the conversion ends,
   // so the status line is drawn here, without handling any input.
   if (CoarseNow() - m_lastStatusPaint >= StatusPaintInterval) {
@@ -190,7 +198,9 @@ void CConverterDlg::OnConvert() {
       .plane2Bdf = m_strPlane2Bdf,
       .ttfFile = m_strTtfFile,
   };
-  m_lastStatusPaint = {};  // the first status text of a run is drawn at once
+  // The first status text of a run is drawn at once.
+  m_lastStatusPaint = {};
+  m_statusTextsBeforeClock = 0;
   // Each failure that the run goes on after, or ends with, is a message box
   // at the moment it happens; a read failure that ends the run is the
   // framework's to show, as it ends the command.

@@ -18,12 +18,12 @@ class CConverterDlg : public CDialog {
   ~CConverterDlg() override;
 
   // Bound to the controls 1002 to 1007, in this order.
-  std::string m_strMessage;
-  std::string m_strRomanBdf;
-  std::string m_strKatakanaBdf;
-  std::string m_strPlane1Bdf;
-  std::string m_strPlane2Bdf;
-  std::string m_strTtfFile;
+  CString m_strMessage;
+  CString m_strRomanBdf;
+  CString m_strKatakanaBdf;
+  CString m_strPlane1Bdf;
+  CString m_strPlane2Bdf;
+  CString m_strTtfFile;
 
   // The command handlers; public so that a benchmark or test can run a
   // command as the button does.
@@ -50,6 +50,8 @@ class CConverterDlg : public CDialog {
   void ShowStatus(const std::string& text);
   void WatchNameField(int nIDField);
 
-  // When the status line was last drawn during a conversion.
+  // When the status line was last drawn during a conversion, and how many
+  // status texts are still to come before the clock is read again.
   std::chrono::steady_clock::time_point m_lastStatusPaint;
+  unsigned m_statusTextsBeforeClock = 0;
 };

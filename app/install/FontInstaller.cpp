@@ -1,8 +1,6 @@
 #include "FontInstaller.h"
 
 #include <ft2build.h>
-#include FT_FREETYPE_H
-#include FT_SFNT_NAMES_H
 #include FT_TRUETYPE_IDS_H
 
 #include <fcntl.h>
@@ -16,13 +14,15 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <iterator>
+#include <string_view>
 #include <vector>
 
 #include "FontconfigView.h"
+#include "app/libraries/FreeTypeFunctions.h"
 #include "app/charset/SjisVerticalForms.h"
 #include "framework/File.h"
+#include "framework/PathNames.h"
 #include "framework/ReplacingFile.h"
 #include "ttf/FontMetrics.h"
 #include "ttf/FontSize.h"
@@ -57,25 +57,39 @@ std::string XdgFolder(const XdgBaseFolder& base, const char* home) {
 
 // The font keeps its own file name in the fonts folder.
 std::string InstalledFontName(const std::string& fontFile, const UserFontPlaces& places) {
-  return (std::filesystem::path(places.fontsFolder) / std::filesystem::path(fontFile).filename()).string();
+  return AfxPathInFolder(places.fontsFolder, AfxFileNameOfPath(fontFile));
 }
 
 // Creates each missing folder of `folder`, new ones readable by the user
 // only, as the XDG rules ask.
 void MakeFolders(const std::string& folder) {
-  std::filesystem::path prefix;
-  for (const std::filesystem::path& part : std::filesystem::path(folder)) {
-    prefix /= part;
-    std::error_code failure;
-    const std::filesystem::file_status status = std::filesystem::status(prefix, failure);
-    if (status.type() == std::filesystem::file_type::not_found) {
-      if (std::filesystem::create_directory(prefix, failure)) {
-        std::filesystem::permissions(prefix, std::filesystem::perms::owner_all, failure);
+  // The folders from the outermost in, each written with one slash after
+  // the one before.
+  std::string prefix = folder.starts_with('/') ? "/" : "";
+  for (std::size_t start = folder.find_first_not_of('/'); start != std::string::npos;) {
+    const std::size_t end = std::min(folder.find('/', start), folder.size());
+    prefix = AfxPathInFolder(prefix, std::string_view(folder).substr(start, end - start));
+    start = folder.find_first_not_of('/', end);
+
+    struct stat status {};
+    if (::stat(prefix.c_str(), &status) == 0) {
+      if (!S_ISDIR(status.st_mode)) {
+        throw CFileException(Output, "cannot create %1", folder, prefix + " is not a folder");
       }
-    } else if (!failure && !std::filesystem::is_directory(status)) {
-      throw CFileException(Output, "cannot create %1", folder, prefix.string() + " is not a folder");
+      continue;
     }
-    if (failure) throw CFileException(Output, "cannot create %1", prefix.string(), failure.value());
+    int error = errno;
+    if (error == ENOENT || error == ENOTDIR) {
+      if (::mkdir(prefix.c_str(), 0777) == 0) {
+        if (::chmod(prefix.c_str(), S_IRWXU) == 0) continue;
+        error = errno;
+      } else {
+        error = errno;
+        // Made by someone else meanwhile: as good as made here.
+        if (error == EEXIST && ::stat(prefix.c_str(), &status) == 0 && S_ISDIR(status.st_mode)) continue;
+      }
+    }
+    throw CFileException(Output, "cannot create %1", prefix, error);
   }
 }
 
@@ -112,11 +126,11 @@ void WriteReplacing(const std::string& target, const void* bytes, std::size_t si
   }
 }
 
-std::string SfntName(FT_Face face, std::uint32_t nameId) {
-  const FT_UInt count = FT_Get_Sfnt_Name_Count(face);
+std::string SfntName(const FreeTypeFunctions& freeType, FT_Face face, std::uint32_t nameId) {
+  const FT_UInt count = freeType.FT_Get_Sfnt_Name_Count(face);
   for (FT_UInt index = 0; index < count; ++index) {
     FT_SfntName name;
-    if (FT_Get_Sfnt_Name(face, index, &name) != 0 || name.name_id != nameId) continue;
+    if (freeType.FT_Get_Sfnt_Name(face, index, &name) != 0 || name.name_id != nameId) continue;
     if (name.platform_id == TT_PLATFORM_MACINTOSH && name.encoding_id == TT_MAC_ID_ROMAN) {
       return std::string(reinterpret_cast<const char*>(name.string), name.string_len);
     }
@@ -218,10 +232,18 @@ FontFileCheck CheckFontFile(const std::string& path) {
   check.problem = CFileException(
       Input, "%1 is not a font made by pellorin (a Zelmio bitmap TrueType file that convert or merge writes)",
       path);
+  // Without FreeType nothing can tell whose font it is.
+  std::string whyNotLoaded;
+  const FreeTypeFunctions* freeType = LoadFreeType(&whyNotLoaded);
+  if (!freeType) {
+    check.problem =
+        CFileException(Input, "cannot read %1", path, "the font engine cannot be loaded: " + whyNotLoaded);
+    return check;
+  }
   FT_Library library = nullptr;
-  if (FT_Init_FreeType(&library) != 0) return check;
+  if (freeType->FT_Init_FreeType(&library) != 0) return check;
   FT_Face face = nullptr;
-  if (FT_New_Face(library, path.c_str(), 0, &face) == 0) {
+  if (freeType->FT_New_Face(library, path.c_str(), 0, &face) == 0) {
     // The outline edition is ours too: outlines beside the same strikes.
     // The editions that map Unicode have their vertical forms after the
     // default font's glyphs; every size has the same glyphs, and a font of
@@ -229,9 +251,9 @@ FontFileCheck CheckFontFile(const std::string& path) {
     const bool ourGlyphCount =
         face->num_glyphs == static_cast<FT_Long>(FontGlyphCount) ||
         face->num_glyphs == static_cast<FT_Long>(FontGlyphCount + SjisX0213VerticalFormCount);
-    const std::string family = SfntName(face, NameIdFamily);
+    const std::string family = SfntName(*freeType, face, NameIdFamily);
     const bool ours = FT_IS_SFNT(face) && FT_HAS_FIXED_SIZES(face) && ourGlyphCount &&
-                      AreOurNames(family, SfntName(face, NameIdUniqueIdentifier));
+                      AreOurNames(family, SfntName(*freeType, face, NameIdUniqueIdentifier));
     if (ours) {
       check.kind = FontFileKind::Ours;
       check.family = family;
@@ -240,9 +262,9 @@ FontFileCheck CheckFontFile(const std::string& path) {
         if (face->charmaps[map]->encoding == FT_ENCODING_UNICODE) check.hasUnicodeMap = true;
       }
     }
-    FT_Done_Face(face);
+    freeType->FT_Done_Face(face);
   }
-  FT_Done_FreeType(library);
+  freeType->FT_Done_FreeType(library);
   return check;
 }
 
@@ -413,7 +435,7 @@ InstallOutcome InstallFontForUser(const std::string& fontFile, const UserFontPla
     outcome.dropInKept = DropInKept::NotOurs;
   } else {
     const std::string text = FontConfigDropIn();
-    MakeFolders(std::filesystem::path(places.configFile).parent_path().string());
+    MakeFolders(AfxFolderOfPath(places.configFile));
     WriteReplacing(places.configFile, text.data(), text.size());
   }
   outcome.cacheProblem = RefreshFontCache(places.fontsFolder);

@@ -1,8 +1,6 @@
 #include "SjisTextRenderer.h"
 
 #include <ft2build.h>
-#include FT_FREETYPE_H
-#include FT_TRUETYPE_TABLES_H
 #include FT_TRUETYPE_TAGS_H
 
 #include <algorithm>
@@ -12,6 +10,7 @@
 #include <utility>
 
 #include "VerticalSubstitutions.h"
+#include "app/libraries/FreeTypeFunctions.h"
 #include "framework/FileException.h"
 #include "ttf/CmapTable.h"
 
@@ -87,6 +86,11 @@ InkRaster TurnedClockwise(const InkRaster& piece) {
 }  // namespace
 
 struct CSjisTextRenderer::Face {
+  explicit Face(const FreeTypeFunctions& functions) : freeType(functions) {}
+  Face(const Face&) = delete;
+  Face& operator=(const Face&) = delete;
+
+  const FreeTypeFunctions& freeType;
   FT_Library library = nullptr;
   FT_Face face = nullptr;
   // The font's vert substitutions, ascending by glyph.
@@ -96,8 +100,8 @@ struct CSjisTextRenderer::Face {
   int lineHeight = 0;
 
   ~Face() {
-    if (face) FT_Done_Face(face);
-    if (library) FT_Done_FreeType(library);
+    if (face) freeType.FT_Done_Face(face);
+    if (library) freeType.FT_Done_FreeType(library);
   }
 
   // The glyph that vertical text takes for `glyph`: its vert substitute,
@@ -113,7 +117,7 @@ struct CSjisTextRenderer::Face {
   InkRaster Cell(FT_UInt glyph, int width) const {
     InkRaster cell{width, lineHeight, {}};
     cell.pixels.assign(static_cast<std::size_t>(width) * lineHeight, 0);
-    if (glyph == 0 || FT_Load_Glyph(face, glyph, MonochromeGlyphLoad) != 0) return cell;
+    if (glyph == 0 || freeType.FT_Load_Glyph(face, glyph, MonochromeGlyphLoad) != 0) return cell;
     const FT_GlyphSlot slot = face->glyph;
     const std::vector<std::uint8_t> ink = InkOf(slot->bitmap);
     for (unsigned y = 0; y < slot->bitmap.rows; ++y) {
@@ -148,12 +152,15 @@ bool CSjisTextRenderer::Open(const std::string& fontPath, unsigned ppem, CFileEx
     if (pError) *pError = CFileException(osError, fontPath);
     return false;
   }
-  auto face = std::make_unique<Face>();
-  if (FT_Init_FreeType(&face->library) != 0) return refuse("the font engine cannot be started");
-  if (FT_New_Face(face->library, fontPath.c_str(), 0, &face->face) != 0) {
+  std::string whyNotLoaded;
+  const FreeTypeFunctions* freeType = LoadFreeType(&whyNotLoaded);
+  if (!freeType) return refuse("the font engine cannot be loaded: " + whyNotLoaded);
+  auto face = std::make_unique<Face>(*freeType);
+  if (freeType->FT_Init_FreeType(&face->library) != 0) return refuse("the font engine cannot be started");
+  if (freeType->FT_New_Face(face->library, fontPath.c_str(), 0, &face->face) != 0) {
     return refuse("not a font file that can be read");
   }
-  if (FT_Select_Charmap(face->face, FT_ENCODING_SJIS) != 0)
+  if (freeType->FT_Select_Charmap(face->face, FT_ENCODING_SJIS) != 0)
     return refuse("the font has no Shift_JIS character map");
 
   // y_ppem is 26.6; the strikes of a bitmap font are whole pixel sizes.
@@ -177,12 +184,13 @@ bool CSjisTextRenderer::Open(const std::string& fontPath, unsigned ppem, CFileEx
   if (FT_HAS_FIXED_SIZES(face->face)) {
     for (FT_Int i = 0; i < face->face->num_fixed_sizes; ++i) {
       if (strikePpem(i) == ppem) {
-        sizeError = FT_Select_Size(face->face, i);
+        sizeError = freeType->FT_Select_Size(face->face, i);
         break;
       }
     }
   }
-  if (sizeError != 0 && FT_IS_SCALABLE(face->face)) sizeError = FT_Set_Pixel_Sizes(face->face, 0, ppem);
+  if (sizeError != 0 && FT_IS_SCALABLE(face->face))
+    sizeError = freeType->FT_Set_Pixel_Sizes(face->face, 0, ppem);
   if (sizeError != 0) return refuse("the font has no bitmap strike of " + std::to_string(ppem) + " pixels");
 
   const FT_Size_Metrics& metrics = face->face->size->metrics;
@@ -197,9 +205,9 @@ bool CSjisTextRenderer::Open(const std::string& fontPath, unsigned ppem, CFileEx
   // A font without GSUB has no forms: vertical text then stands its glyphs
   // up as they are.
   FT_ULong gsubLength = 0;
-  if (FT_Load_Sfnt_Table(face->face, TTAG_GSUB, 0, nullptr, &gsubLength) == 0 && gsubLength > 0) {
+  if (freeType->FT_Load_Sfnt_Table(face->face, TTAG_GSUB, 0, nullptr, &gsubLength) == 0 && gsubLength > 0) {
     std::vector<std::uint8_t> gsub(gsubLength);
-    if (FT_Load_Sfnt_Table(face->face, TTAG_GSUB, 0, gsub.data(), &gsubLength) == 0)
+    if (freeType->FT_Load_Sfnt_Table(face->face, TTAG_GSUB, 0, gsub.data(), &gsubLength) == 0)
       face->verticalForms = ReadVerticalSubstitutions(gsub);
   }
   m_face = std::move(face);
@@ -212,10 +220,11 @@ int CSjisTextRenderer::LineHeight() const {
 
 bool CSjisTextRenderer::HasInkedGlyph() const {
   if (!m_face) return false;
+  const FreeTypeFunctions& freeType = m_face->freeType;
   FT_UInt glyphIndex = 0;
-  for (FT_ULong code = FT_Get_First_Char(m_face->face, &glyphIndex); glyphIndex != 0;
-       code = FT_Get_Next_Char(m_face->face, code, &glyphIndex)) {
-    if (FT_Load_Glyph(m_face->face, glyphIndex, MonochromeGlyphLoad) != 0) continue;
+  for (FT_ULong code = freeType.FT_Get_First_Char(m_face->face, &glyphIndex); glyphIndex != 0;
+       code = freeType.FT_Get_Next_Char(m_face->face, code, &glyphIndex)) {
+    if (freeType.FT_Load_Glyph(m_face->face, glyphIndex, MonochromeGlyphLoad) != 0) continue;
     const std::vector<std::uint8_t> ink = InkOf(m_face->face->glyph->bitmap);
     if (std::find(ink.begin(), ink.end(), 1) != ink.end()) return true;
   }
@@ -245,8 +254,9 @@ InkRaster CSjisTextRenderer::Render(std::string_view sjisText, int wrapWidth) co
     // The platform leaves a blank cell of the code's width where the font
     // has no glyph: half the em for a single byte, the em for a double byte.
     int advance = doubleByte ? static_cast<int>(m_face->ppem) : static_cast<int>(m_face->ppem + 1) / 2;
-    FT_UInt glyphIndex = FT_Get_Char_Index(m_face->face, code);
-    if (glyphIndex != 0 && FT_Load_Glyph(m_face->face, glyphIndex, MonochromeGlyphLoad) == 0) {
+    FT_UInt glyphIndex = m_face->freeType.FT_Get_Char_Index(m_face->face, code);
+    if (glyphIndex != 0 &&
+        m_face->freeType.FT_Load_Glyph(m_face->face, glyphIndex, MonochromeGlyphLoad) == 0) {
       FT_GlyphSlot slot = m_face->face->glyph;
       advance = static_cast<int>(slot->advance.x >> 6);
       glyph.bitmapLeft = slot->bitmap_left;
@@ -316,7 +326,7 @@ InkRaster CSjisTextRenderer::RenderVertical(std::string_view sjisText) const {
       continue;
     }
     const auto [code, doubleByte] = NextCharacter(sjisText, at);
-    const FT_UInt glyph = FT_Get_Char_Index(face.face, code);
+    const FT_UInt glyph = face.freeType.FT_Get_Char_Index(face.face, code);
     Piece piece{{}, column, penY};
     if (doubleByte) {
       piece.ink = face.Cell(face.VerticalForm(glyph), em);
@@ -324,7 +334,7 @@ InkRaster CSjisTextRenderer::RenderVertical(std::string_view sjisText) const {
     } else {
       // Half the em, as Render leaves for a single byte without glyph.
       int advance = (em + 1) / 2;
-      if (glyph != 0 && FT_Load_Glyph(face.face, glyph, MonochromeGlyphLoad) == 0)
+      if (glyph != 0 && face.freeType.FT_Load_Glyph(face.face, glyph, MonochromeGlyphLoad) == 0)
         advance = static_cast<int>(face.face->glyph->advance.x >> 6);
       piece.ink = TurnedClockwise(face.Cell(glyph, advance));
       penY += advance;

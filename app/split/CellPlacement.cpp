@@ -128,6 +128,9 @@ std::vector<CellFontFile> SplitIntoCellFonts(CUnicodeBitmapFont& source) {
   files[1] = {defaults.plane1Bdf, CellFontHeader(source, pixels, "JISX0213.2004", "1"), 0};
   files[2] = {defaults.plane2Bdf, CellFontHeader(source, pixels, "JISX0213.2000", "2"), 0};
   CollectJisX0201(source, &files[0]);
+  // A Unicode font of 12 pixels covers nearly every cell of plane 1: its
+  // glyphs are given their room at once, not twice over as they grow.
+  files[1].font.glyphs.reserve(94 * 94);
   CollectJisX0213Plane(source, 1, converter, &files[1]);
   CollectJisX0213Plane(source, 2, converter, &files[2]);
   return files;

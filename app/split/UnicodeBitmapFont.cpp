@@ -1,14 +1,5 @@
 #include "UnicodeBitmapFont.h"
 
-#include <ft2build.h>
-#include FT_FREETYPE_H
-#include FT_BDF_H
-#include FT_BZIP2_H
-#include FT_FONT_FORMATS_H
-#include FT_LZW_H
-#include FT_MODULE_H
-#include <zlib.h>
-
 #include <algorithm>
 #include <climits>
 #include <cstddef>
@@ -17,6 +8,8 @@
 #include <cstring>
 #include <string_view>
 
+#include "app/libraries/FreeTypeFunctions.h"
+#include "app/libraries/ZlibFunctions.h"
 #include "framework/File.h"
 #include "ttf/FontSize.h"
 
@@ -93,14 +86,32 @@ Packing PackingOf(std::string_view bytes) {
   return Packing::None;
 }
 
+// The library's functions, or a refusal that names it and says why it is not there.
+const FreeTypeFunctions& FreeTypeFor(const std::string& name) {
+  std::string why;
+  const FreeTypeFunctions* functions = LoadFreeType(&why);
+  if (!functions) RefuseSource(name, "FreeType cannot be loaded (" + Verbatim(why) + ")");
+  return *functions;
+}
+
+const ZlibFunctions& ZlibFor(const std::string& name) {
+  std::string why;
+  const ZlibFunctions* functions = LoadZlib(&why);
+  if (!functions) RefuseSource(name, "zlib cannot be loaded (" + Verbatim(why) + ")");
+  return *functions;
+}
+
 // gzip through zlib: one member, as gzip files of fonts are.
 std::string Gunzipped(const std::string& name, std::string_view bytes, std::size_t maxBytes) {
+  const ZlibFunctions& zlib = ZlibFor(name);
   z_stream stream{};
-  if (inflateInit2(&stream, 16 + MAX_WBITS) != Z_OK) RefuseSource(name, "zlib cannot start");
+  if (zlib.inflateInit2_(&stream, 16 + MAX_WBITS, ZLIB_VERSION, static_cast<int>(sizeof stream)) != Z_OK)
+    RefuseSource(name, "zlib cannot start");
   struct StreamEnd {
+    const ZlibFunctions& zlib;
     z_stream* stream;
-    ~StreamEnd() { inflateEnd(stream); }
-  } end{&stream};
+    ~StreamEnd() { zlib.inflateEnd(stream); }
+  } end{zlib, &stream};
 
   std::string text;
   // The gzip trailer ends with the unpacked size modulo 2^32: a hint only,
@@ -119,7 +130,7 @@ std::string Gunzipped(const std::string& name, std::string_view bytes, std::size
     }
     stream.next_out = chunk;
     stream.avail_out = sizeof chunk;
-    const int status = inflate(&stream, Z_NO_FLUSH);
+    const int status = zlib.inflate(&stream, Z_NO_FLUSH);
     const std::size_t got = sizeof chunk - stream.avail_out;
     if (text.size() + got > maxBytes) TooLarge(name, maxBytes);
     text.append(reinterpret_cast<const char*>(chunk), got);
@@ -127,8 +138,8 @@ std::string Gunzipped(const std::string& name, std::string_view bytes, std::size
     if (status == Z_OK) continue;
     // With room left for output, zlib stops only for want of input.
     if (status == Z_BUF_ERROR) RefuseSource(name, "a gzip file that ends too soon");
-    RefuseSource(name,
-                 "a broken gzip file (zlib: " + Verbatim(stream.msg ? stream.msg : zError(status)) + ")");
+    RefuseSource(
+        name, "a broken gzip file (zlib: " + Verbatim(stream.msg ? stream.msg : zlib.zError(status)) + ")");
   }
 }
 
@@ -188,9 +199,9 @@ std::string UnpackedThroughFreeType(const std::string& name, std::string_view by
 }
 
 // The value of an integer property; false without one.
-bool IntegerProperty(FT_Face face, const char* name, long* value) {
+bool IntegerProperty(const FreeTypeFunctions& freeType, FT_Face face, const char* name, long* value) {
   BDF_PropertyRec property{};
-  if (FT_Get_BDF_Property(face, name, &property) != 0) return false;
+  if (freeType.FT_Get_BDF_Property(face, name, &property) != 0) return false;
   if (property.type == BDF_PROPERTY_TYPE_INTEGER) {
     *value = property.u.integer;
     return true;
@@ -202,9 +213,9 @@ bool IntegerProperty(FT_Face face, const char* name, long* value) {
   return false;
 }
 
-std::string AtomProperty(FT_Face face, const char* name) {
+std::string AtomProperty(const FreeTypeFunctions& freeType, FT_Face face, const char* name) {
   BDF_PropertyRec property{};
-  if (FT_Get_BDF_Property(face, name, &property) != 0 || property.type != BDF_PROPERTY_TYPE_ATOM ||
+  if (freeType.FT_Get_BDF_Property(face, name, &property) != 0 || property.type != BDF_PROPERTY_TYPE_ATOM ||
       !property.u.atom) {
     return std::string();
   }
@@ -323,6 +334,9 @@ std::string ReadSourceFontFile(const std::string& fileName) {
     throw;
   }
   if (bytes.size() > MaxSourceFontBytes) TooLarge(fileName, MaxSourceFontBytes);
+  // Read in growing pieces, the buffer may be near twice the file; it is
+  // held while the font is unpacked beside it.
+  bytes.shrink_to_fit();
   return bytes;
 }
 
@@ -335,10 +349,11 @@ std::string UnpackedSourceFont(const std::string& name, std::string bytes, std::
       text = Gunzipped(name, bytes, maxBytes);
       break;
     case Packing::Compress:
-      text = UnpackedThroughFreeType(name, bytes, "compress (.Z)", FT_Stream_OpenLZW, maxBytes);
+      text = UnpackedThroughFreeType(name, bytes, "compress (.Z)", FreeTypeFor(name).FT_Stream_OpenLZW,
+                                     maxBytes);
       break;
     case Packing::Bzip2:
-      text = UnpackedThroughFreeType(name, bytes, "bzip2", FT_Stream_OpenBzip2, maxBytes);
+      text = UnpackedThroughFreeType(name, bytes, "bzip2", FreeTypeFor(name).FT_Stream_OpenBzip2, maxBytes);
       break;
   }
   // FreeType's drivers would unpack the inner file too, without a bound and
@@ -352,27 +367,28 @@ std::string UnpackedSourceFont(const std::string& name, std::string bytes, std::
 CUnicodeBitmapFont::CUnicodeBitmapFont(std::string name, std::string bytes, std::size_t maxFreeTypeBytes)
     : m_name(std::move(name)),
       m_bytes(std::move(bytes)),
-      m_budget(std::make_unique<FreeTypeBudget>(maxFreeTypeBytes)) {
-  if (FT_New_Library(&m_budget->memory, &m_library) != 0) {
+      m_budget(std::make_unique<FreeTypeBudget>(maxFreeTypeBytes)),
+      m_freeType(FreeTypeFor(m_name)) {
+  if (m_freeType.FT_New_Library(&m_budget->memory, &m_library) != 0) {
     m_library = nullptr;
     RefuseSource(m_name, "FreeType cannot start");
   }
-  FT_Add_Default_Modules(m_library);
+  m_freeType.FT_Add_Default_Modules(m_library);
   try {
     OpenFace();
     CheckUnicode();
     CheckPixelSize();
     ReadNamesAndAscent();
   } catch (...) {
-    if (m_face) FT_Done_Face(m_face);
-    FT_Done_Library(m_library);
+    if (m_face) m_freeType.FT_Done_Face(m_face);
+    m_freeType.FT_Done_Library(m_library);
     throw;
   }
 }
 
 CUnicodeBitmapFont::~CUnicodeBitmapFont() {
-  if (m_face) FT_Done_Face(m_face);
-  FT_Done_Library(m_library);
+  if (m_face) m_freeType.FT_Done_Face(m_face);
+  m_freeType.FT_Done_Library(m_library);
 }
 
 void CUnicodeBitmapFont::Refuse(const std::string& what) const {
@@ -394,14 +410,14 @@ void CUnicodeBitmapFont::OpenFace() {
   // font or anything else is not a source split can take.
   FT_Error error = FT_Err_Unknown_File_Format;
   for (const char* driver : {"pcf", "bdf"}) {
-    FT_Module module = FT_Get_Module(m_library, driver);
+    FT_Module module = m_freeType.FT_Get_Module(m_library, driver);
     if (!module) continue;
     FT_Open_Args arguments{};
     arguments.flags = FT_OPEN_MEMORY | FT_OPEN_DRIVER;
     arguments.memory_base = reinterpret_cast<const FT_Byte*>(m_bytes.data());
     arguments.memory_size = static_cast<FT_Long>(m_bytes.size());
     arguments.driver = module;
-    FT_Error opened = FT_Open_Face(m_library, &arguments, 0, &m_face);
+    FT_Error opened = m_freeType.FT_Open_Face(m_library, &arguments, 0, &m_face);
     if (opened == 0) return;
     m_face = nullptr;
     // A driver that knew the format says more than one that did not.
@@ -415,12 +431,12 @@ void CUnicodeBitmapFont::CheckUnicode() const {
   const char* encoding = nullptr;
   const char* charsetRegistry = nullptr;
   std::string registry;
-  if (FT_Get_BDF_Charset_ID(m_face, &encoding, &charsetRegistry) == 0 && charsetRegistry) {
+  if (m_freeType.FT_Get_BDF_Charset_ID(m_face, &encoding, &charsetRegistry) == 0 && charsetRegistry) {
     registry = charsetRegistry;
   } else {
     // FreeType's BDF driver gives the pair only when CHARSET_ENCODING is
     // there too; the registry alone says as much about the codes.
-    registry = AtomProperty(m_face, "CHARSET_REGISTRY");
+    registry = AtomProperty(m_freeType, m_face, "CHARSET_REGISTRY");
   }
   const std::string needed = "split needs a Unicode font (CHARSET_REGISTRY ISO10646)";
   if (registry.empty()) Refuse("font without CHARSET_REGISTRY; " + needed);
@@ -428,8 +444,8 @@ void CUnicodeBitmapFont::CheckUnicode() const {
   // Without CHARSET_ENCODING the driver's one character map is not marked
   // as Unicode, but its codes are the file's ENCODING values, which the
   // registry makes Unicode code points.
-  if (FT_Select_Charmap(m_face, FT_ENCODING_UNICODE) != 0 &&
-      (m_face->num_charmaps < 1 || FT_Set_Charmap(m_face, m_face->charmaps[0]) != 0)) {
+  if (m_freeType.FT_Select_Charmap(m_face, FT_ENCODING_UNICODE) != 0 &&
+      (m_face->num_charmaps < 1 || m_freeType.FT_Set_Charmap(m_face, m_face->charmaps[0]) != 0)) {
     Refuse("no character map; " + needed);
   }
 }
@@ -437,33 +453,34 @@ void CUnicodeBitmapFont::CheckUnicode() const {
 void CUnicodeBitmapFont::CheckPixelSize() {
   if (m_face->num_fixed_sizes < 1) Refuse("no bitmap strike");
   long pixels = 0;
-  if (!IntegerProperty(m_face, "PIXEL_SIZE", &pixels)) pixels = m_face->available_sizes[0].height;
+  if (!IntegerProperty(m_freeType, m_face, "PIXEL_SIZE", &pixels)) pixels = m_face->available_sizes[0].height;
   if (!IsFontPixelSize(pixels)) {
     Refuse(std::to_string(pixels) + "-pixel font; split needs an even number of pixels from " +
            std::to_string(MinFontPixels) + " to " + std::to_string(MaxFontPixels));
   }
   m_pixelSize = static_cast<int>(pixels);
-  if (FT_Select_Size(m_face, 0) != 0) Refuse("FreeType cannot select its strike");
+  if (m_freeType.FT_Select_Size(m_face, 0) != 0) Refuse("FreeType cannot select its strike");
 }
 
 void CUnicodeBitmapFont::ReadNamesAndAscent() {
-  m_fontName = AtomProperty(m_face, "FONT");
-  const char* format = FT_Get_Font_Format(m_face);
+  m_fontName = AtomProperty(m_freeType, m_face, "FONT");
+  const char* format = m_freeType.FT_Get_Font_Format(m_face);
   if (m_fontName.empty() && format && std::string_view(format) == "BDF") m_fontName = BdfFontLine(m_bytes);
-  m_familyName = AtomProperty(m_face, "FAMILY_NAME");
+  m_familyName = AtomProperty(m_freeType, m_face, "FAMILY_NAME");
   long ascent = 0;
-  if (!IntegerProperty(m_face, "FONT_ASCENT", &ascent)) ascent = m_face->size->metrics.ascender >> 6;
+  if (!IntegerProperty(m_freeType, m_face, "FONT_ASCENT", &ascent))
+    ascent = m_face->size->metrics.ascender >> 6;
   m_ascent = static_cast<int>(ascent);
 }
 
 bool CUnicodeBitmapFont::HasGlyph(char32_t unicode) const {
-  return FT_Get_Char_Index(m_face, unicode) != 0;
+  return m_freeType.FT_Get_Char_Index(m_face, unicode) != 0;
 }
 
 bool CUnicodeBitmapFont::LoadGlyph(char32_t unicode, SourceGlyphImage* image) {
-  FT_UInt index = FT_Get_Char_Index(m_face, unicode);
+  FT_UInt index = m_freeType.FT_Get_Char_Index(m_face, unicode);
   if (index == 0) return false;
-  FT_Error error = FT_Load_Glyph(m_face, index, FT_LOAD_DEFAULT);
+  FT_Error error = m_freeType.FT_Load_Glyph(m_face, index, FT_LOAD_DEFAULT);
   if (error != 0) {
     RefuseFreeTypeFailure("the glyph of " + CodePointName(unicode) + " cannot be loaded", error);
   }

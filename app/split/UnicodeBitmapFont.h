@@ -15,6 +15,7 @@
 struct FT_LibraryRec_;
 struct FT_FaceRec_;
 struct FreeTypeBudget;
+struct FreeTypeFunctions;
 
 // The largest source read (or, for a compressed file, unpacked) before
 // giving up: a 12-pixel font of every Unicode character is a few megabytes,
@@ -102,6 +103,7 @@ class CUnicodeBitmapFont {
   std::string m_name;
   std::string m_bytes;                       // FreeType reads the face from here
   std::unique_ptr<FreeTypeBudget> m_budget;  // outlives the library that allocates from it
+  const FreeTypeFunctions& m_freeType;
   FT_LibraryRec_* m_library = nullptr;
   FT_FaceRec_* m_face = nullptr;
   std::string m_fontName;

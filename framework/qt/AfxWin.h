@@ -7,12 +7,14 @@
 #include <QIcon>
 #include <QPixmap>
 #include <QSize>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "framework/AfxCore.h"
+#include "framework/String.h"
 #include "framework/qt/WinResources.h"
 
 class QDialog;
@@ -141,7 +143,10 @@ class CDataExchange {
   CDialog* m_pDlgWnd;
 };
 
-void DDX_Text(CDataExchange* pDX, int nIDC, std::string& value);
+inline void DDX_Text(CDataExchange* pDX, int nIDC, std::string& value);
+// A CString member: one whose stamp is the one the control's text was last
+// exchanged with is left alone without reading either text.
+inline void DDX_Text(CDataExchange* pDX, int nIDC, CString& value);
 
 class CDialog : public CCmdTarget {
  public:
@@ -186,7 +191,7 @@ class CDialog : public CCmdTarget {
   // controls. True lets the framework give the focus to the first control
   // with a tab stop.
   virtual bool OnInitDialog();
-  virtual void DoDataExchange(CDataExchange* pDX);
+  virtual void DoDataExchange(CDataExchange*) {}
   // The default OK handling: controls into members, then EndDialog(IDOK).
   virtual void OnOK();
   // The default Cancel handling: EndDialog(IDCANCEL).
@@ -228,50 +233,81 @@ class CDialog : public CCmdTarget {
     // keeps its own text, which compares it itself.
     std::string knownText;
     bool textKnown = false;
+    // The stamp of the CString that knownText was last exchanged with, or
+    // none: while the text is known, a member with this stamp holds it.
+    std::uint64_t knownStamp = NoStamp;
   };
+  static constexpr std::uint64_t NoStamp = ~std::uint64_t{0};
   // DDX_Text runs after every status text of a conversion, six times: it
   // looks its control up once and goes to the site's text directly.
   // The lookup and the refresh of an unchanged control stay inline.
   friend class CDataExchange;
   friend void DDX_Text(CDataExchange* pDX, int nIDC, std::string& value);
+  friend void DDX_Text(CDataExchange* pDX, int nIDC, CString& value);
   const ControlSite* FindSite(int nID) const {
     if (m_siteById.empty() || nID < 0) return FindUnindexedSite(nID);
     // Every control with an id of 0 or more is in the table.
-    const int slot = nID - m_firstIndexedId;
-    if (slot < 0 || slot >= static_cast<int>(m_siteById.size())) return nullptr;
-    const int index = m_siteById[static_cast<std::size_t>(slot)];
-    return index < 0 ? nullptr : &m_controls[static_cast<std::size_t>(index)];
+    const auto slot = static_cast<std::size_t>(static_cast<unsigned>(nID - m_firstIndexedId));
+    return slot < m_siteById.size() ? m_siteById[slot] : nullptr;
   }
   ControlSite* FindSite(int nID) { return const_cast<ControlSite*>(std::as_const(*this).FindSite(nID)); }
   const ControlSite* FindUnindexedSite(int nID) const;
-  ControlSite& PrepareSite(int nIDC) {
+  [[gnu::always_inline]] ControlSite& PrepareSite(int nIDC) {
     ControlSite* site = FindSite(nIDC);
     if (!site) NoSuchControl(nIDC);
     return *site;
   }
   [[noreturn]] static void NoSuchControl(int nIDC);
   std::string SiteText(ControlSite& site);
-  void SetSiteText(ControlSite& site, const std::string& text) {
+  [[gnu::always_inline]] void SetSiteText(ControlSite& site, const std::string& text) {
     if (site.ownTextControl) {
       site.ownTextControl->SetWindowText(text);
     } else if (!site.textKnown || site.knownText != text) {
       ChangeSiteText(site, text);
     }
   }
+  [[gnu::always_inline]] void SetSiteText(ControlSite& site, const CString& text) {
+    // A control that keeps its own text can be changed past the site.
+    if (!site.ownTextControl && site.textKnown && site.knownStamp == text.Stamp()) return;
+    SetSiteText(site, text.GetString());
+    if (!site.ownTextControl) site.knownStamp = text.Stamp();
+  }
   void ChangeSiteText(ControlSite& site, const std::string& text);
   void IndexSites();
   std::vector<ControlSite> m_controls;  // in template order
-  // The index into m_controls of the first control with id
-  // m_firstIndexedId + i, -1 where there is none: a data exchange looks up
-  // each of its controls twice after every status text of a conversion.
-  // Empty when the ids spread too far to be worth a table.
-  std::vector<int> m_siteById;
+  // The first control with id m_firstIndexedId + i, null where there is
+  // none: a data exchange looks up each of its controls after every status
+  // text of a conversion. Empty when the ids spread too far to be worth a
+  // table. The sites stay where they are while the window lives.
+  std::vector<ControlSite*> m_siteById;
   int m_firstIndexedId = 0;
   int m_nModalResult = 0;
   bool m_ended = false;
   QPixmap m_bigIcon;
   QPixmap m_smallIcon;
 };
+
+// Inline: after each status text of a conversion a dialog's exchange is six
+// of these in a row, each a lookup and, for an unchanged member, a
+// comparison of its stamp or its text.
+[[gnu::always_inline]] inline void DDX_Text(CDataExchange* pDX, int nIDC, std::string& value) {
+  CDialog::ControlSite& site = pDX->m_pDlgWnd->PrepareSite(nIDC);
+  if (pDX->m_bSaveAndValidate) {
+    value = pDX->m_pDlgWnd->SiteText(site);
+  } else {
+    pDX->m_pDlgWnd->SetSiteText(site, value);
+  }
+}
+
+[[gnu::always_inline]] inline void DDX_Text(CDataExchange* pDX, int nIDC, CString& value) {
+  CDialog::ControlSite& site = pDX->m_pDlgWnd->PrepareSite(nIDC);
+  if (pDX->m_bSaveAndValidate) {
+    value = pDX->m_pDlgWnd->SiteText(site);
+    if (!site.ownTextControl) site.knownStamp = value.Stamp();
+  } else {
+    pDX->m_pDlgWnd->SetSiteText(site, value);
+  }
+}
 
 // ---------------------------------------------------------------------------
 // The application.

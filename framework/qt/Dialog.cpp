@@ -122,15 +122,6 @@ QWidget* CDataExchange::PrepareCtrl(int nIDC) {
   return m_pDlgWnd->PrepareSite(nIDC).widget;
 }
 
-void DDX_Text(CDataExchange* pDX, int nIDC, std::string& value) {
-  CDialog::ControlSite& site = pDX->m_pDlgWnd->PrepareSite(nIDC);
-  if (pDX->m_bSaveAndValidate) {
-    value = pDX->m_pDlgWnd->SiteText(site);
-  } else {
-    pDX->m_pDlgWnd->SetSiteText(site, value);
-  }
-}
-
 // ---------------------------------------------------------------------------
 // CDialog.
 
@@ -166,9 +157,9 @@ void CDialog::IndexSites() {
   constexpr int MaxIndexedSpan = 4096;
   if (last < 0 || last - first >= MaxIndexedSpan) return;
   m_firstIndexedId = first;
-  m_siteById.assign(static_cast<std::size_t>(last - first + 1), -1);
+  m_siteById.assign(static_cast<std::size_t>(last - first + 1), nullptr);
   for (std::size_t i = m_controls.size(); i-- > 0;) {  // backwards: the first of equal ids stays
-    if (m_controls[i].id >= 0) m_siteById[m_controls[i].id - first] = static_cast<int>(i);
+    if (m_controls[i].id >= 0) m_siteById[m_controls[i].id - first] = &m_controls[i];
   }
 }
 
@@ -196,6 +187,7 @@ std::string CDialog::SiteText(ControlSite& site) {
   if (!site.textKnown) {
     site.knownText = AfxGetWindowText(site.widget);
     site.textKnown = true;
+    site.knownStamp = NoStamp;
   }
   return site.knownText;
 }
@@ -204,6 +196,7 @@ void CDialog::ChangeSiteText(ControlSite& site, const std::string& text) {
   AfxSetWindowText(site.widget, text);
   site.knownText = text;
   site.textKnown = true;
+  site.knownStamp = NoStamp;
 }
 
 std::string CDialog::GetDlgItemText(int nID) {
@@ -403,8 +396,6 @@ bool CDialog::OnInitDialog() {
   UpdateData(false);
   return true;
 }
-
-void CDialog::DoDataExchange(CDataExchange*) {}
 
 void CDialog::OnOK() {
   if (!UpdateData(true)) return;

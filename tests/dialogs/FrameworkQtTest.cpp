@@ -8,6 +8,7 @@
 #include <QRect>
 #include <QTimer>
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -124,6 +125,86 @@ TEST(DialogControls, TextsGoInAndComeOut) {
   EXPECT_EQ(dlg.GetDlgItemText(IDC_ROMAN_BDF), "typed");
   dlg.SetDlgItemText(IDC_ROMAN_BDF, "typed over");
   EXPECT_EQ(field->text().toStdString(), "typed over");
+}
+
+// A dialog whose CString members the exchange tells unchanged by their
+// stamps: whatever changed the control or the member since, the exchange
+// puts the member's text back into the control, or the control's into the
+// member.
+class CStampedMembersDlg : public CDialog {
+ public:
+  CStampedMembersDlg() : CDialog(IDD_MAIN) {}
+  CString m_strMessage;
+  CString m_strRoman;
+
+ protected:
+  void DoDataExchange(CDataExchange* pDX) override {
+    DDX_Text(pDX, IDC_MESSAGE, m_strMessage);
+    DDX_Text(pDX, IDC_ROMAN_BDF, m_strRoman);
+  }
+};
+
+TEST(DialogControls, StampedMembersAndControlsAgreeAfterEveryExchange) {
+  CStampedMembersDlg dlg;
+  ASSERT_TRUE(dlg.Create());
+  auto* field = qobject_cast<QLineEdit*>(dlg.GetDlgItem(IDC_ROMAN_BDF));
+  ASSERT_NE(field, nullptr);
+  CString kept;
+  struct Step {
+    const char* what;
+    std::function<void()> act;
+    bool toMembers;     // the exchange's direction after the step
+    const char* shown;  // in both controls and both members afterwards
+  };
+  const Step steps[] = {
+      {"a member set", [&] { dlg.m_strMessage = dlg.m_strRoman = "a.bdf"; }, false, "a.bdf"},
+      {"the field typed over", [&] { field->setText("typed.bdf"); }, false, "a.bdf"},
+      {"the controls set past the members",
+       [&] {
+         dlg.SetDlgItemText(IDC_ROMAN_BDF, "set.bdf");
+         dlg.SetDlgItemText(IDC_MESSAGE, "set.bdf");
+       },
+       false, "a.bdf"},
+      {"the same text assigned again", [&] { dlg.m_strMessage = dlg.m_strRoman = "a.bdf"; }, false, "a.bdf"},
+      {"typed, then read into the members",
+       [&] {
+         field->setText("b.bdf");
+         dlg.SetDlgItemText(IDC_MESSAGE, "b.bdf");
+       },
+       true, "b.bdf"},
+      {"a copy of another member's old text",
+       [&] {
+         kept = CString("c.bdf");
+         dlg.m_strRoman = kept;
+         dlg.m_strMessage = kept;
+       },
+       false, "c.bdf"},
+      {"the members moved away",
+       [&] {
+         CString away = std::move(dlg.m_strRoman);
+         CString awayToo = std::move(dlg.m_strMessage);
+       },
+       false, ""},
+      {"the copy given back after the field changed",
+       [&] {
+         field->setText("d.bdf");
+         dlg.m_strRoman = dlg.m_strMessage = kept;
+       },
+       false, "c.bdf"},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    step.act();
+    ASSERT_TRUE(dlg.UpdateData(step.toMembers));
+    EXPECT_EQ(field->text().toStdString(), step.shown);
+    EXPECT_EQ(AfxGetWindowText(dlg.GetDlgItem(IDC_MESSAGE)), step.shown);
+    EXPECT_EQ(dlg.m_strRoman.GetString(), step.shown);
+    EXPECT_EQ(dlg.m_strMessage.GetString(), step.shown);
+    // A second exchange the other way finds nothing to change.
+    ASSERT_TRUE(dlg.UpdateData(!step.toMembers));
+    EXPECT_EQ(field->text().toStdString(), step.shown);
+    EXPECT_EQ(dlg.m_strRoman.GetString(), step.shown);
+  }
 }
 
 }  // namespace

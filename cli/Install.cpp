@@ -27,25 +27,26 @@ std::string UnderHome(const XdgBaseFolder& base, const char* within = "") {
 // as every command's help is: a run that prints no help builds none.
 std::string InstallHelp() {
   return "\nInstalls FONT (default " + ConversionFiles{}.ttfFile +
-    "), a font that convert or merge made, for the\n"
-    "current user: copies it into " +
-    UnderVariable(XdgDataHome, FontsFolderInDataHome) + " (default\n" +
-    UnderHome(XdgDataHome, FontsFolderInDataHome) + "), writes\n" +
-    UnderVariable(XdgConfigHome, DropInFileInConfigHome) + " (default under " + UnderHome(XdgConfigHome) +
-    ")\n"
-    "so that fontconfig accepts the bitmap-only faces of our families, refreshes\n"
-    "fontconfig's cache of that folder, and checks that fontconfig offers the face.\n"
-    "Your own fonts.conf, and a drop-in file that you edited, are left alone.\n"
-    "\n"
-    "  --remove    takes the font of that name away again, and the drop-in file\n"
-    "              with the last font of ours that fontconfig offers\n"
-    "  --force     replaces a file or link of that name in the fonts folder that\n"
-    "              install did not write\n"
-    "\n"
-    "Exit status: 0 done, also when there was nothing to remove; 1 FONT is missing\n"
-    "or not a font made by pellorin, or the file of its name in the fonts folder is\n"
-    "not one that install writes; 2 a file could not be written or removed, or\n"
-    "fontconfig does not offer the installed face; 64 a bad command line.\n";
+         "), a font that convert or merge made, for the\n"
+         "current user: copies it into " +
+         UnderVariable(XdgDataHome, FontsFolderInDataHome) + " (default\n" +
+         UnderHome(XdgDataHome, FontsFolderInDataHome) + "), writes\n" +
+         UnderVariable(XdgConfigHome, DropInFileInConfigHome) + " (default under " +
+         UnderHome(XdgConfigHome) +
+         ")\n"
+         "so that fontconfig accepts the bitmap-only faces of our families, refreshes\n"
+         "fontconfig's cache of that folder, and checks that fontconfig offers the face.\n"
+         "Your own fonts.conf, and a drop-in file that you edited, are left alone.\n"
+         "\n"
+         "  --remove    takes the font of that name away again, and the drop-in file\n"
+         "              with the last font of ours that fontconfig offers\n"
+         "  --force     replaces a file or link of that name in the fonts folder that\n"
+         "              install did not write\n"
+         "\n"
+         "Exit status: 0 done, also when there was nothing to remove; 1 FONT is missing\n"
+         "or not a font made by pellorin, or the file of its name in the fonts folder is\n"
+         "not one that install writes; 2 a file could not be written or removed, or\n"
+         "fontconfig does not offer the installed face; 64 a bad command line.\n";
 }
 
 const option InstallLongOptions[] = {

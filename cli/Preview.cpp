@@ -49,22 +49,22 @@ constexpr char DefaultPictureFile[] = "zelmio12-test.png";
 // The font's default is the converter's output.
 std::string PreviewHelp() {
   return "\n"
-    "Draws the font test's sample with FONT (default " +
-    ConversionFiles{}.ttfFile +
-    ") at 12 pixels\n"
-    "(a font of another size at its own), black on white, into a PNG picture\n"
-    "(default " +
-    DefaultPictureFile +
-    ").\n"
-    "  -o, --output FILE  the picture to write; - for standard output\n"
-    "  --scale N          draw each font pixel N x N times, 1 to 16 (default 2)\n"
-    "  --text TEXT        draw TEXT, given in UTF-8, in place of the sample\n"
-    "  --vertical         set the text top to bottom, its lines right to left, with\n"
-    "                     the font's vertical forms (the Unicode and outline\n"
-    "                     editions have them); half-width characters lie sideways\n"
-    "\n"
-    "Exit status: 0 done; 1 the font or the text cannot be used; 2 the picture\n"
-    "could not be written; 64 a bad command line.\n";
+         "Draws the font test's sample with FONT (default " +
+         ConversionFiles{}.ttfFile +
+         ") at 12 pixels\n"
+         "(a font of another size at its own), black on white, into a PNG picture\n"
+         "(default " +
+         DefaultPictureFile +
+         ").\n"
+         "  -o, --output FILE  the picture to write; - for standard output\n"
+         "  --scale N          draw each font pixel N x N times, 1 to 16 (default 2)\n"
+         "  --text TEXT        draw TEXT, given in UTF-8, in place of the sample\n"
+         "  --vertical         set the text top to bottom, its lines right to left, with\n"
+         "                     the font's vertical forms (the Unicode and outline\n"
+         "                     editions have them); half-width characters lie sideways\n"
+         "\n"
+         "Exit status: 0 done; 1 the font or the text cannot be used; 2 the picture\n"
+         "could not be written; 64 a bad command line.\n";
 }
 
 struct PreviewOptions {

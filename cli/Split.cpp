@@ -29,20 +29,21 @@ namespace {
 // JIS X0201 halves.
 std::string SplitHelp() {
   return "\n"
-    "Makes " +
-    ConversionFiles{}.romanBdf + ", " + ConversionFiles{}.plane1Bdf + " and " + ConversionFiles{}.plane2Bdf +
-    " in folder D (default: the current\n"
-    "folder) from a Unicode bitmap font of 12 pixels (BDF or PCF, also gzip-\n"
-    "compressed, such as /usr/share/fonts/X11/misc/b12.pcf.gz), ready for\n"
-    "pellorin-cli convert. Each glyph is placed in its 6 x 12 or 12 x 12 cell from\n"
-    "its bounding box and the font's ascent; what falls outside the cell is cut\n"
-    "off and counted. A font of another even size N from 8 to 32 pixels gives\n"
-    "the inputs of convert at that size, under the size's names (N=16: 8x16rk.bdf,\n"
-    "k16-1.bdf and k16-2.bdf).\n"
-    "\n"
-    "Exit status: 0 done; 1 the font cannot be read or is not a Unicode BDF or PCF\n"
-    "font of such a size; 2 the folder cannot be written (no file is left then); 64\n"
-    "a bad command line, or an output would replace the font.\n";
+         "Makes " +
+         ConversionFiles{}.romanBdf + ", " + ConversionFiles{}.plane1Bdf + " and " +
+         ConversionFiles{}.plane2Bdf +
+         " in folder D (default: the current\n"
+         "folder) from a Unicode bitmap font of 12 pixels (BDF or PCF, also gzip-\n"
+         "compressed, such as /usr/share/fonts/X11/misc/b12.pcf.gz), ready for\n"
+         "pellorin-cli convert. Each glyph is placed in its 6 x 12 or 12 x 12 cell from\n"
+         "its bounding box and the font's ascent; what falls outside the cell is cut\n"
+         "off and counted. A font of another even size N from 8 to 32 pixels gives\n"
+         "the inputs of convert at that size, under the size's names (N=16: 8x16rk.bdf,\n"
+         "k16-1.bdf and k16-2.bdf).\n"
+         "\n"
+         "Exit status: 0 done; 1 the font cannot be read or is not a Unicode BDF or PCF\n"
+         "font of such a size; 2 the folder cannot be written (no file is left then); 64\n"
+         "a bad command line, or an output would replace the font.\n";
 }
 
 struct SplitOptions {

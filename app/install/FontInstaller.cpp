@@ -19,8 +19,8 @@
 #include <vector>
 
 #include "FontconfigView.h"
-#include "app/libraries/FreeTypeFunctions.h"
 #include "app/charset/SjisVerticalForms.h"
+#include "app/libraries/FreeTypeFunctions.h"
 #include "framework/File.h"
 #include "framework/PathNames.h"
 #include "framework/ReplacingFile.h"

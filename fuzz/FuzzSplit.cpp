@@ -45,15 +45,16 @@ void CheckCells(CUnicodeBitmapFont& source, const CellFontFile& file) {
   unsigned long sourceInk = 0;
   unsigned long cellInk = 0;
   int previousCode = -1;
-  for (const BdfCellGlyph& glyph : file.font.glyphs) {
+  for (std::size_t index = 0; index < file.font.glyphs.size(); ++index) {
+    const BdfCellGlyph& glyph = file.font.glyphs[index];
+    const CellRowBits rows = file.font.RowsOf(index);
     if (static_cast<int>(glyph.code) <= previousCode) FuzzFailure("cell codes strictly ascending");
     previousCode = glyph.code;
     SourceGlyphImage image;
     if (!source.LoadGlyph(glyph.unicode, &image)) FuzzFailure("a cell's character has a glyph");
     sourceInk += InkOf(image);
-    for (unsigned y = 0; y < glyph.rows.size(); ++y) {
-      const std::uint32_t row = glyph.rows[y];
-      if (y >= file.font.cellHeight && row != 0) FuzzFailure("no ink below the cell");
+    for (unsigned y = 0; y < file.font.cellHeight; ++y) {
+      const std::uint32_t row = rows[y];
       if (row & outsideCell) FuzzFailure("no ink right of the cell");
       cellInk += static_cast<unsigned long>(__builtin_popcount(row));
     }
@@ -74,14 +75,16 @@ void CheckWrittenFile(const CellFontFile& file) {
   const unsigned rowBytes = store.RowBytes();
   const unsigned spelledBits = 8 * ((file.font.cellWidth + 7) / 8);
   if (store.size() != file.font.glyphs.size()) FuzzFailure("LoadBdf finds every written glyph");
-  for (const BdfCellGlyph& glyph : file.font.glyphs) {
+  for (std::size_t index = 0; index < file.font.glyphs.size(); ++index) {
+    const BdfCellGlyph& glyph = file.font.glyphs[index];
+    const CellRowBits written = file.font.RowsOf(index);
     const std::uint8_t* rows = store.Find(glyph.code);
     if (!rows) FuzzFailure("LoadBdf keeps every written code");
     for (unsigned y = 0; y < file.font.cellHeight; ++y) {
       std::uint32_t stored = 0;
       for (unsigned at = 0; at < rowBytes; ++at) stored = stored << 8 | rows[rowBytes * y + at];
-      const std::uint32_t written = static_cast<std::uint32_t>(glyph.rows[y] >> (32 - spelledBits));
-      if (stored != written) FuzzFailure("LoadBdf reads the written rows");
+      if (stored != static_cast<std::uint32_t>(written[y] >> (32 - spelledBits)))
+        FuzzFailure("LoadBdf reads the written rows");
     }
   }
   FT_Face face = nullptr;

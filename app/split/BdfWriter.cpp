@@ -71,6 +71,25 @@ void AppendGlyphName(std::string& text, char32_t unicode) {
 
 }  // namespace
 
+void BdfCellFont::AddGlyph(std::uint16_t code, char32_t unicode, const CellRowBits& rows) {
+  glyphs.push_back({code, unicode});
+  const unsigned bytes = RowBytes();
+  for (unsigned y = 0; y < cellHeight; ++y) {
+    for (unsigned i = 0; i < bytes; ++i)
+      rowBytes.push_back(static_cast<std::uint8_t>(rows[y] >> (24 - 8 * i)));
+  }
+}
+
+CellRowBits BdfCellFont::RowsOf(std::size_t index) const {
+  CellRowBits rows{};
+  const unsigned bytes = RowBytes();
+  const std::uint8_t* at = RowBytesOf(index);
+  for (unsigned y = 0; y < cellHeight; ++y, at += bytes) {
+    for (unsigned i = 0; i < bytes; ++i) rows[y] |= std::uint32_t{at[i]} << (24 - 8 * i);
+  }
+  return rows;
+}
+
 std::string BdfFileText(const BdfCellFont& font) {
   const unsigned cellHeight = font.cellHeight;
   // At 75 dpi a pixel is very nearly a point: the classic 12-dot fonts are
@@ -116,18 +135,23 @@ std::string BdfFileText(const BdfCellFont& font) {
   // Every glyph has the same metrics: one text for all of them.
   const std::string metrics = "SWIDTH " + std::to_string(font.cellWidth * 1000 / cellHeight) + " 0\nDWIDTH " +
                               std::to_string(font.cellWidth) + " 0\nBBX " + box + "\nBITMAP\n";
-  for (const BdfCellGlyph& glyph : font.glyphs) {
+  const unsigned rowBytes = font.RowBytes();
+  for (std::size_t index = 0; index < font.glyphs.size(); ++index) {
+    const BdfCellGlyph& glyph = font.glyphs[index];
+    const std::uint8_t* bytes = font.RowBytesOf(index);
     text += "STARTCHAR ";
     AppendGlyphName(text, glyph.unicode);
     text += "\nENCODING ";
     AppendNumber(text, glyph.code);
     text += '\n';
     text += metrics;
-    for (unsigned y = 0; y < cellHeight; ++y) {
+    for (unsigned y = 0; y < cellHeight; ++y, bytes += rowBytes) {
       // A row is whole bytes, from its leftmost pixel, as LoadBdf reads them.
-      const std::uint32_t row = glyph.rows[y];
       char line[9];
-      for (unsigned i = 0; i < rowDigits; ++i) line[i] = HexDigits[(row >> (28 - 4 * i)) & 0xF];
+      for (unsigned i = 0; i < rowBytes; ++i) {
+        line[2 * i] = HexDigits[bytes[i] >> 4];
+        line[2 * i + 1] = HexDigits[bytes[i] & 0xF];
+      }
       line[rowDigits] = '\n';
       text.append(line, rowDigits + 1);
     }

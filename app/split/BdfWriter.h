@@ -21,7 +21,6 @@ struct BdfCellGlyph {
   std::uint16_t code;  // the ENCODING
   // The character the glyph shows; it names the glyph (uniXXXX or uXXXXX).
   char32_t unicode;
-  CellRowBits rows;
 };
 
 struct BdfCellFont {
@@ -41,6 +40,21 @@ struct BdfCellFont {
   std::string charsetRegistry;
   std::string charsetEncoding;
   std::vector<BdfCellGlyph> glyphs;  // written in this order
+
+  // A glyph after the others, its rows kept as the file spells them: the
+  // started bytes of the cell's width, row after row (a split font holds
+  // some 11,000 glyphs, and a 12-dot one takes 24 bytes of rows a glyph).
+  void AddGlyph(std::uint16_t code, char32_t unicode, const CellRowBits& rows);
+  // The rows of glyphs[index]; those below the cell, and the bits right of
+  // its last started byte, are 0.
+  CellRowBits RowsOf(std::size_t index) const;
+  // Bytes of one row as kept and written.
+  unsigned RowBytes() const { return (cellWidth + 7) / 8; }
+  const std::uint8_t* RowBytesOf(std::size_t index) const {
+    return rowBytes.data() + index * RowBytes() * cellHeight;
+  }
+
+  std::vector<std::uint8_t> rowBytes;  // every glyph's rows, in the order of glyphs
 };
 
 // The whole file, from STARTFONT to ENDFONT. A row is written as two hex

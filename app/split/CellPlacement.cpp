@@ -25,10 +25,10 @@ BdfCellFont CellFontHeader(const CUnicodeBitmapFont& source, unsigned cellWidth,
 void AddIfPresent(CUnicodeBitmapFont& source, std::uint16_t code, char32_t unicode, CellFontFile* file) {
   SourceGlyphImage image;
   if (!source.LoadGlyph(unicode, &image)) return;
-  BdfCellGlyph glyph{code, unicode, {}};
+  CellRowBits rows{};
   file->clippedPixels +=
-      PlaceInCell(image, source.Ascent(), file->font.cellWidth, file->font.cellHeight, &glyph.rows);
-  file->font.glyphs.push_back(glyph);
+      PlaceInCell(image, source.Ascent(), file->font.cellWidth, file->font.cellHeight, &rows);
+  file->font.AddGlyph(code, unicode, rows);
 }
 
 void CollectJisX0201(CUnicodeBitmapFont& source, CellFontFile* file) {
@@ -128,9 +128,10 @@ std::vector<CellFontFile> SplitIntoCellFonts(CUnicodeBitmapFont& source) {
   files[1] = {defaults.plane1Bdf, CellFontHeader(source, pixels, "JISX0213.2004", "1"), 0};
   files[2] = {defaults.plane2Bdf, CellFontHeader(source, pixels, "JISX0213.2000", "2"), 0};
   CollectJisX0201(source, &files[0]);
-  // A Unicode font of 12 pixels covers nearly every cell of plane 1: its
-  // glyphs are given their room at once, not twice over as they grow.
+  // A Unicode font covers nearly every cell of plane 1: its glyphs are
+  // given their room at once, not twice over as they grow.
   files[1].font.glyphs.reserve(94 * 94);
+  files[1].font.rowBytes.reserve(std::size_t{94} * 94 * files[1].font.RowBytes() * pixels);
   CollectJisX0213Plane(source, 1, converter, &files[1]);
   CollectJisX0213Plane(source, 2, converter, &files[2]);
   return files;

@@ -64,11 +64,10 @@ TEST(BdfWriterTest, WritesTheCellFontText) {
   font.comment = "from a font\r\nwith a line end";
   font.family = "Bi-width \"Test\"";
   font.foundry = "";
-  font.glyphs = {
-      {0x41, U'A', Rows16({0x0000, 0x2000, 0x5000, 0x8800, 0xF800, 0x8800, 0x8800, 0, 0, 0, 0, 0xFC00})},
-      {0xB1, U'\uFF71', Rows16({0xF800, 0x0800, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0})},
-      {0x7E, U'\U0002A6A5', {}},
-  };
+  font.AddGlyph(0x41, U'A',
+                Rows16({0x0000, 0x2000, 0x5000, 0x8800, 0xF800, 0x8800, 0x8800, 0, 0, 0, 0, 0xFC00}));
+  font.AddGlyph(0xB1, U'\uFF71', Rows16({0xF800, 0x0800, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
+  font.AddGlyph(0x7E, U'\U0002A6A5', {});
   // One line per field: what the converter's reader, FreeType and bdftopcf take.
   const std::string expected =
       "STARTFONT 2.1\n"
@@ -102,7 +101,7 @@ TEST(BdfWriterTest, FullWidthRowsAndOtherAscentsChangeOnlyTheirFields) {
   BdfCellFont font = SmallFont(12);
   font.comment = "";
   font.ascent = 11;
-  font.glyphs = {{0x2422, U'\u3042', Rows16({0xFFF0, 0x8010, 0x0420, 0, 0, 0, 0, 0, 0, 0, 0, 0x0010})}};
+  font.AddGlyph(0x2422, U'\u3042', Rows16({0xFFF0, 0x8010, 0x0420, 0, 0, 0, 0, 0, 0, 0, 0, 0x0010}));
   const std::string text = BdfFileText(font);
   EXPECT_EQ(text.find("COMMENT"), std::string::npos) << "no comment line without a comment";
   for (const char* line : {"\nFONT -Pellorin-Test-Medium-R-Normal--12-120-75-75-C-120-JISX0213.2004-1\n",
@@ -123,7 +122,7 @@ TEST(BdfWriterTest, OtherSizesChangeTheSizeFieldsAndTheRowDigits) {
   CellRowBits rows{};
   rows[0] = 0xFFF00000u;
   rows[23] = 0x00100000u;
-  font.glyphs = {{0x41, U'A', rows}};
+  font.AddGlyph(0x41, U'A', rows);
   std::string text = BdfFileText(font);
   for (const char* line :
        {"\nFONT -Pellorin-Test-Medium-R-Normal--24-240-75-75-C-120-JISX0213.2004-1\n",
@@ -134,7 +133,9 @@ TEST(BdfWriterTest, OtherSizesChangeTheSizeFieldsAndTheRowDigits) {
   }
   font.cellWidth = 24;
   rows[0] = 0xFFFFFF00u;
-  font.glyphs = {{0x2121, U'\u3000', rows}};
+  font.glyphs.clear();
+  font.rowBytes.clear();
+  font.AddGlyph(0x2121, U'\u3000', rows);
   text = BdfFileText(font);
   EXPECT_NE(text.find("\nBITMAP\nFFFFFF\n000000\n"), std::string::npos);
   EXPECT_NE(text.find("\n000000\n001000\nENDCHAR\n"), std::string::npos);
@@ -173,7 +174,7 @@ TEST(BdfWriterTest, LongNamesKeepEveryLineReadable) {
       SCOPED_TRACE(std::string(c.what) + ", cell width " + std::to_string(cellWidth));
       BdfCellFont font = SmallFont(cellWidth);
       font.*c.field = c.value;
-      font.glyphs = {{0x2121, U'\u3000', PatternRows(cellWidth, 1)}};
+      font.AddGlyph(0x2121, U'\u3000', PatternRows(cellWidth, 1));
       const std::string text = BdfFileText(font);
       for (std::size_t at = 0; at < text.size();) {
         const std::size_t end = text.find('\n', at);
@@ -214,7 +215,7 @@ TEST(BdfWriterTest, LoadBdfReadsBackTheRows) {
     font.cellHeight = cell.height;
     for (unsigned i = 0; i < 300; ++i) {
       auto code = static_cast<std::uint16_t>(0x2121 + i * 37);
-      font.glyphs.push_back({code, static_cast<char32_t>(0x4E00 + i), PatternRows(cell, i)});
+      font.AddGlyph(code, static_cast<char32_t>(0x4E00 + i), PatternRows(cell, i));
     }
     const std::string fileName = dir.Write("written.bdf", BdfFileText(font));
     CGlyphStore store(cell.height);
@@ -223,13 +224,15 @@ TEST(BdfWriterTest, LoadBdfReadsBackTheRows) {
     const unsigned rowBytes = store.RowBytes();
     // The number a row's digits spell: its started bytes of pixels.
     const unsigned spelledBits = 8 * ((cell.width + 7) / 8);
-    for (const BdfCellGlyph& glyph : font.glyphs) {
+    for (std::size_t index = 0; index < font.glyphs.size(); ++index) {
+      const BdfCellGlyph& glyph = font.glyphs[index];
+      const CellRowBits written = PatternRows(cell, static_cast<unsigned>(index));
       const std::uint8_t* rows = store.Find(glyph.code);
       ASSERT_NE(rows, nullptr) << glyph.code;
       for (unsigned y = 0; y < cell.height; ++y) {
         std::uint32_t stored = 0;
         for (unsigned at = 0; at < rowBytes; ++at) stored = stored << 8 | rows[rowBytes * y + at];
-        const std::uint32_t expected = static_cast<std::uint32_t>(glyph.rows[y] >> (32 - spelledBits));
+        const std::uint32_t expected = static_cast<std::uint32_t>(written[y] >> (32 - spelledBits));
         EXPECT_EQ(stored, expected) << "code " << glyph.code << " row " << y;
       }
     }
@@ -252,8 +255,7 @@ TEST(BdfWriterTest, FreeTypeDrawsTheCells) {
       font.cellHeight = cell.height;
       font.ascent = ascent;
       for (unsigned i = 0; i < 20; ++i) {
-        font.glyphs.push_back(
-            {static_cast<std::uint16_t>(0x2121 + i), U'\u4E00' + i, PatternRows(cell, 7 * i)});
+        font.AddGlyph(static_cast<std::uint16_t>(0x2121 + i), U'\u4E00' + i, PatternRows(cell, 7 * i));
       }
       const std::string fileName = dir.Write("written.bdf", BdfFileText(font));
       FT_Face face = nullptr;
@@ -267,7 +269,9 @@ TEST(BdfWriterTest, FreeTypeDrawsTheCells) {
       EXPECT_EQ(face->available_sizes[0].height, static_cast<FT_Short>(cell.height));
       ASSERT_EQ(FT_Set_Charmap(face, face->charmaps[0]), 0);
       ASSERT_EQ(FT_Select_Size(face, 0), 0);
-      for (const BdfCellGlyph& glyph : font.glyphs) {
+      for (std::size_t index = 0; index < font.glyphs.size(); ++index) {
+        const BdfCellGlyph& glyph = font.glyphs[index];
+        const CellRowBits rows = PatternRows(cell, 7 * static_cast<unsigned>(index));
         ASSERT_EQ(FT_Load_Char(face, glyph.code, FT_LOAD_RENDER | FT_LOAD_MONOCHROME), 0) << glyph.code;
         const FT_GlyphSlot slot = face->glyph;
         EXPECT_EQ(slot->advance.x >> 6, static_cast<long>(cellWidth));
@@ -280,7 +284,7 @@ TEST(BdfWriterTest, FreeTypeDrawsTheCells) {
               slot->bitmap.buffer + static_cast<std::ptrdiff_t>(y) * slot->bitmap.pitch;
           std::uint32_t drawn = 0;
           for (int at = 0; at < 4; ++at) drawn = drawn << 8 | (at < slot->bitmap.pitch ? line[at] : 0);
-          EXPECT_EQ(drawn, glyph.rows[y]) << "code " << glyph.code << " row " << y;
+          EXPECT_EQ(drawn, rows[y]) << "code " << glyph.code << " row " << y;
         }
       }
       FT_Done_Face(face);

@@ -58,7 +58,7 @@ std::string Text(const std::vector<Glyph>& glyphs, const Charset& charset) {
     // The glyph's name spells its code.
     CellRowBits rows{};
     for (unsigned y = 0; y < GlyphRowCount; ++y) rows[y] = std::uint32_t{glyph.rows[y]} << 16;
-    font.glyphs.push_back({glyph.code, glyph.code, rows});
+    font.AddGlyph(glyph.code, glyph.code, rows);
   }
   return BdfFileText(font);
 }

@@ -71,23 +71,24 @@ void PackCellRows(const CellRows& image, std::uint8_t* slot) {
   PackDoubleByteImage(rows, slot);
 }
 
-// A row of the store, as the number its bytes spell.
-std::uint32_t RowValue(const std::uint8_t* row, unsigned rowBytes) {
+// Row r of the store's rows of a glyph of `rowCount` rows, `width` pixels
+// wide, with its leftmost pixel at bit 31: the number its bytes spell,
+// without the bits right of the pixels in its last byte.
+std::uint32_t LeftAlignedRow(const std::uint8_t* rows, unsigned rowCount, unsigned r, unsigned width) {
+  const unsigned rowBytes = ImageRowBytes(rowCount);
   std::uint32_t value = 0;
-  for (unsigned at = 0; at < rowBytes; ++at) value = value << 8 | row[at];
-  return value;
+  for (unsigned at = 0; at < rowBytes; ++at) value = value << 8 | rows[r * rowBytes + at];
+  const unsigned spare = 8 * ((width + 7) / 8) - width;
+  return (value >> spare) << (32 - width);
 }
 
-// Any size's rows, `width` pixels each, into a format 5 image: the pixels
-// one after another, the last byte filled with 0 bits.
-void PackImage(const std::uint8_t* rows, unsigned rowCount, unsigned width, std::uint8_t* slot) {
-  const unsigned rowBytes = ImageRowBytes(rowCount);
-  const unsigned spare = 8 * ((width + 7) / 8) - width;  // bits right of the pixels
-  const std::uint64_t pixelMask = (std::uint64_t{1} << width) - 1;
+// Rows of `width` pixels, the leftmost at bit 31, into a format 5 image: the
+// pixels one after another, the last byte filled with 0 bits.
+void PackLeftAlignedRows(const std::uint32_t* rows, unsigned rowCount, unsigned width, std::uint8_t* slot) {
   std::uint64_t pending = 0;
   unsigned pendingBits = 0;
   for (unsigned r = 0; r < rowCount; ++r) {
-    pending = pending << width | ((RowValue(rows + r * rowBytes, rowBytes) >> spare) & pixelMask);
+    pending = pending << width | rows[r] >> (32 - width);
     pendingBits += width;
     while (pendingBits >= 8) {
       pendingBits -= 8;
@@ -97,26 +98,18 @@ void PackImage(const std::uint8_t* rows, unsigned rowCount, unsigned width, std:
   if (pendingBits > 0) *slot = static_cast<std::uint8_t>(pending << (8 - pendingBits));
 }
 
-// A full-width image of any size as a cell, and back.
-CellImage CellImageOf(const std::uint8_t* rows, unsigned side) {
-  const unsigned rowBytes = ImageRowBytes(side);
-  const unsigned spare = 8 * ((side + 7) / 8) - side;
-  CellImage image{.side = side};
-  for (unsigned r = 0; r < side; ++r)
-    image.rows[r] = (RowValue(rows + r * rowBytes, rowBytes) >> spare) << (32 - side);
-  return image;
+// Any size's rows, as the store holds them, into a format 5 image.
+void PackImage(const std::uint8_t* rows, unsigned rowCount, unsigned width, std::uint8_t* slot) {
+  std::uint32_t aligned[MaxFontPixels];
+  for (unsigned r = 0; r < rowCount; ++r) aligned[r] = LeftAlignedRow(rows, rowCount, r, width);
+  PackLeftAlignedRows(aligned, rowCount, width, slot);
 }
 
-void PackCellImage(const CellImage& image, std::uint8_t* slot) {
-  std::uint8_t rows[MaxImageBytes];
-  const unsigned rowBytes = ImageRowBytes(image.side);
-  const unsigned spare = 8 * ((image.side + 7) / 8) - image.side;
-  for (unsigned r = 0; r < image.side; ++r) {
-    std::uint32_t value = (image.rows[r] >> (32 - image.side)) << spare;
-    for (unsigned at = rowBytes; at-- > 0; value >>= 8)
-      rows[r * rowBytes + at] = static_cast<std::uint8_t>(value);
-  }
-  PackImage(rows, image.side, image.side, slot);
+// A full-width image of any size as a cell.
+CellImage CellImageOf(const std::uint8_t* rows, unsigned side) {
+  CellImage image{.side = side};
+  for (unsigned r = 0; r < side; ++r) image.rows[r] = LeftAlignedRow(rows, side, r, side);
+  return image;
 }
 
 }  // namespace
@@ -168,7 +161,8 @@ bool CTtfBuilder::AddGlyph(std::uint16_t code, const std::uint8_t* rows) {
     if (twelveDots) {
       PackCellRows(VerticalFormImage(CellRowsOf(rows), transform), verticalSlot);
     } else {
-      PackCellImage(VerticalFormImage(CellImageOf(rows, size.Pixels()), transform), verticalSlot);
+      const CellImage form = VerticalFormImage(CellImageOf(rows, size.Pixels()), transform);
+      PackLeftAlignedRows(form.rows.data(), form.side, form.side, verticalSlot);
     }
     m_glyphPlaced[verticalGlyph] = true;
   }

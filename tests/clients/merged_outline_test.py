@@ -27,7 +27,7 @@ from pathlib import Path
 from fontTools.ttLib import TTFont
 
 import clients
-from outline_edition_test import Strikes
+from outline_edition_test import Strikes, written_and_recalculated
 
 FONT_FOLDER = Path("/usr/share/fonts/X11/misc")
 # Shinonome's JIS X0201 font (Roman and Katakana) and its JIS X0208 one, a
@@ -136,26 +136,9 @@ class OtsTest(unittest.TestCase):
         self.assertTrue(passed, message)
 
 
-# What fontTools works out from the outlines and the metrics tables.
-RECALCULATED_FIELDS = {
-    "head": ("xMin", "yMin", "xMax", "yMax"),
-    "maxp": ("numGlyphs", "maxPoints", "maxContours", "maxCompositePoints", "maxCompositeContours",
-             "maxComponentElements", "maxComponentDepth"),
-    "hhea": ("advanceWidthMax", "minLeftSideBearing", "minRightSideBearing", "xMaxExtent"),
-    "vhea": ("advanceHeightMax", "minTopSideBearing", "minBottomSideBearing", "yMaxExtent"),
-}
-
-
 class TablesTest(unittest.TestCase):
     def test_the_metrics_are_what_fonttools_works_out_from_the_outlines(self):
-        font = TTFont(Fonts.merged())
-        written = {tag: {name: getattr(font[tag], name) for name in names}
-                   for tag, names in RECALCULATED_FIELDS.items()}
-        # maxp works out head's box too.
-        for tag in ("maxp", "hhea", "vhea"):
-            font[tag].recalc(font)
-        recalculated = {tag: {name: getattr(font[tag], name) for name in names}
-                        for tag, names in RECALCULATED_FIELDS.items()}
+        written, recalculated = written_and_recalculated(TTFont(Fonts.merged()))
         self.assertEqual(written, recalculated)
 
     def test_os2_is_the_first_fonts_and_spans_the_characters_it_maps(self):

@@ -182,6 +182,19 @@ RECALCULATED_FIELDS = {
 FONTS = ("efont", "pattern", "empty")
 
 
+def written_and_recalculated(font):
+    """The RECALCULATED_FIELDS of a TTFont as written, and as fontTools
+    works them out from its outlines and metrics tables."""
+    written = {tag: {name: getattr(font[tag], name) for name in names}
+               for tag, names in RECALCULATED_FIELDS.items()}
+    # maxp works out head's box too.
+    for tag in ("maxp", "hhea", "vhea"):
+        font[tag].recalc(font)
+    recalculated = {tag: {name: getattr(font[tag], name) for name in names}
+                    for tag, names in RECALCULATED_FIELDS.items()}
+    return written, recalculated
+
+
 def fields(table):
     """A decompiled table's fields, the PANOSE record's as a dict."""
     values = dict(vars(table))
@@ -234,14 +247,7 @@ class TablesTest(unittest.TestCase):
     def test_the_metrics_are_what_fonttools_works_out_from_the_outlines(self):
         for font in FONTS:
             with self.subTest(font=font):
-                outline = TTFont(font_file(font, "outline.ttf"))
-                written = {tag: {name: getattr(outline[tag], name) for name in names}
-                           for tag, names in RECALCULATED_FIELDS.items()}
-                # maxp works out head's box too.
-                for tag in ("maxp", "hhea", "vhea"):
-                    outline[tag].recalc(outline)
-                recalculated = {tag: {name: getattr(outline[tag], name) for name in names}
-                                for tag, names in RECALCULATED_FIELDS.items()}
+                written, recalculated = written_and_recalculated(TTFont(font_file(font, "outline.ttf")))
                 self.assertEqual(written, recalculated)
 
     def test_each_glyphs_box_and_side_bearings_are_its_outlines(self):

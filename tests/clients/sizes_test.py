@@ -205,31 +205,27 @@ class OtsTest(unittest.TestCase):
 
 
 class ChromiumTest(unittest.TestCase):
-    def test_twice_the_size_is_the_strike_enlarged_without_grey(self):
+    def check_twice_the_size(self, what, render):
+        """`render(folder, px)` draws TEXT at twice each size: the strike
+        enlarged twice, no pixel grey."""
         for size in SIZES:
             with self.subTest(size=size):
                 folder = fonts_of(size)
-                strikes = Strikes(folder / "outline.ttf")
                 px = 2 * size
                 with tempfile.TemporaryDirectory() as scratch:
-                    image = clients.timed(f"chromium installed {px} px", clients.render_installed_font,
-                                          folder / "outline.ttf", f"Zelmio-{size}", TEXT, px, scratch)
+                    image = clients.timed(f"chromium {what} {px} px", render, folder, px, scratch)
                 self.assertEqual(clients.grey_pixels(image), 0)
+                strikes = Strikes(folder / "outline.ttf")
                 comparison = clients.compare_ink(image, strikes.line(size, TEXT), 2, (px, px))
                 self.assertTrue(comparison.matches, str(comparison))
 
+    def test_twice_the_size_is_the_strike_enlarged_without_grey(self):
+        self.check_twice_the_size("installed", lambda folder, px, scratch: clients.render_installed_font(
+            folder / "outline.ttf", f"Zelmio-{px // 2}", TEXT, px, scratch))
+
     def test_the_web_font_at_twice_the_size_is_the_strike_enlarged_without_grey(self):
-        for size in SIZES:
-            with self.subTest(size=size):
-                folder = fonts_of(size)
-                strikes = Strikes(folder / "outline.ttf")
-                px = 2 * size
-                with tempfile.TemporaryDirectory() as scratch:
-                    image = clients.timed(f"chromium web font {px} px", clients.render_web_font,
-                                          folder / "outline.woff2", TEXT, px, scratch)
-                self.assertEqual(clients.grey_pixels(image), 0)
-                comparison = clients.compare_ink(image, strikes.line(size, TEXT), 2, (px, px))
-                self.assertTrue(comparison.matches, str(comparison))
+        self.check_twice_the_size("web font", lambda folder, px, scratch: clients.render_web_font(
+            folder / "outline.woff2", TEXT, px, scratch))
 
     def test_the_merged_font_takes_each_strike_at_its_size_and_the_outlines_at_24_px(self):
         font = merged_fonts() / "outline.ttf"

@@ -102,8 +102,10 @@ void TransposeSixteen(const std::uint64_t* rows, std::uint64_t* columns) {
 inline unsigned FirstAfter(LineBits bits, unsigned at) {
   return static_cast<unsigned>(__builtin_ctzll((bits & (~LineBits{0} << (at + 1))) | Bit(63)));
 }
+// (63 ^ a count of leading zeros is the index of the highest bit, one
+// instruction; 63 - it is three.)
 inline unsigned LastBefore(LineBits bits, unsigned at) {
-  return static_cast<unsigned>(63 - __builtin_clzll((bits & (Bit(at) - 1)) | 1));
+  return static_cast<unsigned>(63 ^ __builtin_clzll((bits & (Bit(at) - 1)) | 1));
 }
 
 // `ifTrue` or `ifFalse`, both worked out first so that the compiler picks
@@ -130,9 +132,12 @@ class CLatticeWalk {
 
   // Lines from the bottom up and runs from the left: every contour is found
   // at its lowest, leftmost corner, after every contour whose start is lower.
+  // The next start's line is one bit scan away: a loop over the lines would
+  // branch as the glyph's shape goes, which no branch predictor foresees.
   void WalkEveryContour() {
-    for (unsigned r = m_height + 1; r-- > 0;) {
-      while (m_unwalked[r]) WalkContour(static_cast<unsigned>(std::countr_zero(m_unwalked[r])), r);
+    while (m_linesUnwalked) {
+      const unsigned r = 63 ^ __builtin_clzll(m_linesUnwalked);
+      WalkContour(static_cast<unsigned>(std::countr_zero(m_unwalked[r])), r);
     }
     if (m_loopsMovedAside) PutContoursInOrder();
   }
@@ -188,6 +193,8 @@ class CLatticeWalk {
   // walked, and the corners passed so far.
   LineBits m_corners[MaxGlyphSide + 1];
   LineBits m_unwalked[MaxGlyphSide + 1];
+  // Bit r for a line with runs not yet walked.
+  LineBits m_linesUnwalked = 0;
   LineBits m_passed[MaxGlyphSide + 1];
   // Per column of corners, bit r for a corner on line r.
   LineBits m_columns[MaxGlyphSide + 1];
@@ -232,6 +239,7 @@ CLatticeWalk::CLatticeWalk(const GlyphPixels& pixels, OutlineScale scale, GlyphO
     const LineBits corners = ((edges << 1) ^ edges) | checkerboard;
     m_corners[r] = corners;
     m_unwalked[r] = corners & edges;
+    m_linesUnwalked |= LineBits{m_unwalked[r] != 0} << r;
     m_passed[r] = 0;
   }
 
@@ -265,6 +273,7 @@ void CLatticeWalk::WalkContour(unsigned x0, unsigned r0) {
   OutlinePoint* out = m_outline.points + m_outline.pointCount;
   m_walkBegin = out;
   m_unwalked[r0] &= ~Bit(x0);
+  m_linesUnwalked &= ~(LineBits{m_unwalked[r0] == 0} << r0);
   out = Pass(x0, r0, out);
   unsigned x = x0, r = r0;
   bool south;
@@ -297,6 +306,7 @@ void CLatticeWalk::WalkContour(unsigned x0, unsigned r0) {
       break;
     }
     m_unwalked[r] ^= run;
+    m_linesUnwalked &= ~(LineBits{m_unwalked[r] == 0} << r);
     const LineBits ends = Bit(x) | Bit(next);
     if (m_passed[r] & ends) [[unlikely]] {
       out = Pass(x, r, out);

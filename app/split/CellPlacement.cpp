@@ -80,6 +80,8 @@ unsigned long PlaceInCell(const SourceGlyphImage& image, int ascent, unsigned ce
   const unsigned rowBytes = (image.width + 7) / 8;
   // Bits past the box's width in a row's last byte are padding, not ink.
   const unsigned lastByteMask = image.width % 8 == 0 ? 0xFFu : (0xFF00u >> (image.width % 8)) & 0xFFu;
+  // The cell's columns in the word that places a byte of pixels (below).
+  const std::uint64_t cellMask = ((std::uint64_t{1} << cellWidth) - 1) << (56 - cellWidth);
   unsigned long clipped = 0;
   for (unsigned y = 0; y < image.rows; ++y) {
     const long long row = top + y;
@@ -93,22 +95,18 @@ unsigned long PlaceInCell(const SourceGlyphImage& image, int ascent, unsigned ce
         clipped += static_cast<unsigned long>(__builtin_popcount(ink));
         continue;
       }
-      std::uint32_t& cellRow = (*rows)[static_cast<std::size_t>(row)];
       const long long firstColumn = centring + image.left + 8 * static_cast<long long>(i);
-      // Eight pixels that all land inside the cell go in one shift.
-      if (firstColumn >= 0 && firstColumn + 8 <= cellWidth) {
-        cellRow |= (std::uint32_t{ink} << 24) >> firstColumn;
+      if (firstColumn <= -8 || firstColumn >= static_cast<long long>(cellWidth)) {
+        clipped += static_cast<unsigned long>(__builtin_popcount(ink));
         continue;
       }
-      for (unsigned bit = 0; bit < 8; ++bit) {
-        if (!(ink & (0x80u >> bit))) continue;
-        const long long column = firstColumn + bit;
-        if (column < 0 || column >= cellWidth) {
-          ++clipped;
-        } else {
-          cellRow |= 0x80000000u >> column;
-        }
-      }
+      // The eight pixels in a word whose bit 55 is the cell's first column:
+      // from eight columns left of the cell to its right edge (at most 32
+      // columns on), every pixel has a bit, so one mask tells those inside
+      // the cell from those cut off on either side.
+      const std::uint64_t pixels = std::uint64_t{ink} << (48 - firstColumn);
+      clipped += static_cast<unsigned long>(__builtin_popcountll(pixels & ~cellMask));
+      (*rows)[static_cast<std::size_t>(row)] |= static_cast<std::uint32_t>((pixels & cellMask) >> 24);
     }
   }
   return clipped;

@@ -334,9 +334,10 @@ std::string ReadSourceFontFile(const std::string& fileName) {
     throw;
   }
   if (bytes.size() > MaxSourceFontBytes) TooLarge(fileName, MaxSourceFontBytes);
-  // Read in growing pieces, the buffer may be near twice the file; it is
-  // held while the font is unpacked beside it.
-  bytes.shrink_to_fit();
+  // A source that is no regular file (a pipe) was read in growing pieces,
+  // into a buffer of up to twice its size, which is held while the font is
+  // unpacked beside it; a file's buffer has its size.
+  if (bytes.capacity() - bytes.size() > ReadChunkBytes) bytes.shrink_to_fit();
   return bytes;
 }
 

@@ -105,7 +105,11 @@ unsigned long PlaceInCell(const SourceGlyphImage& image, int ascent, unsigned ce
       // columns on), every pixel has a bit, so one mask tells those inside
       // the cell from those cut off on either side.
       const std::uint64_t pixels = std::uint64_t{ink} << (48 - firstColumn);
-      clipped += static_cast<unsigned long>(__builtin_popcountll(pixels & ~cellMask));
+      // Counted only when something is cut: without the processor's own
+      // instruction, which a build for any x86-64 may not use, a count is a
+      // library call.
+      if (const std::uint64_t cut = pixels & ~cellMask)
+        clipped += static_cast<unsigned long>(__builtin_popcountll(cut));
       (*rows)[static_cast<std::size_t>(row)] |= static_cast<std::uint32_t>((pixels & cellMask) >> 24);
     }
   }

@@ -1,5 +1,6 @@
 #include "CellPlacement.h"
 
+#include <array>
 #include <string_view>
 
 #include "app/charset/Iconv.h"
@@ -43,24 +44,36 @@ void CollectJisX0201(CUnicodeBitmapFont& source, CellFontFile* file) {
   }
 }
 
-// The one code point of a JIS X0213 cell, or 0 when the cell is unassigned
-// or stands for a sequence (a base letter with a combining mark).
-char32_t CodePointOfCell(CIconv& converter, unsigned plane, unsigned row, unsigned cell) {
-  char euc[3];
-  std::size_t length = 0;
-  if (plane == 2) euc[length++] = static_cast<char>(0x8F);
-  euc[length++] = static_cast<char>(row + 0xA0);
-  euc[length++] = static_cast<char>(cell + 0xA0);
-  std::string utf32;
-  if (!converter.Convert(std::string_view(euc, length), &utf32) || utf32.size() != 4) return 0;
-  auto byte = [&](std::size_t i) { return static_cast<char32_t>(static_cast<unsigned char>(utf32[i])); };
-  return byte(0) << 24 | byte(1) << 16 | byte(2) << 8 | byte(3);
+// The one code point of each cell of a JIS X0213 row, 0 for a cell that is
+// unassigned or stands for a sequence (a base letter with a combining mark).
+std::array<char32_t, 94> CodePointsOfRow(CIconv& converter, unsigned plane, unsigned row) {
+  char euc[94][3];
+  std::array<std::string_view, 94> cells;
+  for (unsigned cell = 1; cell <= 94; ++cell) {
+    std::size_t length = 0;
+    char* code = euc[cell - 1];
+    if (plane == 2) code[length++] = static_cast<char>(0x8F);
+    code[length++] = static_cast<char>(row + 0xA0);
+    code[length++] = static_cast<char>(cell + 0xA0);
+    cells[cell - 1] = std::string_view(code, length);
+  }
+  const std::vector<std::string> utf32 = converter.ConvertEach(cells);
+  std::array<char32_t, 94> codePoints{};
+  for (std::size_t i = 0; i < codePoints.size(); ++i) {
+    if (utf32[i].size() != 4) continue;
+    auto byte = [&](std::size_t at) {
+      return static_cast<char32_t>(static_cast<unsigned char>(utf32[i][at]));
+    };
+    codePoints[i] = byte(0) << 24 | byte(1) << 16 | byte(2) << 8 | byte(3);
+  }
+  return codePoints;
 }
 
 void CollectJisX0213Plane(CUnicodeBitmapFont& source, unsigned plane, CIconv& converter, CellFontFile* file) {
   for (unsigned row = 1; row <= 94; ++row) {
+    const std::array<char32_t, 94> codePoints = CodePointsOfRow(converter, plane, row);
     for (unsigned cell = 1; cell <= 94; ++cell) {
-      char32_t unicode = CodePointOfCell(converter, plane, row, cell);
+      const char32_t unicode = codePoints[cell - 1];
       if (unicode == 0) continue;
       AddIfPresent(source, static_cast<std::uint16_t>((row + 0x20) << 8 | (cell + 0x20)), unicode, file);
     }

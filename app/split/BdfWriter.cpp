@@ -77,9 +77,11 @@ char* PutGlyphName(char* out, char32_t unicode) {
 void BdfCellFont::AddGlyph(std::uint16_t code, char32_t unicode, const CellRowBits& rows) {
   glyphs.push_back({code, unicode});
   const unsigned bytes = RowBytes();
+  const std::size_t start = rowBytes.size();
+  rowBytes.resize(start + std::size_t{bytes} * cellHeight);
+  std::uint8_t* at = rowBytes.data() + start;
   for (unsigned y = 0; y < cellHeight; ++y) {
-    for (unsigned i = 0; i < bytes; ++i)
-      rowBytes.push_back(static_cast<std::uint8_t>(rows[y] >> (24 - 8 * i)));
+    for (unsigned i = 0; i < bytes; ++i) *at++ = static_cast<std::uint8_t>(rows[y] >> (24 - 8 * i));
   }
 }
 

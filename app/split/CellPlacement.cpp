@@ -96,6 +96,35 @@ unsigned long PlaceInCell(const SourceGlyphImage& image, int ascent, unsigned ce
   // The cell's columns in the word that places a byte of pixels (below).
   const std::uint64_t cellMask = ((std::uint64_t{1} << cellWidth) - 1) << (56 - cellWidth);
   unsigned long clipped = 0;
+  // A box of up to 32 pixels whose left edge lies less than 32 columns from
+  // the cell's takes a row at a time: in a word whose bit 95 is the cell's
+  // first column, every pixel of the row has a bit.
+  const long long boxColumn = centring + image.left;
+  if (rowBytes <= 4 && boxColumn > -32 && boxColumn < 32) {
+    using Word = unsigned __int128;
+    const Word rowMask = ((Word{1} << cellWidth) - 1) << (96 - cellWidth);
+    // Bits past the box's width are padding, not ink.
+    const std::uint32_t widthMask = image.width == 0 ? 0 : ~std::uint32_t{0} << (32 - image.width);
+    for (unsigned y = 0; y < image.rows; ++y) {
+      const long long row = top + y;
+      const std::uint8_t* line = image.buffer + static_cast<std::ptrdiff_t>(y) * image.pitch;
+      std::uint32_t ink = 0;
+      for (unsigned i = 0; i < rowBytes; ++i) ink |= std::uint32_t{line[i]} << (24 - 8 * i);
+      ink &= widthMask;
+      if (ink == 0) continue;
+      if (row < 0 || row >= static_cast<long long>(cellHeight)) {
+        clipped += static_cast<unsigned long>(__builtin_popcount(ink));
+        continue;
+      }
+      const Word pixels = Word{ink} << (64 - boxColumn);
+      if (const Word cut = pixels & ~rowMask) {
+        clipped += static_cast<unsigned long>(__builtin_popcountll(static_cast<std::uint64_t>(cut)) +
+                                              __builtin_popcountll(static_cast<std::uint64_t>(cut >> 64)));
+      }
+      (*rows)[static_cast<std::size_t>(row)] |= static_cast<std::uint32_t>((pixels & rowMask) >> 64);
+    }
+    return clipped;
+  }
   for (unsigned y = 0; y < image.rows; ++y) {
     const long long row = top + y;
     const bool rowInCell = row >= 0 && row < static_cast<long long>(cellHeight);
@@ -103,14 +132,11 @@ unsigned long PlaceInCell(const SourceGlyphImage& image, int ascent, unsigned ce
     for (unsigned i = 0; i < rowBytes; ++i) {
       unsigned ink = line[i];
       if (i + 1 == rowBytes) ink &= lastByteMask;
-      if (ink == 0) continue;
-      if (!rowInCell) {
-        clipped += static_cast<unsigned long>(__builtin_popcount(ink));
-        continue;
-      }
       const long long firstColumn = centring + image.left + 8 * static_cast<long long>(i);
-      if (firstColumn <= -8 || firstColumn >= static_cast<long long>(cellWidth)) {
-        clipped += static_cast<unsigned long>(__builtin_popcount(ink));
+      // A byte in a row outside the cell, or wholly left or right of it, is
+      // cut whole. Blank bytes need no test of their own: they place nothing.
+      if (!rowInCell || firstColumn <= -8 || firstColumn >= static_cast<long long>(cellWidth)) {
+        if (ink != 0) clipped += static_cast<unsigned long>(__builtin_popcount(ink));
         continue;
       }
       // The eight pixels in a word whose bit 55 is the cell's first column:

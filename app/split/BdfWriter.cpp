@@ -95,7 +95,7 @@ CellRowBits BdfCellFont::RowsOf(std::size_t index) const {
   return rows;
 }
 
-std::string BdfFileText(const BdfCellFont& font) {
+std::string BdfFileText(const BdfCellFont& font, std::string room) {
   const unsigned cellHeight = font.cellHeight;
   // At 75 dpi a pixel is very nearly a point: the classic 12-dot fonts are
   // of 120 decipoints.
@@ -113,7 +113,8 @@ std::string BdfFileText(const BdfCellFont& font) {
   std::string box = std::to_string(font.cellWidth) + " " + std::to_string(cellHeight) + " 0 " +
                     std::to_string(-static_cast<long long>(descent));
 
-  std::string text;
+  std::string text = std::move(room);
+  text.clear();
   text += "STARTFONT 2.1\n";
   if (!font.comment.empty()) text += "COMMENT " + CommentText(font.comment) + "\n";
   text += beforeFamily + family + afterFamily + "\n";

@@ -520,3 +520,9 @@ bool CUnicodeBitmapFont::LoadGlyph(char32_t unicode, SourceGlyphImage* image) {
   image->buffer = bitmap.buffer;
   return true;
 }
+
+std::string CUnicodeBitmapFont::TakeBytes() && {
+  if (m_face) m_freeType.FT_Done_Face(m_face);
+  m_face = nullptr;
+  return std::move(m_bytes);
+}

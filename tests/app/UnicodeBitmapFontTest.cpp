@@ -343,6 +343,8 @@ TEST(UnicodeBitmapFontTest, TakesNamesAscentAndGlyphsFromEveryForm) {
       picture.push_back(line);
     }
     EXPECT_EQ(picture, (std::vector<std::string>{".###", "#..#", ".###", "...#", ".##."}));
+    // Done with, the font hands back the bytes it was read from.
+    EXPECT_EQ(std::move(font).TakeBytes(), UnpackedSourceFont(name, ReadSourceFontFile(name)));
   }
 }
 

@@ -91,10 +91,11 @@ constexpr char WriteFailed[] = "the BDF file cannot be written";
 // any target changes, and when one cannot be put in place the others keep
 // (or get back) their old content. A failure names the file as the user will
 // look for it, not the new file beside it that the failing call was made on.
-// Each file's text is made just before it is written and let go after, so
-// that no more than one of them is held at a time.
+// Each file's text is made just before it is written, in the storage of the
+// one before (at first `room`), so that no more than one of them is held at
+// a time and their memory is taken once.
 void ReplaceCellFontFiles(const std::vector<std::string>& targetNames,
-                          const std::vector<CellFontFile>& cellFonts) {
+                          const std::vector<CellFontFile>& cellFonts, std::string room) {
   std::vector<std::unique_ptr<CReplacingFile>> outputs;
   std::vector<CReplacingFile*> files;
   for (std::size_t i = 0; i < targetNames.size(); ++i) {
@@ -105,8 +106,9 @@ void ReplaceCellFontFiles(const std::vector<std::string>& targetNames,
       throw failure;
     }
     try {
-      const std::string text = BdfFileText(cellFonts[i].font);
+      std::string text = BdfFileText(cellFonts[i].font, std::move(room));
       outputs.back()->Write(text.data(), static_cast<unsigned>(text.size()));
+      room = std::move(text);
     } catch (CFileException& error) {
       error.m_what = CFileException::What::output;
       error.m_strFileName = targetNames[i];
@@ -175,20 +177,23 @@ int RunSplit(int argc, char** argv) {
       throw failure;
     }
 
-    // The source's bytes and FreeType's face are let go once the glyphs
-    // are in their cells: the files are written without them.
+    // FreeType's face is let go once the glyphs are in their cells: the
+    // files are written without it, their text in the room of the source's
+    // unpacked bytes (memory that is there already costs less than new).
     std::vector<CellFontFile> cellFonts;
+    std::string room;
     {
       // In a statement of its own, so that the packed bytes are gone before
       // FreeType reads the unpacked ones.
       std::string unpacked = UnpackedSourceFont(options.sourceFile, ReadSourceFontFile(options.sourceFile));
       CUnicodeBitmapFont source(options.sourceFile, std::move(unpacked));
       cellFonts = SplitIntoCellFonts(source);
+      room = std::move(source).TakeBytes();
     }
 
     std::vector<std::string> targetNames;
     for (const CellFontFile& file : cellFonts) targetNames.push_back(InFolder(options.folder, file.fileName));
-    ReplaceCellFontFiles(targetNames, cellFonts);
+    ReplaceCellFontFiles(targetNames, cellFonts, std::move(room));
 
     for (std::size_t i = 0; i < cellFonts.size(); ++i) {
       std::printf("%s: %zu glyphs, %lu pixels clipped\n", AfxDisplayFileName(targetNames[i]).c_str(),

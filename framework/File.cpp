@@ -237,8 +237,21 @@ unsigned CFile::Read(void* buffer, unsigned count) {
 
 std::string CFile::ReadToEnd(std::size_t maxBytes) {
   std::string bytes;
+  // A regular file says how long it is: its bytes and the one byte more
+  // that finds their end get their room at once, not in doublings that
+  // copy what was read so far and leave the string near twice the file.
+  // Only a hint: a file that grew meanwhile is read on in chunks.
+  std::size_t expected = 0;
+  struct stat status {};
+  if (IsOpen() && ::fstat(m_fd, &status) == 0 && S_ISREG(status.st_mode) &&
+      static_cast<std::uint64_t>(status.st_size) >= m_position) {
+    const std::uint64_t rest = static_cast<std::uint64_t>(status.st_size) - m_position;
+    expected = static_cast<std::size_t>(std::min<std::uint64_t>(maxBytes, rest + 1));
+    bytes.reserve(expected);
+  }
   for (;;) {
-    const std::size_t wanted = std::min(ReadChunkSize, maxBytes - bytes.size());
+    std::size_t wanted = std::min(ReadChunkSize, maxBytes - bytes.size());
+    if (bytes.size() < expected) wanted = std::min(wanted, expected - bytes.size());
     if (wanted == 0) break;
     const std::size_t kept = bytes.size();
     bytes.resize(kept + wanted);

@@ -612,6 +612,14 @@ void CReplacingFile::CommitAll(std::span<CReplacingFile* const> files) {
     for (CReplacingFile* file : order) file->Discard();
   };
 
+  // The bytes of every new file that the system holds set out for the
+  // device together, so that the syncs below wait for transfers already
+  // under way instead of starting one after another. Only a start: the syncs
+  // are still what makes each file durable, and what fails if it cannot be.
+  for (CReplacingFile* file : order) {
+    if (file->m_open && file->m_method == Method::Replace)
+      ::sync_file_range(file->m_file.GetHandle(), 0, 0, SYNC_FILE_RANGE_WRITE);
+  }
   try {
     for (CReplacingFile* file : order) {
       if (!file->m_open) file->Fail(EBADF);

@@ -55,6 +55,34 @@ bool CIconv::Convert(std::string_view in, std::string* out, std::size_t* stopped
   return true;
 }
 
+std::vector<std::string> CIconv::ConvertEach(std::span<const std::string_view> pieces) {
+  std::vector<std::string> results(pieces.size());
+  if (!IsOpen()) return results;
+  auto converter = static_cast<iconv_t>(m_converter);
+  const auto failed = static_cast<std::size_t>(-1);
+  ::iconv(converter, nullptr, nullptr, nullptr, nullptr);
+  for (std::size_t i = 0; i < pieces.size(); ++i) {
+    // A piece of a character or two fits here; a longer one is converted as
+    // Convert does it.
+    char buffer[64];
+    char* inPtr = const_cast<char*>(pieces[i].data());
+    std::size_t inLeft = pieces[i].size();
+    char* outPtr = buffer;
+    std::size_t outLeft = sizeof buffer;
+    // The flush after each piece (a character held back for a combining
+    // mark comes out) leaves the initial state for the next.
+    if (::iconv(converter, &inPtr, &inLeft, &outPtr, &outLeft) != failed &&
+        ::iconv(converter, nullptr, nullptr, &outPtr, &outLeft) != failed) {
+      results[i].assign(buffer, outPtr);
+      continue;
+    }
+    if (errno == E2BIG) Convert(pieces[i], &results[i]);
+    // A failed piece may leave any state behind.
+    ::iconv(converter, nullptr, nullptr, nullptr, nullptr);
+  }
+  return results;
+}
+
 bool Utf8ToSjisX0213(std::string_view utf8, std::string* sjis) {
   return CIconv("SHIFT_JISX0213", "UTF-8").Convert(utf8, sjis);
 }

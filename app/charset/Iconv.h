@@ -4,8 +4,10 @@
 // Shift_JIS X0213 code means.
 #pragma once
 
+#include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 class CIconv {
  public:
@@ -25,6 +27,12 @@ class CIconv {
   // `stoppedAt`, when given, receives where in `in` the conversion stopped:
   // the offset of the sequence that could not be converted.
   bool Convert(std::string_view in, std::string* out, std::size_t* stoppedAt = nullptr);
+
+  // Each of `pieces` converted on its own, as Convert converts it, without
+  // the allocations and fresh starts of a Convert for each: for callers that
+  // convert thousands of single characters. An empty result stands for a
+  // piece that Convert refuses (or that converts to nothing).
+  std::vector<std::string> ConvertEach(std::span<const std::string_view> pieces);
 
   // Converts all of `in`, as a system does that has to show whatever it is
   // given: each sequence that cannot be converted becomes `replacement`

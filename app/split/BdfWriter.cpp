@@ -1,6 +1,7 @@
 #include "BdfWriter.h"
 
 #include <charconv>
+#include <cstring>
 #include <string_view>
 
 namespace {
@@ -50,23 +51,25 @@ std::string CommentText(std::string_view text) {
   return Shortened(std::move(comment), MaxLineBytes - std::string_view("COMMENT ").size());
 }
 
-void AppendNumber(std::string& text, long long value) {
-  char digits[24];
-  auto [end, error] = std::to_chars(digits, digits + sizeof digits, value);
-  text.append(digits, end);
+// Text that the caller has made room for, at `out`; answers its end.
+char* Put(char* out, std::string_view text) {
+  std::memcpy(out, text.data(), text.size());
+  return out + text.size();
 }
 
 // uniXXXX inside the Basic Multilingual Plane, uXXXXX beyond it, as glyph
 // names commonly spell a code point.
-void AppendGlyphName(std::string& text, char32_t unicode) {
+constexpr std::size_t MaxGlyphNameBytes = 9;  // "u" and 8 digits
+char* PutGlyphName(char* out, char32_t unicode) {
   unsigned digits = 4;
   if (unicode > 0xFFFF) {
-    text += 'u';
+    *out++ = 'u';
     for (digits = 5; digits < 8 && (unicode >> (4 * digits)) != 0;) ++digits;
   } else {
-    text += "uni";
+    out = Put(out, "uni");
   }
-  for (unsigned i = digits; i-- > 0;) text += HexDigits[(unicode >> (4 * i)) & 0xF];
+  for (unsigned i = digits; i-- > 0;) *out++ = HexDigits[(unicode >> (4 * i)) & 0xF];
+  return out;
 }
 
 }  // namespace
@@ -74,9 +77,11 @@ void AppendGlyphName(std::string& text, char32_t unicode) {
 void BdfCellFont::AddGlyph(std::uint16_t code, char32_t unicode, const CellRowBits& rows) {
   glyphs.push_back({code, unicode});
   const unsigned bytes = RowBytes();
+  const std::size_t start = rowBytes.size();
+  rowBytes.resize(start + std::size_t{bytes} * cellHeight);
+  std::uint8_t* at = rowBytes.data() + start;
   for (unsigned y = 0; y < cellHeight; ++y) {
-    for (unsigned i = 0; i < bytes; ++i)
-      rowBytes.push_back(static_cast<std::uint8_t>(rows[y] >> (24 - 8 * i)));
+    for (unsigned i = 0; i < bytes; ++i) *at++ = static_cast<std::uint8_t>(rows[y] >> (24 - 8 * i));
   }
 }
 
@@ -90,7 +95,7 @@ CellRowBits BdfCellFont::RowsOf(std::size_t index) const {
   return rows;
 }
 
-std::string BdfFileText(const BdfCellFont& font) {
+std::string BdfFileText(const BdfCellFont& font, std::string room) {
   const unsigned cellHeight = font.cellHeight;
   // At 75 dpi a pixel is very nearly a point: the classic 12-dot fonts are
   // of 120 decipoints.
@@ -108,10 +113,8 @@ std::string BdfFileText(const BdfCellFont& font) {
   std::string box = std::to_string(font.cellWidth) + " " + std::to_string(cellHeight) + " 0 " +
                     std::to_string(-static_cast<long long>(descent));
 
-  std::string text;
-  // Each glyph takes about 30 bytes of records and a line per row.
-  const unsigned rowDigits = 2 * ((font.cellWidth + 7) / 8);
-  text.reserve(512 + font.glyphs.size() * (80 + box.size() + cellHeight * (rowDigits + 1)));
+  std::string text = std::move(room);
+  text.clear();
   text += "STARTFONT 2.1\n";
   if (!font.comment.empty()) text += "COMMENT " + CommentText(font.comment) + "\n";
   text += beforeFamily + family + afterFamily + "\n";
@@ -136,27 +139,38 @@ std::string BdfFileText(const BdfCellFont& font) {
   const std::string metrics = "SWIDTH " + std::to_string(font.cellWidth * 1000 / cellHeight) + " 0\nDWIDTH " +
                               std::to_string(font.cellWidth) + " 0\nBBX " + box + "\nBITMAP\n";
   const unsigned rowBytes = font.RowBytes();
+  // The glyphs' records go into room made for the longest they can be
+  // (some 11,000 glyphs: a piece of text appended at a time would be a
+  // call of its own), which is cut to what they took.
+  constexpr std::string_view StartChar = "STARTCHAR ", Encoding = "\nENCODING ", EndChar = "ENDCHAR\n",
+                             EndFont = "ENDFONT\n";
+  constexpr std::size_t MaxCodeDigits = 5;  // 65535
+  const std::size_t maxGlyphBytes = StartChar.size() + MaxGlyphNameBytes + Encoding.size() + MaxCodeDigits +
+                                    1 + metrics.size() + std::size_t{cellHeight} * (2 * rowBytes + 1) +
+                                    EndChar.size();
+  const std::size_t headerBytes = text.size();
+  text.resize(headerBytes + font.glyphs.size() * maxGlyphBytes + EndFont.size());
+  char* out = text.data() + headerBytes;
   for (std::size_t index = 0; index < font.glyphs.size(); ++index) {
     const BdfCellGlyph& glyph = font.glyphs[index];
     const std::uint8_t* bytes = font.RowBytesOf(index);
-    text += "STARTCHAR ";
-    AppendGlyphName(text, glyph.unicode);
-    text += "\nENCODING ";
-    AppendNumber(text, glyph.code);
-    text += '\n';
-    text += metrics;
-    for (unsigned y = 0; y < cellHeight; ++y, bytes += rowBytes) {
-      // A row is whole bytes, from its leftmost pixel, as LoadBdf reads them.
-      char line[9];
-      for (unsigned i = 0; i < rowBytes; ++i) {
-        line[2 * i] = HexDigits[bytes[i] >> 4];
-        line[2 * i + 1] = HexDigits[bytes[i] & 0xF];
+    out = Put(out, StartChar);
+    out = PutGlyphName(out, glyph.unicode);
+    out = Put(out, Encoding);
+    out = std::to_chars(out, out + MaxCodeDigits, glyph.code).ptr;
+    *out++ = '\n';
+    out = Put(out, metrics);
+    // A row is whole bytes, from its leftmost pixel, as LoadBdf reads them.
+    for (unsigned y = 0; y < cellHeight; ++y) {
+      for (unsigned i = 0; i < rowBytes; ++i, ++bytes) {
+        *out++ = HexDigits[*bytes >> 4];
+        *out++ = HexDigits[*bytes & 0xF];
       }
-      line[rowDigits] = '\n';
-      text.append(line, rowDigits + 1);
+      *out++ = '\n';
     }
-    text += "ENDCHAR\n";
+    out = Put(out, EndChar);
   }
-  text += "ENDFONT\n";
+  out = Put(out, EndFont);
+  text.resize(static_cast<std::size_t>(out - text.data()));
   return text;
 }

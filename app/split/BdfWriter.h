@@ -60,4 +60,7 @@ struct BdfCellFont {
 // The whole file, from STARTFONT to ENDFONT. A row is written as two hex
 // digits for each started byte of the cell's width: two up to 8 pixels,
 // four up to 16, and so on.
-std::string BdfFileText(const BdfCellFont& font);
+// The text is made in `room`'s storage, whatever it held: a caller that
+// writes several files hands the storage on from one to the next instead
+// of having new memory taken for each.
+std::string BdfFileText(const BdfCellFont& font, std::string room = std::string());

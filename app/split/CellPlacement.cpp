@@ -1,5 +1,6 @@
 #include "CellPlacement.h"
 
+#include <array>
 #include <string_view>
 
 #include "app/charset/Iconv.h"
@@ -43,24 +44,36 @@ void CollectJisX0201(CUnicodeBitmapFont& source, CellFontFile* file) {
   }
 }
 
-// The one code point of a JIS X0213 cell, or 0 when the cell is unassigned
-// or stands for a sequence (a base letter with a combining mark).
-char32_t CodePointOfCell(CIconv& converter, unsigned plane, unsigned row, unsigned cell) {
-  char euc[3];
-  std::size_t length = 0;
-  if (plane == 2) euc[length++] = static_cast<char>(0x8F);
-  euc[length++] = static_cast<char>(row + 0xA0);
-  euc[length++] = static_cast<char>(cell + 0xA0);
-  std::string utf32;
-  if (!converter.Convert(std::string_view(euc, length), &utf32) || utf32.size() != 4) return 0;
-  auto byte = [&](std::size_t i) { return static_cast<char32_t>(static_cast<unsigned char>(utf32[i])); };
-  return byte(0) << 24 | byte(1) << 16 | byte(2) << 8 | byte(3);
+// The one code point of each cell of a JIS X0213 row, 0 for a cell that is
+// unassigned or stands for a sequence (a base letter with a combining mark).
+std::array<char32_t, 94> CodePointsOfRow(CIconv& converter, unsigned plane, unsigned row) {
+  char euc[94][3];
+  std::array<std::string_view, 94> cells;
+  for (unsigned cell = 1; cell <= 94; ++cell) {
+    std::size_t length = 0;
+    char* code = euc[cell - 1];
+    if (plane == 2) code[length++] = static_cast<char>(0x8F);
+    code[length++] = static_cast<char>(row + 0xA0);
+    code[length++] = static_cast<char>(cell + 0xA0);
+    cells[cell - 1] = std::string_view(code, length);
+  }
+  const std::vector<std::string> utf32 = converter.ConvertEach(cells);
+  std::array<char32_t, 94> codePoints{};
+  for (std::size_t i = 0; i < codePoints.size(); ++i) {
+    if (utf32[i].size() != 4) continue;
+    auto byte = [&](std::size_t at) {
+      return static_cast<char32_t>(static_cast<unsigned char>(utf32[i][at]));
+    };
+    codePoints[i] = byte(0) << 24 | byte(1) << 16 | byte(2) << 8 | byte(3);
+  }
+  return codePoints;
 }
 
 void CollectJisX0213Plane(CUnicodeBitmapFont& source, unsigned plane, CIconv& converter, CellFontFile* file) {
   for (unsigned row = 1; row <= 94; ++row) {
+    const std::array<char32_t, 94> codePoints = CodePointsOfRow(converter, plane, row);
     for (unsigned cell = 1; cell <= 94; ++cell) {
-      char32_t unicode = CodePointOfCell(converter, plane, row, cell);
+      const char32_t unicode = codePoints[cell - 1];
       if (unicode == 0) continue;
       AddIfPresent(source, static_cast<std::uint16_t>((row + 0x20) << 8 | (cell + 0x20)), unicode, file);
     }
@@ -80,7 +93,38 @@ unsigned long PlaceInCell(const SourceGlyphImage& image, int ascent, unsigned ce
   const unsigned rowBytes = (image.width + 7) / 8;
   // Bits past the box's width in a row's last byte are padding, not ink.
   const unsigned lastByteMask = image.width % 8 == 0 ? 0xFFu : (0xFF00u >> (image.width % 8)) & 0xFFu;
+  // The cell's columns in the word that places a byte of pixels (below).
+  const std::uint64_t cellMask = ((std::uint64_t{1} << cellWidth) - 1) << (56 - cellWidth);
   unsigned long clipped = 0;
+  // A box of up to 32 pixels whose left edge lies less than 32 columns from
+  // the cell's takes a row at a time: in a word whose bit 95 is the cell's
+  // first column, every pixel of the row has a bit.
+  const long long boxColumn = centring + image.left;
+  if (rowBytes <= 4 && boxColumn > -32 && boxColumn < 32) {
+    using Word = unsigned __int128;
+    const Word rowMask = ((Word{1} << cellWidth) - 1) << (96 - cellWidth);
+    // Bits past the box's width are padding, not ink.
+    const std::uint32_t widthMask = image.width == 0 ? 0 : ~std::uint32_t{0} << (32 - image.width);
+    for (unsigned y = 0; y < image.rows; ++y) {
+      const long long row = top + y;
+      const std::uint8_t* line = image.buffer + static_cast<std::ptrdiff_t>(y) * image.pitch;
+      std::uint32_t ink = 0;
+      for (unsigned i = 0; i < rowBytes; ++i) ink |= std::uint32_t{line[i]} << (24 - 8 * i);
+      ink &= widthMask;
+      if (ink == 0) continue;
+      if (row < 0 || row >= static_cast<long long>(cellHeight)) {
+        clipped += static_cast<unsigned long>(__builtin_popcount(ink));
+        continue;
+      }
+      const Word pixels = Word{ink} << (64 - boxColumn);
+      if (const Word cut = pixels & ~rowMask) {
+        clipped += static_cast<unsigned long>(__builtin_popcountll(static_cast<std::uint64_t>(cut)) +
+                                              __builtin_popcountll(static_cast<std::uint64_t>(cut >> 64)));
+      }
+      (*rows)[static_cast<std::size_t>(row)] |= static_cast<std::uint32_t>((pixels & rowMask) >> 64);
+    }
+    return clipped;
+  }
   for (unsigned y = 0; y < image.rows; ++y) {
     const long long row = top + y;
     const bool rowInCell = row >= 0 && row < static_cast<long long>(cellHeight);
@@ -88,27 +132,24 @@ unsigned long PlaceInCell(const SourceGlyphImage& image, int ascent, unsigned ce
     for (unsigned i = 0; i < rowBytes; ++i) {
       unsigned ink = line[i];
       if (i + 1 == rowBytes) ink &= lastByteMask;
-      if (ink == 0) continue;
-      if (!rowInCell) {
-        clipped += static_cast<unsigned long>(__builtin_popcount(ink));
-        continue;
-      }
-      std::uint32_t& cellRow = (*rows)[static_cast<std::size_t>(row)];
       const long long firstColumn = centring + image.left + 8 * static_cast<long long>(i);
-      // Eight pixels that all land inside the cell go in one shift.
-      if (firstColumn >= 0 && firstColumn + 8 <= cellWidth) {
-        cellRow |= (std::uint32_t{ink} << 24) >> firstColumn;
+      // A byte in a row outside the cell, or wholly left or right of it, is
+      // cut whole. Blank bytes need no test of their own: they place nothing.
+      if (!rowInCell || firstColumn <= -8 || firstColumn >= static_cast<long long>(cellWidth)) {
+        if (ink != 0) clipped += static_cast<unsigned long>(__builtin_popcount(ink));
         continue;
       }
-      for (unsigned bit = 0; bit < 8; ++bit) {
-        if (!(ink & (0x80u >> bit))) continue;
-        const long long column = firstColumn + bit;
-        if (column < 0 || column >= cellWidth) {
-          ++clipped;
-        } else {
-          cellRow |= 0x80000000u >> column;
-        }
-      }
+      // The eight pixels in a word whose bit 55 is the cell's first column:
+      // from eight columns left of the cell to its right edge (at most 32
+      // columns on), every pixel has a bit, so one mask tells those inside
+      // the cell from those cut off on either side.
+      const std::uint64_t pixels = std::uint64_t{ink} << (48 - firstColumn);
+      // Counted only when something is cut: without the processor's own
+      // instruction, which a build for any x86-64 may not use, a count is a
+      // library call.
+      if (const std::uint64_t cut = pixels & ~cellMask)
+        clipped += static_cast<unsigned long>(__builtin_popcountll(cut));
+      (*rows)[static_cast<std::size_t>(row)] |= static_cast<std::uint32_t>((pixels & cellMask) >> 24);
     }
   }
   return clipped;

@@ -16,6 +16,8 @@
 namespace {
 
 constexpr std::size_t ReadChunkBytes = 64 * 1024;
+// The most room zlib is given at once: a font's whole text, in one call.
+constexpr std::size_t MaxUnpackPieceBytes = std::size_t{16} << 20;
 constexpr char ReadFailed[] = "the font cannot be read";
 
 // Whatever split refuses is an input it cannot use.
@@ -113,14 +115,17 @@ std::string Gunzipped(const std::string& name, std::string_view bytes, std::size
     ~StreamEnd() { zlib.inflateEnd(stream); }
   } end{zlib, &stream};
 
-  std::string text;
+  // zlib writes straight into the text, with no buffer between them: all
+  // input at once and room for all output let it keep no window of its own.
   // The gzip trailer ends with the unpacked size modulo 2^32: a hint only,
-  // held to what deflate can reach from these bytes (about 1032 to 1).
+  // held to what deflate can reach from these bytes (about 1032 to 1) and
+  // to one byte past the bound, which tells a longer text.
   const auto* last = reinterpret_cast<const unsigned char*>(bytes.data() + bytes.size());
   const std::size_t sizeHint = std::size_t{last[-1]} << 24 | std::size_t{last[-2]} << 16 |
                                std::size_t{last[-3]} << 8 | std::size_t{last[-4]};
-  text.reserve(std::min({sizeHint, bytes.size() * 1032, maxBytes}));
-  unsigned char chunk[ReadChunkBytes];
+  std::string text;
+  text.reserve(std::min({sizeHint, bytes.size() * 1032, maxBytes + 1}));
+  std::size_t used = 0;
   for (;;) {
     if (stream.avail_in == 0 && !bytes.empty()) {
       const std::size_t piece = std::min<std::size_t>(bytes.size(), UINT_MAX);
@@ -128,15 +133,27 @@ std::string Gunzipped(const std::string& name, std::string_view bytes, std::size
       stream.avail_in = static_cast<uInt>(piece);
       bytes.remove_prefix(piece);
     }
-    stream.next_out = chunk;
-    stream.avail_out = sizeof chunk;
-    const int status = zlib.inflate(&stream, Z_NO_FLUSH);
-    const std::size_t got = sizeof chunk - stream.avail_out;
-    if (text.size() + got > maxBytes) TooLarge(name, maxBytes);
-    text.append(reinterpret_cast<const char*>(chunk), got);
-    if (status == Z_STREAM_END) return text;
+    if (used == text.size()) {
+      // The room the hint gave, in pieces, so that a wrong hint costs no
+      // more than the bytes that come; past it, the text grows as a string
+      // does.
+      const std::size_t grown = text.capacity() > used ? text.capacity() : 2 * used;
+      text.resize(std::min({grown, used + MaxUnpackPieceBytes, maxBytes + 1}));
+    }
+    const std::size_t room = std::min<std::size_t>(text.size() - used, UINT_MAX);
+    stream.next_out = reinterpret_cast<Bytef*>(text.data() + used);
+    stream.avail_out = static_cast<uInt>(room);
+    const int status = zlib.inflate(&stream, Z_FINISH);
+    used += room - stream.avail_out;
+    if (used > maxBytes) TooLarge(name, maxBytes);
+    if (status == Z_STREAM_END) {
+      text.resize(used);
+      return text;
+    }
     if (status == Z_OK) continue;
-    // With room left for output, zlib stops only for want of input.
+    // Short of room, or of input that is still to come; with room left and
+    // no input to come, the stream ends too soon.
+    if (status == Z_BUF_ERROR && (stream.avail_out == 0 || !bytes.empty())) continue;
     if (status == Z_BUF_ERROR) RefuseSource(name, "a gzip file that ends too soon");
     RefuseSource(
         name, "a broken gzip file (zlib: " + Verbatim(stream.msg ? stream.msg : zlib.zError(status)) + ")");
@@ -334,9 +351,10 @@ std::string ReadSourceFontFile(const std::string& fileName) {
     throw;
   }
   if (bytes.size() > MaxSourceFontBytes) TooLarge(fileName, MaxSourceFontBytes);
-  // Read in growing pieces, the buffer may be near twice the file; it is
-  // held while the font is unpacked beside it.
-  bytes.shrink_to_fit();
+  // A source that is no regular file (a pipe) was read in growing pieces,
+  // into a buffer of up to twice its size, which is held while the font is
+  // unpacked beside it; a file's buffer has its size.
+  if (bytes.capacity() - bytes.size() > ReadChunkBytes) bytes.shrink_to_fit();
   return bytes;
 }
 
@@ -501,4 +519,10 @@ bool CUnicodeBitmapFont::LoadGlyph(char32_t unicode, SourceGlyphImage* image) {
   image->pitch = bitmap.pitch;
   image->buffer = bitmap.buffer;
   return true;
+}
+
+std::string CUnicodeBitmapFont::TakeBytes() && {
+  if (m_face) m_freeType.FT_Done_Face(m_face);
+  m_face = nullptr;
+  return std::move(m_bytes);
 }

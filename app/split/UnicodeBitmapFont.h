@@ -92,6 +92,10 @@ class CUnicodeBitmapFont {
   // one bit per pixel, or when it would take FreeType past its memory.
   bool LoadGlyph(char32_t unicode, SourceGlyphImage* image);
 
+  // Closes the font and hands back the bytes it was read from, so that their
+  // room can be used again; nothing but the destructor may follow.
+  std::string TakeBytes() &&;
+
  private:
   [[noreturn]] void Refuse(const std::string& what) const;
   [[noreturn]] void RefuseFreeTypeFailure(const std::string& what, int error) const;

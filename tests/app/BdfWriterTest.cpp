@@ -95,6 +95,11 @@ TEST(BdfWriterTest, WritesTheCellFontText) {
       "00\n00\n00\n00\n00\n00\n00\n00\n00\n00\n00\n00\nENDCHAR\n"
       "ENDFONT\n";
   EXPECT_EQ(BdfFileText(font), expected);
+  // Made in the room of another text, larger or smaller, it is the same.
+  for (std::size_t roomBytes : {std::size_t{20}, expected.size(), 3 * expected.size()}) {
+    SCOPED_TRACE(roomBytes);
+    EXPECT_EQ(BdfFileText(font, std::string(roomBytes, 'x')), expected);
+  }
 }
 
 TEST(BdfWriterTest, FullWidthRowsAndOtherAscentsChangeOnlyTheirFields) {

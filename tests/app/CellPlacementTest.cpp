@@ -141,7 +141,9 @@ TEST(CellPlacementTest, AgreesWithPlacingPixelByPixel) {
     for (std::string& line : picture) {
       for (char& pixel : line) pixel = random() % 3 == 0 ? '#' : '.';
     }
-    const int left = static_cast<int>(random() % 24) - 8;
+    // Now and then a box far off the cell, on either side.
+    const int left =
+        static_cast<int>(random() % 24) - 8 + (trial % 8 == 0 ? static_cast<int>(random() % 80) - 40 : 0);
     const int top = static_cast<int>(random() % 24) - 6;
     const int advance = static_cast<int>(random() % 16) - 2;
     const int ascent = static_cast<int>(random() % (cellHeight + 4)) - 2;

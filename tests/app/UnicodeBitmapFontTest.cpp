@@ -189,6 +189,14 @@ TEST(SourceFontBytesTest, UnpacksGzipAsGzipDoes) {
     ASSERT_GT(expected.size(), 40000u);
     EXPECT_EQ(UnpackedSourceFont(packed, ReadFileText(packed)), expected);
   }
+  // One member is read, as fonts come in one. The file's last bytes, whose
+  // size the unpacking takes as its first guess of the text's, are then
+  // another member's: a much shorter one, and a much longer one.
+  const std::string pcf = ReadFileText(Fixture + ".pcf");
+  for (const std::string& second : {std::string("x"), pcf + pcf + pcf}) {
+    SCOPED_TRACE(second.size());
+    EXPECT_EQ(UnpackedSourceFont("two.gz", Gzipped(dir, pcf) + Gzipped(dir, second)), pcf);
+  }
   // Bytes that are not gzip pass unchanged, whatever they are.
   for (const std::string& plain :
        {std::string(), std::string("\x1F"), smallBdf, std::string("\x1F\x8C rest")}) {
@@ -335,6 +343,8 @@ TEST(UnicodeBitmapFontTest, TakesNamesAscentAndGlyphsFromEveryForm) {
       picture.push_back(line);
     }
     EXPECT_EQ(picture, (std::vector<std::string>{".###", "#..#", ".###", "...#", ".##."}));
+    // Done with, the font hands back the bytes it was read from.
+    EXPECT_EQ(std::move(font).TakeBytes(), UnpackedSourceFont(name, ReadSourceFontFile(name)));
   }
 }
 

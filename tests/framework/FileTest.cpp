@@ -312,6 +312,13 @@ TEST(CFileReadToEnd, ReadsFromThePositionUpToTheBound) {
   file.Write("pending", 7);
   file.Seek(0, CFile::begin);
   EXPECT_TRUE(file.ReadToEnd() == content.substr(0, 10) + "pending" + content.substr(17));
+  // Waiting bytes past the end make the file longer than the length it
+  // gave when the reading began: they are read all the same.
+  const std::string longer = RandomBytes(random, 1000);
+  file.Seek(0, CFile::end);
+  file.Write(longer.data(), static_cast<unsigned>(longer.size()));
+  file.Seek(65536, CFile::begin);
+  EXPECT_TRUE(file.ReadToEnd() == content.substr(65536) + longer);
 }
 
 // ---------------------------------------------------------------------------

@@ -1,18 +1,11 @@
 #include "GlyphStore.h"
 
-#include <sched.h>
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <array>
-#include <atomic>
 #include <cerrno>
 #include <cstring>
-#include <exception>
-#include <functional>
 #include <memory>
 #include <stdexcept>
-#include <thread>
 #include <utility>
 
 #if defined(__SSE2__)
@@ -164,23 +157,12 @@ constexpr std::uint64_t RowLineEnds(unsigned digits) {
 // next set bit: no line waits for the scan of the one before it.
 class CBdfLineReader {
  public:
-  static constexpr std::uint64_t ToTheEnd = ~std::uint64_t{0};
-
-  // Reads the file in order (a pipe or FIFO too), or, given a part of a
-  // regular file, the bytes from `start` up to `end` with reads at their
-  // offsets, so that other readers may read other parts at once. `head`,
-  // when given, receives the file's first bytes (see LoadBdf).
-  explicit CBdfLineReader(CFile& file, std::string* head = nullptr)
+  // `head`, when given, receives the file's first bytes (see LoadBdf).
+  CBdfLineReader(CFile& file, std::string* head)
       : m_file(file),
         m_head(head),
         m_buffer(new char[BufferSize]()),
         m_lineEnds(new std::uint64_t[EndWordCount]()) {}
-  CBdfLineReader(CFile& file, std::string* head, std::uint64_t start, std::uint64_t end)
-      : CBdfLineReader(file, head) {
-    m_atOffsets = true;
-    m_offset = start;
-    m_end = end;
-  }
 
   struct Line {
     char* text;       // in the buffer; its bytes may be changed until the next line
@@ -282,16 +264,15 @@ class CBdfLineReader {
   void Refill() {
     std::size_t kept = m_size - m_at;
     std::memmove(m_buffer.get(), m_buffer.get() + m_at, kept);
-    const auto asked = static_cast<unsigned>(std::min<std::uint64_t>(ChunkSize, m_end - m_offset));
-    char* into = m_buffer.get() + kept;
-    unsigned got = asked == 0 ? 0 : m_atOffsets ? m_file.ReadAt(into, asked, m_offset) : m_file.Read(into, asked);
+    unsigned got = m_file.Read(m_buffer.get() + kept, ChunkSize);
     // Before any line is parsed (and its end overwritten) in the first chunk.
-    if (m_head && m_offset == 0) m_head->assign(into, std::min<std::size_t>(got, BdfHeadBytes));
-    m_offset += got;
-    if (m_offset > MaxBdfInputBytes) throw CFileException(EFBIG, m_file.GetFilePath());
+    if (m_head && m_bytesRead == 0)
+      m_head->assign(m_buffer.get() + kept, std::min<std::size_t>(got, BdfHeadBytes));
+    m_bytesRead += got;
+    if (m_bytesRead > MaxBdfInputBytes) throw CFileException(EFBIG, m_file.GetFilePath());
     m_at = 0;
     m_size = kept + got;
-    m_atFileEnd = got < asked || m_offset == m_end;
+    m_atFileEnd = got < ChunkSize;
     FindLineEnds();
     SeekEnds(0);
   }
@@ -334,131 +315,12 @@ class CBdfLineReader {
   std::size_t m_at = 0;    // the start of the next line
   std::size_t m_size = 0;  // the bytes in the buffer
   bool m_atFileEnd = false;
-  bool m_atOffsets = false;
-  std::uint64_t m_offset = 0;  // of the next read in the file
-  std::uint64_t m_end = ToTheEnd;
+  std::uint64_t m_bytesRead = 0;
   // The word of m_lineEnds that holds the next line end, and its bits from
   // the next line's start on.
   std::size_t m_endWord = 0;
   std::uint64_t m_endBits = 0;
 };
-
-// What the parse carries from line to line.
-struct ParseState {
-  bool inBitmap = false;
-  // False in a part parsed before the part in front of it, until its first
-  // ENCODING: its glyphs before that take the code the part in front ends with.
-  bool codeKnown = true;
-  unsigned rowByteIndex = 0;
-  std::uint32_t currentCode = 0;  // set by ENCODING, kept from glyph to glyph
-  std::uint8_t rows[MaxGlyphBytes] = {};
-};
-
-// The glyphs of the reader's lines, each handed to `glyph(codeKnown, code,
-// rows)`, from `state` on; `state` is left as the last line leaves it.
-template <typename Glyph>
-void ParseLines(CBdfLineReader& reader, unsigned rowCount, ParseState& state, Glyph&& glyph) {
-  // Kept in locals while the lines go by: the rows' bytes could alias the
-  // state's other fields.
-  bool inBitmap = state.inBitmap;
-  bool codeKnown = state.codeKnown;
-  unsigned rowByteIndex = state.rowByteIndex;
-  std::uint32_t currentCode = state.currentCode;
-  std::uint8_t rows[MaxGlyphBytes];
-  std::memcpy(rows, state.rows, sizeof rows);
-  const unsigned rowBytes = RowBytesFor(rowCount);
-  const unsigned glyphBytes = rowBytes * rowCount;
-  // The rows as nearly every 12-dot font writes them are taken in one step.
-  const bool twelveRows = rowCount == GlyphRowCount;
-  static const RecordWord Bitmap = MakeRecordWord("bitmap");
-  static const RecordWord Encoding = MakeRecordWord("encoding");
-
-  for (CBdfLineReader::Line line; (line = reader.NextLine()).text;) {
-    char* text = line.text;
-    // The checks below go by the line's length where a NUL would have ended
-    // the line: a NUL is no hex digit and no letter of a record's word.
-    if (line.length == 0 || text[0] == '\0') continue;
-    if (inBitmap) {
-      std::uint32_t value = ParseRow(text, line.length);
-      for (unsigned at = rowBytes; at-- > 0; value >>= 8)
-        rows[rowByteIndex + at] = static_cast<std::uint8_t>(value);
-      rowByteIndex += rowBytes;
-      if (rowByteIndex == glyphBytes) {
-        glyph(codeKnown, currentCode, rows);
-        inBitmap = false;
-      }
-    } else if (line.length >= 6 && StartsWithWord(text, Bitmap) && (line.length == 6 || text[6] == '\0')) {
-      if (twelveRows && (reader.TakeTwelveRows<4>(rows) || reader.TakeTwelveRows<2>(rows))) {
-        glyph(codeKnown, currentCode, rows);
-      } else {
-        inBitmap = true;
-        rowByteIndex = 0;
-      }
-    } else if (line.length >= 9 && StartsWithWord(text, Encoding) && text[8] == ' ') {
-      text[line.length] = '\0';
-      currentCode = ParseUnsigned32<10>(text + 9);
-      codeKnown = true;
-    }
-  }
-  state.inBitmap = inBitmap;
-  state.codeKnown = codeKnown;
-  state.rowByteIndex = rowByteIndex;
-  state.currentCode = currentCode;
-  std::memcpy(state.rows, rows, sizeof rows);
-}
-
-// How large and how many the parts of a file are.
-std::atomic<std::size_t> s_leastPartBytes{256 * 1024};
-std::atomic<unsigned> s_mostParts{4};
-
-// The bytes looked at after a part's nominal start for the line it starts
-// with.
-constexpr unsigned BoundWindowBytes = 1024;
-
-// Where the parts of `file` start, and ToTheEnd behind the last; nothing for
-// a file read from start to end. Any byte after a CR or LF starts a line,
-// whether it ended a line or was passed over behind 255 bytes. A part starts
-// at a glyph's STARTCHAR where one is near, so that the part in front of it
-// ends outside a BITMAP and the part can be parsed before that one is.
-std::vector<std::uint64_t> PartBounds(const CFile& file, bool headWanted) {
-  const std::size_t leastPartBytes = s_leastPartBytes.load(std::memory_order_relaxed);
-  unsigned mostParts = s_mostParts.load(std::memory_order_relaxed);
-  struct stat status {};
-  if (::fstat(file.GetHandle(), &status) != 0 || !S_ISREG(status.st_mode)) return {};
-  const auto size = static_cast<std::uint64_t>(status.st_size);
-  if (size > MaxBdfInputBytes || size / 2 < leastPartBytes) return {};
-  cpu_set_t cpus;
-  if (::sched_getaffinity(0, sizeof cpus, &cpus) == 0)
-    mostParts = std::min(mostParts, static_cast<unsigned>(CPU_COUNT(&cpus)));
-  const auto partCount = static_cast<unsigned>(std::min<std::uint64_t>(mostParts, size / leastPartBytes));
-  if (partCount < 2) return {};
-
-  std::vector<std::uint64_t> bounds{0};
-  char window[BoundWindowBytes];
-  for (unsigned part = 1; part < partCount; ++part) {
-    std::uint64_t nominal = size * part / partCount;
-    // The head is read by the first part's first read.
-    if (headWanted) nominal = std::max<std::uint64_t>(nominal, BdfHeadBytes);
-    nominal = std::max(nominal, bounds.back() + 1);
-    if (nominal >= size) break;
-    // From the byte before, which may end the line in front.
-    const unsigned got = file.ReadAt(window, BoundWindowBytes, nominal - 1);
-    auto endsLine = [](char c) { return c == '\n' || c == '\r'; };
-    std::uint64_t start = 0;
-    for (unsigned at = 0; at + 1 < got; ++at) {
-      if (!endsLine(window[at])) continue;
-      if (start == 0) start = nominal + at;
-      if (at + 10 <= got && std::memcmp(window + at + 1, "STARTCHAR", 9) == 0) {
-        start = nominal + at;
-        break;
-      }
-    }
-    if (start != 0 && start < size) bounds.push_back(start);
-  }
-  if (bounds.size() < 2) return {};
-  bounds.push_back(CBdfLineReader::ToTheEnd);
-  return bounds;
-}
 
 }  // namespace
 
@@ -467,11 +329,6 @@ CGlyphStore::CGlyphStore(unsigned rowCount) : m_rowCount(rowCount) {
 }
 
 CGlyphStore::~CGlyphStore() = default;
-
-void CGlyphStore::SetParts(std::size_t leastPartBytes, unsigned mostParts) {
-  s_leastPartBytes.store(std::max<std::size_t>(leastPartBytes, 1), std::memory_order_relaxed);
-  s_mostParts.store(mostParts, std::memory_order_relaxed);
-}
 
 namespace {
 
@@ -501,28 +358,6 @@ std::uint8_t* CGlyphStore::Table::PlaceOf(std::uint16_t code) {
   return rows.data();
 }
 
-inline bool CGlyphStore::Table::Store(std::uint16_t code, const std::uint8_t* rows) {
-  std::uint64_t& word = present[code / WordBits];
-  const std::uint64_t bit = std::uint64_t{1} << (code % WordBits);
-  const bool added = (word & bit) == 0;
-  word |= bit;
-  std::memcpy(PlaceOf(code), rows, glyphBytes);
-  return added;
-}
-
-void CGlyphStore::Table::Clear() {
-  std::memset(present, 0, sizeof present);
-  others.clear();
-}
-
-std::unique_ptr<CGlyphStore::Table> CGlyphStore::Table::Make(unsigned glyphBytes) {
-  auto table = std::make_unique<Table>();
-  table->glyphBytes = glyphBytes;
-  // Not value-initialised: see m_table.
-  table->places.reset(new std::uint8_t[std::size_t{PlaceCount} * glyphBytes]);
-  return table;
-}
-
 unsigned CGlyphStore::NextPresent(const Table* table, unsigned from) {
   if (!table) return CodeCount;
   for (unsigned word = from / WordBits; word < CodeCount / WordBits; ++word) {
@@ -549,9 +384,24 @@ const std::uint8_t* CGlyphStore::Find(std::uint16_t code) const {
 }
 
 void CGlyphStore::Clear() {
-  if (!m_table) m_table = Table::Make(GlyphBytes());
-  m_table->Clear();
+  if (!m_table) {
+    m_table = std::make_unique<Table>();
+    m_table->glyphBytes = GlyphBytes();
+    // Not value-initialised: see m_table.
+    m_table->places.reset(new std::uint8_t[std::size_t{PlaceCount} * m_table->glyphBytes]);
+  }
+  std::memset(m_table->present, 0, sizeof m_table->present);
+  m_table->others.clear();
   m_count = 0;
+}
+
+inline void CGlyphStore::StoreGlyph(std::uint16_t code, const std::uint8_t* rows) {
+  // A repeated code overwrites the rows in place: the last glyph wins.
+  std::uint64_t& word = m_table->present[code / WordBits];
+  const std::uint64_t bit = std::uint64_t{1} << (code % WordBits);
+  m_count += (word & bit) == 0;
+  word |= bit;
+  std::memcpy(m_table->PlaceOf(code), rows, m_table->glyphBytes);
 }
 
 bool CGlyphStore::LoadBdf(const std::string& fileName, CFileException* pError, std::string* head) {
@@ -566,114 +416,44 @@ bool CGlyphStore::LoadBdf(const std::string& fileName, CFileException* pError, s
     return false;
   }
 
-  const std::vector<std::uint64_t> bounds = PartBounds(file, head != nullptr);
-  if (bounds.empty()) {
-    CBdfLineReader reader(file, head);
-    ParseState state;
-    ParseLines(reader, m_rowCount, state, [this](bool, std::uint32_t code, const std::uint8_t* rows) {
-      m_count += m_table->Store(static_cast<std::uint16_t>(code), rows);
-    });
-  } else {
-    LoadParts(file, bounds, head);
+  bool inBitmap = false;
+  unsigned rowByteIndex = 0;
+  std::uint32_t currentCode = 0;  // set by ENCODING, kept from glyph to glyph
+  std::uint8_t rows[MaxGlyphBytes] = {};
+  const unsigned rowBytes = RowBytes();
+  const unsigned glyphBytes = GlyphBytes();
+  // The rows as nearly every 12-dot font writes them are taken in one step.
+  const bool twelveRows = m_rowCount == GlyphRowCount;
+  CBdfLineReader reader(file, head);
+  static const RecordWord Bitmap = MakeRecordWord("bitmap");
+  static const RecordWord Encoding = MakeRecordWord("encoding");
+
+  for (CBdfLineReader::Line line; (line = reader.NextLine()).text;) {
+    char* text = line.text;
+    // The checks below go by the line's length where a NUL would have ended
+    // the line: a NUL is no hex digit and no letter of a record's word.
+    if (line.length == 0 || text[0] == '\0') continue;
+    if (inBitmap) {
+      std::uint32_t value = ParseRow(text, line.length);
+      for (unsigned at = rowBytes; at-- > 0; value >>= 8)
+        rows[rowByteIndex + at] = static_cast<std::uint8_t>(value);
+      rowByteIndex += rowBytes;
+      if (rowByteIndex == glyphBytes) {
+        StoreGlyph(static_cast<std::uint16_t>(currentCode), rows);
+        inBitmap = false;
+      }
+    } else if (line.length >= 6 && StartsWithWord(text, Bitmap) && (line.length == 6 || text[6] == '\0')) {
+      if (twelveRows && (reader.TakeTwelveRows<4>(rows) || reader.TakeTwelveRows<2>(rows))) {
+        StoreGlyph(static_cast<std::uint16_t>(currentCode), rows);
+      } else {
+        inBitmap = true;
+        rowByteIndex = 0;
+      }
+    } else if (line.length >= 9 && StartsWithWord(text, Encoding) && text[8] == ' ') {
+      text[line.length] = '\0';
+      currentCode = ParseUnsigned32<10>(text + 9);
+    }
   }
   file.Close();
   return true;
-}
-
-namespace {
-
-// Threads that are joined however the scope is left.
-class CJoinedThreads {
- public:
-  ~CJoinedThreads() {
-    for (std::thread& thread : m_threads)
-      if (thread.joinable()) thread.join();
-  }
-  template <typename... Arguments>
-  void Start(Arguments&&... arguments) {
-    m_threads.emplace_back(std::forward<Arguments>(arguments)...);
-  }
-  void Join(std::size_t index) { m_threads[index].join(); }
-
- private:
-  std::vector<std::thread> m_threads;
-};
-
-}  // namespace
-
-// The first part is parsed here, into the store; every later part at once on
-// a thread of its own, into a table of its own, as if no BITMAP were open
-// where it starts and its first glyphs' code unknown. Taken in order, a part
-// is right when the parse of the one in front of it ended outside a BITMAP:
-// its glyphs before its first ENCODING (of which the last one counts) take
-// the code that parse ended with, and its table goes over the store's, later
-// glyphs over earlier ones. Otherwise it is parsed again from where the part
-// in front left off.
-void CGlyphStore::LoadParts(CFile& file, const std::vector<std::uint64_t>& bounds, std::string* head) {
-  const std::size_t aheadCount = bounds.size() - 2;
-  while (m_partTables.size() < aheadCount) m_partTables.push_back(Table::Make(GlyphBytes()));
-  struct Ahead {
-    Table* table;
-    ParseState state;  // where the part ends
-    bool hasFirstGlyph = false;
-    std::uint8_t firstGlyph[MaxGlyphBytes];  // the last one before an ENCODING
-    std::exception_ptr failure;
-  };
-  std::vector<Ahead> ahead(aheadCount);
-  const unsigned rowCount = m_rowCount;
-  const unsigned glyphBytes = GlyphBytes();
-  auto parseAhead = [&file, &bounds, rowCount, glyphBytes](Ahead& part, std::size_t index) {
-    try {
-      part.table->Clear();
-      part.state.codeKnown = false;
-      CBdfLineReader reader(file, nullptr, bounds[index], bounds[index + 1]);
-      ParseLines(reader, rowCount, part.state,
-                 [&part, glyphBytes](bool codeKnown, std::uint32_t code, const std::uint8_t* rows) {
-                   if (codeKnown) {
-                     part.table->Store(static_cast<std::uint16_t>(code), rows);
-                   } else {
-                     part.hasFirstGlyph = true;
-                     std::memcpy(part.firstGlyph, rows, glyphBytes);
-                   }
-                 });
-    } catch (...) {
-      part.failure = std::current_exception();
-    }
-  };
-  auto store = [this](bool, std::uint32_t code, const std::uint8_t* rows) {
-    m_count += m_table->Store(static_cast<std::uint16_t>(code), rows);
-  };
-
-  CJoinedThreads threads;
-  for (std::size_t index = 0; index < aheadCount; ++index) {
-    ahead[index].table = m_partTables[index].get();
-    threads.Start(parseAhead, std::ref(ahead[index]), index + 1);
-  }
-  ParseState state;
-  {
-    CBdfLineReader reader(file, head, 0, bounds[1]);
-    ParseLines(reader, m_rowCount, state, store);
-  }
-  for (std::size_t index = 0; index < aheadCount; ++index) {
-    threads.Join(index);
-    Ahead& part = ahead[index];
-    if (part.failure) std::rethrow_exception(part.failure);
-    if (state.inBitmap) {
-      CBdfLineReader reader(file, nullptr, bounds[index + 1], bounds[index + 2]);
-      ParseLines(reader, m_rowCount, state, store);
-      continue;
-    }
-    if (part.hasFirstGlyph) store(true, state.currentCode, part.firstGlyph);
-    const Table& table = *part.table;
-    for (unsigned word = 0; word < CodeCount / WordBits; ++word) {
-      for (std::uint64_t bits = table.present[word]; bits != 0; bits &= bits - 1) {
-        const unsigned code = word * WordBits + static_cast<unsigned>(__builtin_ctzll(bits));
-        m_count += m_table->Store(static_cast<std::uint16_t>(code), table.RowsOf(code));
-      }
-    }
-    const std::uint32_t code = part.state.codeKnown ? part.state.currentCode : state.currentCode;
-    state = part.state;
-    state.codeKnown = true;
-    state.currentCode = code;
-  }
 }

@@ -17,8 +17,6 @@
 
 #include "framework/FileException.h"
 
-class CFile;
-
 // The 12-dot glyphs the converter was made for, and the largest it reads.
 constexpr unsigned GlyphRowCount = 12;
 constexpr unsigned GlyphRowBytes = 2 * GlyphRowCount;
@@ -61,11 +59,6 @@ class CGlyphStore {
     std::map<std::uint16_t, std::vector<std::uint8_t>> others;
     const std::uint8_t* RowsOf(unsigned code) const;
     std::uint8_t* PlaceOf(std::uint16_t code);
-    // A repeated code overwrites the rows in place: the last glyph wins.
-    // True when the code is new to the table.
-    bool Store(std::uint16_t code, const std::uint8_t* rows);
-    void Clear();
-    static std::unique_ptr<Table> Make(unsigned glyphBytes);
   };
 
  public:
@@ -130,12 +123,6 @@ class CGlyphStore {
   // its header that needs no second read.
   bool LoadBdf(const std::string& fileName, CFileException* pError = nullptr, std::string* head = nullptr);
 
-  // A regular file of twice `leastPartBytes` or more is parsed in parts, up
-  // to `mostParts` of them at once on threads of their own, with the same
-  // store as a parse from start to end. Tests and fuzzing make the parts
-  // small, so that small files are parsed in parts too.
-  static void SetParts(std::size_t leastPartBytes, unsigned mostParts);
-
   const_iterator begin() const { return const_iterator(m_table.get(), NextPresent(m_table.get(), 0)); }
   const_iterator end() const { return const_iterator(m_table.get(), CodeCount); }
   std::size_t size() const { return m_count; }
@@ -149,9 +136,7 @@ class CGlyphStore {
 
  private:
   void Clear();
-  // Parses the parts of an open file between `bounds` (each the start of a
-  // line), the first on this thread, the others each on a thread of its own.
-  void LoadParts(CFile& file, const std::vector<std::uint64_t>& bounds, std::string* head);
+  void StoreGlyph(std::uint16_t code, const std::uint8_t* rows);
   // The first code from `from` on that holds a glyph, or CodeCount.
   static unsigned NextPresent(const Table* table, unsigned from);
   // The last code before `before` that holds a glyph.
@@ -161,9 +146,6 @@ class CGlyphStore {
   // only. The glyphs' places are not cleared, so the pages of codes that no
   // file uses are never touched.
   std::unique_ptr<Table> m_table;
-  // The tables of the parts after the first, kept from load to load as
-  // m_table is.
-  std::vector<std::unique_ptr<Table>> m_partTables;
   std::size_t m_count = 0;
   unsigned m_rowCount;
 };

@@ -235,23 +235,6 @@ unsigned CFile::Read(void* buffer, unsigned count) {
   return done;
 }
 
-unsigned CFile::ReadAt(void* buffer, unsigned count, std::uint64_t offset) const {
-  Check(FileOp::Read);
-  if (!IsOpen()) Fail(EBADF);
-  auto* out = static_cast<unsigned char*>(buffer);
-  unsigned done = 0;
-  while (done < count) {
-    ssize_t got = ::pread(m_fd, out + done, count - done, static_cast<off_t>(offset + done));
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      Fail(errno);
-    }
-    if (got == 0) break;
-    done += static_cast<unsigned>(got);
-  }
-  return done;
-}
-
 std::string CFile::ReadToEnd(std::size_t maxBytes) {
   std::string bytes;
   for (;;) {

@@ -13,7 +13,6 @@
 // when for writing.
 #pragma once
 
-#include <atomic>
 #include <cstdint>
 #include <cstring>
 #include <span>
@@ -75,9 +74,8 @@ class CFileFaults {
   friend class CReplacingFile;
   static inline CFileFaultPlan s_plan;
   // Counts the call and answers the errno it must fail with, or 0.
-  // Readers of one file on several threads count their reads at once.
   static int CountCall(FileOp op) {
-    unsigned calls = ++std::atomic_ref<unsigned>(s_plan.calls[static_cast<unsigned>(op)]);
+    unsigned calls = ++s_plan.calls[static_cast<unsigned>(op)];
     if (int unsupported = s_plan.unsupported[static_cast<unsigned>(op)]) return unsupported;
     if (!s_plan.armed || s_plan.op != op || calls != s_plan.nth) return 0;
     if (s_plan.action) {
@@ -139,10 +137,6 @@ class CFile {
   // Bytes read, fewer than `count` only at the end of the file, 0 there. A
   // pipe, FIFO or terminal is read in order, whatever the position says.
   unsigned Read(void* buffer, unsigned count);
-  // Bytes read from `offset` on, as Read would read them there, leaving the
-  // position as it is: several threads may read parts of one file at once.
-  // For a file opened for reading, and not for a pipe, FIFO or terminal.
-  unsigned ReadAt(void* buffer, unsigned count, std::uint64_t offset) const;
   // The bytes from the position to the end of the file, but no more than
   // `maxBytes`: a caller with a bound asks for one byte more than it allows,
   // and a result that long says the file is longer. The one reader of whole

@@ -146,6 +146,55 @@ constexpr std::uint64_t RowLineEnds(unsigned digits) {
   return ends;
 }
 
+#if defined(__SSE2__)
+// The values of sixteen bytes as hexadecimal digits, and a bit for each byte
+// that is one.
+__m128i HexNibbles16(__m128i bytes, unsigned& digitBits) {
+  auto atMost = [](__m128i value, char most) {
+    return _mm_cmpeq_epi8(_mm_min_epu8(value, _mm_set1_epi8(most)), value);
+  };
+  const __m128i decimal = _mm_sub_epi8(bytes, _mm_set1_epi8('0'));
+  const __m128i isDecimal = atMost(decimal, 9);
+  // Setting bit 5 makes 'A' to 'F' 'a' to 'f', and no other byte.
+  const __m128i letter = _mm_sub_epi8(_mm_or_si128(bytes, _mm_set1_epi8(0x20)), _mm_set1_epi8('a'));
+  const __m128i isLetter = atMost(letter, 5);
+  digitBits = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(isDecimal, isLetter)));
+  const __m128i value = _mm_or_si128(_mm_and_si128(isDecimal, decimal),
+                                     _mm_andnot_si128(isDecimal, _mm_add_epi8(letter, _mm_set1_epi8(10))));
+  return _mm_and_si128(value, _mm_set1_epi8(0x0F));
+}
+
+// Twelve row lines of four digits and their line ends (60 bytes, with 4
+// more readable behind them) into their 24 bytes; false when a digit is
+// none. All 64 bytes are worked on side by side: byte n of `pairs` is the
+// number digits n and n + 1 spell, and a row's two bytes are its pairs at
+// 0 and 2.
+bool DecodeTwelveFourDigitRows(const unsigned char* text, std::uint8_t* rows) {
+  __m128i nibbles[4];
+  std::uint64_t digitBits = 0;
+  for (unsigned part = 0; part < 4; ++part) {
+    unsigned bits;
+    nibbles[part] = HexNibbles16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(text + 16 * part)), bits);
+    digitBits |= std::uint64_t{bits} << (16 * part);
+  }
+  constexpr std::uint64_t digitPlaces = ~RowLineEnds(4) & ((std::uint64_t{1} << 60) - 1);
+  if ((digitBits & digitPlaces) != digitPlaces) return false;
+  alignas(16) std::uint8_t pairs[64];
+  for (unsigned part = 0; part < 4; ++part) {
+    __m128i next = _mm_srli_si128(nibbles[part], 1);
+    if (part < 3) next = _mm_or_si128(next, _mm_slli_si128(nibbles[part + 1], 15));
+    // Each nibble is below 16: shifted within its 16-bit lane, it stays in its byte.
+    const __m128i pair = _mm_or_si128(_mm_slli_epi16(nibbles[part], 4), next);
+    _mm_store_si128(reinterpret_cast<__m128i*>(pairs + 16 * part), pair);
+  }
+  for (unsigned row = 0; row < GlyphRowCount; ++row) {
+    rows[2 * row] = pairs[5 * row];
+    rows[2 * row + 1] = pairs[5 * row + 2];
+  }
+  return true;
+}
+#endif
+
 // The reader's unit is still the line as a 255-byte read and a seek back
 // would give it: the bytes up to the first CR or LF within the next 255, or
 // all 255 when none comes, and the byte behind them passed over either way.
@@ -197,6 +246,14 @@ class CBdfLineReader {
     constexpr std::uint64_t blockMask = ~std::uint64_t{0} >> (64 - blockBytes);
     if ((ends & blockMask) != RowLineEnds(digits)) return false;
     const auto* bytes = reinterpret_cast<const unsigned char*>(m_buffer.get() + m_at);
+#if defined(__SSE2__)
+    if constexpr (digits == 4) {
+      if (!DecodeTwelveFourDigitRows(bytes, rows)) return false;
+      m_at += blockBytes;
+      SeekEnds(m_at);
+      return true;
+    }
+#endif
     std::uint32_t nibbles = 0;
     for (unsigned row = 0; row < GlyphRowCount; ++row, bytes += lineBytes) {
       std::uint32_t value = 0;

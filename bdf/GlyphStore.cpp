@@ -210,7 +210,10 @@ class CBdfLineReader {
   CBdfLineReader(CFile& file, std::string* head)
       : m_file(file),
         m_head(head),
-        m_buffer(new char[BufferSize]()),
+        // Not cleared: the reads fill it, and Refill clears the room behind
+        // the bytes read, so that no page of a short file's buffer is
+        // touched beyond what it needs.
+        m_buffer(new char[BufferSize]),
         m_lineEnds(new std::uint64_t[EndWordCount]()) {}
 
   struct Line {
@@ -308,12 +311,14 @@ class CBdfLineReader {
 
   // Each chunk goes straight from the system into this buffer, one read
   // call of 64 KiB. Before it stand the bytes of a line begun in the chunk before;
-  // behind it, room for the NUL of a last line without a line end and for
-  // eight-byte loads at any line start.
+  // behind it, room for the NUL of a last line without a line end, for
+  // eight-byte loads at any line start and for the 64-byte loads of the
+  // line-end scan and of a glyph's rows, cleared after every read.
   static constexpr std::size_t ChunkSize = 64 * 1024;
   static_assert(ChunkSize >= BdfHeadBytes, "the head is in the first chunk");
   static constexpr std::size_t CarrySize = LineReadSize + 1;
-  static constexpr std::size_t BufferSize = CarrySize + ChunkSize + 64;
+  static constexpr std::size_t RoomBehind = 64;
+  static constexpr std::size_t BufferSize = CarrySize + ChunkSize + RoomBehind;
   static constexpr std::size_t EndWordCount = BufferSize / 64;
 
   // Keeps what is left of the chunk and reads the next one behind it. A read
@@ -329,6 +334,7 @@ class CBdfLineReader {
     if (m_bytesRead > MaxBdfInputBytes) throw CFileException(EFBIG, m_file.GetFilePath());
     m_at = 0;
     m_size = kept + got;
+    std::memset(m_buffer.get() + m_size, 0, RoomBehind);
     m_atFileEnd = got < ChunkSize;
     FindLineEnds();
     SeekEnds(0);

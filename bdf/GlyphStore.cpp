@@ -187,6 +187,7 @@ bool DecodeTwelveFourDigitRows(const unsigned char* text, std::uint8_t* rows) {
     const __m128i pair = _mm_or_si128(_mm_slli_epi16(nibbles[part], 4), next);
     _mm_store_si128(reinterpret_cast<__m128i*>(pairs + 16 * part), pair);
   }
+#pragma GCC unroll 12
   for (unsigned row = 0; row < GlyphRowCount; ++row) {
     rows[2 * row] = pairs[5 * row];
     rows[2 * row + 1] = pairs[5 * row + 2];
@@ -464,6 +465,13 @@ inline void CGlyphStore::StoreGlyph(std::uint16_t code, const std::uint8_t* rows
   const std::uint64_t bit = std::uint64_t{1} << (code % WordBits);
   m_count += (word & bit) == 0;
   word |= bit;
+  // Nearly every code has its place in the block, and nearly every glyph is
+  // of 12 rows: a copy of a known size is a few moves, not a call.
+  const int place = BlockPlace(code);
+  if (place >= 0 && m_table->glyphBytes == GlyphRowBytes) {
+    std::memcpy(m_table->places.get() + static_cast<std::size_t>(place) * GlyphRowBytes, rows, GlyphRowBytes);
+    return;
+  }
   std::memcpy(m_table->PlaceOf(code), rows, m_table->glyphBytes);
 }
 
@@ -505,16 +513,25 @@ bool CGlyphStore::LoadBdf(const std::string& fileName, CFileException* pError, s
         StoreGlyph(static_cast<std::uint16_t>(currentCode), rows);
         inBitmap = false;
       }
-    } else if (line.length >= 6 && StartsWithWord(text, Bitmap) && (line.length == 6 || text[6] == '\0')) {
-      if (twelveRows && (reader.TakeTwelveRows<4>(rows) || reader.TakeTwelveRows<2>(rows))) {
-        StoreGlyph(static_cast<std::uint16_t>(currentCode), rows);
-      } else {
-        inBitmap = true;
-        rowByteIndex = 0;
+      continue;
+    }
+    // Most lines are records of neither kind (STARTCHAR, SWIDTH, BBX...),
+    // told by their first letter alone.
+    const char first = static_cast<char>(text[0] | 0x20);
+    if (first == 'b') {
+      if (line.length >= 6 && StartsWithWord(text, Bitmap) && (line.length == 6 || text[6] == '\0')) {
+        if (twelveRows && (reader.TakeTwelveRows<4>(rows) || reader.TakeTwelveRows<2>(rows))) {
+          StoreGlyph(static_cast<std::uint16_t>(currentCode), rows);
+        } else {
+          inBitmap = true;
+          rowByteIndex = 0;
+        }
       }
-    } else if (line.length >= 9 && StartsWithWord(text, Encoding) && text[8] == ' ') {
-      text[line.length] = '\0';
-      currentCode = ParseUnsigned32<10>(text + 9);
+    } else if (first == 'e') {
+      if (line.length >= 9 && StartsWithWord(text, Encoding) && text[8] == ' ') {
+        text[line.length] = '\0';
+        currentCode = ParseUnsigned32<10>(text + 9);
+      }
     }
   }
   file.Close();

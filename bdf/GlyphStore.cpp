@@ -98,6 +98,24 @@ std::uint32_t ParseUnsigned32(const char* text) {
   return negative ? static_cast<std::uint32_t>(0u - result) : result;
 }
 
+// An ENCODING's number as nearly every font writes it, one to nine decimal
+// digits and nothing else, spells its value directly: strtoul's other rules
+// (blanks, sign, saturation) cannot apply to it. Any other text, ended by a
+// NUL at `length`, takes the full rules.
+std::uint32_t ParseCode(const char* text, unsigned length) {
+  if (length >= 1 && length <= 9) {
+    std::uint32_t value = 0;
+    unsigned at = 0;
+    for (; at < length; ++at) {
+      const unsigned digit = static_cast<unsigned>(static_cast<unsigned char>(text[at])) - '0';
+      if (digit > 9) break;
+      value = value * 10 + digit;
+    }
+    if (at == length) return value;
+  }
+  return ParseUnsigned32<10>(text);
+}
+
 // The value of every byte as a hexadecimal digit; 0xF0 for a non-digit, so
 // that an OR of digits shows one in its high bits.
 constexpr std::array<std::uint8_t, 256> HexNibbles = [] {
@@ -530,7 +548,7 @@ bool CGlyphStore::LoadBdf(const std::string& fileName, CFileException* pError, s
     } else if (first == 'e') {
       if (line.length >= 9 && StartsWithWord(text, Encoding) && text[8] == ' ') {
         text[line.length] = '\0';
-        currentCode = ParseUnsigned32<10>(text + 9);
+        currentCode = ParseCode(text + 9, line.length - 9);
       }
     }
   }

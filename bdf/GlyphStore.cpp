@@ -412,23 +412,7 @@ CGlyphStore::CGlyphStore(unsigned rowCount) : m_rowCount(rowCount) {
 
 CGlyphStore::~CGlyphStore() = default;
 
-namespace {
-
-// The place in the block of a single-byte code or of a JIS cell (both bytes
-// from 0x21 to 0x7E); -1 for any other code.
-int BlockPlace(unsigned code) {
-  if (code < 0x100) return static_cast<int>(code);
-  const unsigned row = (code >> 8) - 0x21;
-  const unsigned cell = (code & 0xFF) - 0x21;
-  if (row >= 94 || cell >= 94) return -1;
-  return static_cast<int>(0x100 + row * 94 + cell);
-}
-
-}  // namespace
-
-const std::uint8_t* CGlyphStore::Table::RowsOf(unsigned code) const {
-  const int place = BlockPlace(code);
-  if (place >= 0) return places.get() + static_cast<std::size_t>(place) * glyphBytes;
+const std::uint8_t* CGlyphStore::Table::OtherRowsOf(unsigned code) const {
   return others.find(static_cast<std::uint16_t>(code))->second.data();
 }
 

@@ -98,6 +98,24 @@ std::uint32_t ParseUnsigned32(const char* text) {
   return negative ? static_cast<std::uint32_t>(0u - result) : result;
 }
 
+// An ENCODING's number as nearly every font writes it, one to nine decimal
+// digits and nothing else, spells its value directly: strtoul's other rules
+// (blanks, sign, saturation) cannot apply to it. Any other text, ended by a
+// NUL at `length`, takes the full rules.
+std::uint32_t ParseCode(const char* text, unsigned length) {
+  if (length >= 1 && length <= 9) {
+    std::uint32_t value = 0;
+    unsigned at = 0;
+    for (; at < length; ++at) {
+      const unsigned digit = static_cast<unsigned>(static_cast<unsigned char>(text[at])) - '0';
+      if (digit > 9) break;
+      value = value * 10 + digit;
+    }
+    if (at == length) return value;
+  }
+  return ParseUnsigned32<10>(text);
+}
+
 // The value of every byte as a hexadecimal digit; 0xF0 for a non-digit, so
 // that an OR of digits shows one in its high bits.
 constexpr std::array<std::uint8_t, 256> HexNibbles = [] {
@@ -146,6 +164,56 @@ constexpr std::uint64_t RowLineEnds(unsigned digits) {
   return ends;
 }
 
+#if defined(__SSE2__)
+// The values of sixteen bytes as hexadecimal digits, and a bit for each byte
+// that is one.
+__m128i HexNibbles16(__m128i bytes, unsigned& digitBits) {
+  auto atMost = [](__m128i value, char most) {
+    return _mm_cmpeq_epi8(_mm_min_epu8(value, _mm_set1_epi8(most)), value);
+  };
+  const __m128i decimal = _mm_sub_epi8(bytes, _mm_set1_epi8('0'));
+  const __m128i isDecimal = atMost(decimal, 9);
+  // Setting bit 5 makes 'A' to 'F' 'a' to 'f', and no other byte.
+  const __m128i letter = _mm_sub_epi8(_mm_or_si128(bytes, _mm_set1_epi8(0x20)), _mm_set1_epi8('a'));
+  const __m128i isLetter = atMost(letter, 5);
+  digitBits = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(isDecimal, isLetter)));
+  const __m128i value = _mm_or_si128(_mm_and_si128(isDecimal, decimal),
+                                     _mm_andnot_si128(isDecimal, _mm_add_epi8(letter, _mm_set1_epi8(10))));
+  return _mm_and_si128(value, _mm_set1_epi8(0x0F));
+}
+
+// Twelve row lines of four digits and their line ends (60 bytes, with 4
+// more readable behind them) into their 24 bytes; false when a digit is
+// none. All 64 bytes are worked on side by side: byte n of `pairs` is the
+// number digits n and n + 1 spell, and a row's two bytes are its pairs at
+// 0 and 2.
+bool DecodeTwelveFourDigitRows(const unsigned char* text, std::uint8_t* rows) {
+  __m128i nibbles[4];
+  std::uint64_t digitBits = 0;
+  for (unsigned part = 0; part < 4; ++part) {
+    unsigned bits;
+    nibbles[part] = HexNibbles16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(text + 16 * part)), bits);
+    digitBits |= std::uint64_t{bits} << (16 * part);
+  }
+  constexpr std::uint64_t digitPlaces = ~RowLineEnds(4) & ((std::uint64_t{1} << 60) - 1);
+  if ((digitBits & digitPlaces) != digitPlaces) return false;
+  alignas(16) std::uint8_t pairs[64];
+  for (unsigned part = 0; part < 4; ++part) {
+    __m128i next = _mm_srli_si128(nibbles[part], 1);
+    if (part < 3) next = _mm_or_si128(next, _mm_slli_si128(nibbles[part + 1], 15));
+    // Each nibble is below 16: shifted within its 16-bit lane, it stays in its byte.
+    const __m128i pair = _mm_or_si128(_mm_slli_epi16(nibbles[part], 4), next);
+    _mm_store_si128(reinterpret_cast<__m128i*>(pairs + 16 * part), pair);
+  }
+#pragma GCC unroll 12
+  for (unsigned row = 0; row < GlyphRowCount; ++row) {
+    rows[2 * row] = pairs[5 * row];
+    rows[2 * row + 1] = pairs[5 * row + 2];
+  }
+  return true;
+}
+#endif
+
 // The reader's unit is still the line as a 255-byte read and a seek back
 // would give it: the bytes up to the first CR or LF within the next 255, or
 // all 255 when none comes, and the byte behind them passed over either way.
@@ -161,7 +229,10 @@ class CBdfLineReader {
   CBdfLineReader(CFile& file, std::string* head)
       : m_file(file),
         m_head(head),
-        m_buffer(new char[BufferSize]()),
+        // Not cleared: the reads fill it, and Refill clears the room behind
+        // the bytes read, so that no page of a short file's buffer is
+        // touched beyond what it needs.
+        m_buffer(new char[BufferSize]),
         m_lineEnds(new std::uint64_t[EndWordCount]()) {}
 
   struct Line {
@@ -197,6 +268,14 @@ class CBdfLineReader {
     constexpr std::uint64_t blockMask = ~std::uint64_t{0} >> (64 - blockBytes);
     if ((ends & blockMask) != RowLineEnds(digits)) return false;
     const auto* bytes = reinterpret_cast<const unsigned char*>(m_buffer.get() + m_at);
+#if defined(__SSE2__)
+    if constexpr (digits == 4) {
+      if (!DecodeTwelveFourDigitRows(bytes, rows)) return false;
+      m_at += blockBytes;
+      SeekEnds(m_at);
+      return true;
+    }
+#endif
     std::uint32_t nibbles = 0;
     for (unsigned row = 0; row < GlyphRowCount; ++row, bytes += lineBytes) {
       std::uint32_t value = 0;
@@ -251,12 +330,14 @@ class CBdfLineReader {
 
   // Each chunk goes straight from the system into this buffer, one read
   // call of 64 KiB. Before it stand the bytes of a line begun in the chunk before;
-  // behind it, room for the NUL of a last line without a line end and for
-  // eight-byte loads at any line start.
+  // behind it, room for the NUL of a last line without a line end, for
+  // eight-byte loads at any line start and for the 64-byte loads of the
+  // line-end scan and of a glyph's rows, cleared after every read.
   static constexpr std::size_t ChunkSize = 64 * 1024;
   static_assert(ChunkSize >= BdfHeadBytes, "the head is in the first chunk");
   static constexpr std::size_t CarrySize = LineReadSize + 1;
-  static constexpr std::size_t BufferSize = CarrySize + ChunkSize + 64;
+  static constexpr std::size_t RoomBehind = 64;
+  static constexpr std::size_t BufferSize = CarrySize + ChunkSize + RoomBehind;
   static constexpr std::size_t EndWordCount = BufferSize / 64;
 
   // Keeps what is left of the chunk and reads the next one behind it. A read
@@ -272,6 +353,7 @@ class CBdfLineReader {
     if (m_bytesRead > MaxBdfInputBytes) throw CFileException(EFBIG, m_file.GetFilePath());
     m_at = 0;
     m_size = kept + got;
+    std::memset(m_buffer.get() + m_size, 0, RoomBehind);
     m_atFileEnd = got < ChunkSize;
     FindLineEnds();
     SeekEnds(0);
@@ -330,23 +412,7 @@ CGlyphStore::CGlyphStore(unsigned rowCount) : m_rowCount(rowCount) {
 
 CGlyphStore::~CGlyphStore() = default;
 
-namespace {
-
-// The place in the block of a single-byte code or of a JIS cell (both bytes
-// from 0x21 to 0x7E); -1 for any other code.
-int BlockPlace(unsigned code) {
-  if (code < 0x100) return static_cast<int>(code);
-  const unsigned row = (code >> 8) - 0x21;
-  const unsigned cell = (code & 0xFF) - 0x21;
-  if (row >= 94 || cell >= 94) return -1;
-  return static_cast<int>(0x100 + row * 94 + cell);
-}
-
-}  // namespace
-
-const std::uint8_t* CGlyphStore::Table::RowsOf(unsigned code) const {
-  const int place = BlockPlace(code);
-  if (place >= 0) return places.get() + static_cast<std::size_t>(place) * glyphBytes;
+const std::uint8_t* CGlyphStore::Table::OtherRowsOf(unsigned code) const {
   return others.find(static_cast<std::uint16_t>(code))->second.data();
 }
 
@@ -401,6 +467,13 @@ inline void CGlyphStore::StoreGlyph(std::uint16_t code, const std::uint8_t* rows
   const std::uint64_t bit = std::uint64_t{1} << (code % WordBits);
   m_count += (word & bit) == 0;
   word |= bit;
+  // Nearly every code has its place in the block, and nearly every glyph is
+  // of 12 rows: a copy of a known size is a few moves, not a call.
+  const int place = BlockPlace(code);
+  if (place >= 0 && m_table->glyphBytes == GlyphRowBytes) {
+    std::memcpy(m_table->places.get() + static_cast<std::size_t>(place) * GlyphRowBytes, rows, GlyphRowBytes);
+    return;
+  }
   std::memcpy(m_table->PlaceOf(code), rows, m_table->glyphBytes);
 }
 
@@ -442,16 +515,25 @@ bool CGlyphStore::LoadBdf(const std::string& fileName, CFileException* pError, s
         StoreGlyph(static_cast<std::uint16_t>(currentCode), rows);
         inBitmap = false;
       }
-    } else if (line.length >= 6 && StartsWithWord(text, Bitmap) && (line.length == 6 || text[6] == '\0')) {
-      if (twelveRows && (reader.TakeTwelveRows<4>(rows) || reader.TakeTwelveRows<2>(rows))) {
-        StoreGlyph(static_cast<std::uint16_t>(currentCode), rows);
-      } else {
-        inBitmap = true;
-        rowByteIndex = 0;
+      continue;
+    }
+    // Most lines are records of neither kind (STARTCHAR, SWIDTH, BBX...),
+    // told by their first letter alone.
+    const char first = static_cast<char>(text[0] | 0x20);
+    if (first == 'b') {
+      if (line.length >= 6 && StartsWithWord(text, Bitmap) && (line.length == 6 || text[6] == '\0')) {
+        if (twelveRows && (reader.TakeTwelveRows<4>(rows) || reader.TakeTwelveRows<2>(rows))) {
+          StoreGlyph(static_cast<std::uint16_t>(currentCode), rows);
+        } else {
+          inBitmap = true;
+          rowByteIndex = 0;
+        }
       }
-    } else if (line.length >= 9 && StartsWithWord(text, Encoding) && text[8] == ' ') {
-      text[line.length] = '\0';
-      currentCode = ParseUnsigned32<10>(text + 9);
+    } else if (first == 'e') {
+      if (line.length >= 9 && StartsWithWord(text, Encoding) && text[8] == ' ') {
+        text[line.length] = '\0';
+        currentCode = ParseCode(text + 9, line.length - 9);
+      }
     }
   }
   file.Close();

@@ -52,12 +52,26 @@ class CGlyphStore {
   static constexpr unsigned WordBits = 64;
   static constexpr unsigned CellsPerRow = 94;
   static constexpr unsigned PlaceCount = 0x100 + CellsPerRow * CellsPerRow;
+  // The place in the block of a single-byte code or of a JIS cell (both
+  // bytes from 0x21 to 0x7E); -1 for any other code.
+  static constexpr int BlockPlace(unsigned code) {
+    if (code < 0x100) return static_cast<int>(code);
+    const unsigned row = (code >> 8) - 0x21;
+    const unsigned cell = (code & 0xFF) - 0x21;
+    if (row >= CellsPerRow || cell >= CellsPerRow) return -1;
+    return static_cast<int>(0x100 + row * CellsPerRow + cell);
+  }
   struct Table {
     std::uint64_t present[CodeCount / WordBits];
     unsigned glyphBytes;
     std::unique_ptr<std::uint8_t[]> places;  // PlaceCount glyphs
     std::map<std::uint16_t, std::vector<std::uint8_t>> others;
-    const std::uint8_t* RowsOf(unsigned code) const;
+    const std::uint8_t* RowsOf(unsigned code) const {
+      const int place = BlockPlace(code);
+      if (place >= 0) return places.get() + static_cast<std::size_t>(place) * glyphBytes;
+      return OtherRowsOf(code);
+    }
+    const std::uint8_t* OtherRowsOf(unsigned code) const;
     std::uint8_t* PlaceOf(std::uint16_t code);
   };
 
@@ -82,7 +96,16 @@ class CGlyphStore {
     };
     Arrow operator->() const { return {**this}; }
     const_iterator& operator++() {
-      m_code = NextPresent(m_table, m_code + 1);
+      // The next glyph mostly lies within the same word of bits.
+      const unsigned from = m_code + 1;
+      if (from % WordBits != 0) {
+        const std::uint64_t later = m_table->present[from / WordBits] >> (from % WordBits);
+        if (later != 0) {
+          m_code = from + static_cast<unsigned>(__builtin_ctzll(later));
+          return *this;
+        }
+      }
+      m_code = NextPresent(m_table, from);
       return *this;
     }
     const_iterator operator++(int) {

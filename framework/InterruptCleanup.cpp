@@ -67,7 +67,8 @@ sigset_t TerminatingSet() {
   return set;
 }
 
-void SetDisposition(int signalNumber, void (*handler)(int)) {
+// `mask`: the signals held back while the handler runs.
+void SetDisposition(int signalNumber, void (*handler)(int), const sigset_t& mask) {
   const int index = signalNumber;
   struct sigaction current {};
   if (::sigaction(signalNumber, nullptr, &current) != 0) return;
@@ -75,9 +76,7 @@ void SetDisposition(int signalNumber, void (*handler)(int)) {
   if (current.sa_handler != SIG_DFL || (current.sa_flags & SA_SIGINFO)) return;
   struct sigaction wanted {};
   wanted.sa_handler = handler;
-  sigemptyset(&wanted.sa_mask);
-  // The handler may be entered by any of them; the others wait.
-  if (handler != SIG_IGN) wanted.sa_mask = TerminatingSet();
+  wanted.sa_mask = mask;
   if (::sigaction(signalNumber, &wanted, &s_previous[index]) == 0) s_changed[index] = true;
 }
 
@@ -85,8 +84,14 @@ void SetDisposition(int signalNumber, void (*handler)(int)) {
 
 void CInterruptCleanup::Enter() {
   if (s_writers++ > 0) return;
-  ForEachTerminatingSignal([](int signalNumber) { SetDisposition(signalNumber, RemoveTemporariesAndEnd); });
-  for (int signalNumber : IgnoredSignals) SetDisposition(signalNumber, SIG_IGN);
+  // The handler may be entered by any of them; the others wait.
+  const sigset_t terminating = TerminatingSet();
+  ForEachTerminatingSignal([&terminating](int signalNumber) {
+    SetDisposition(signalNumber, RemoveTemporariesAndEnd, terminating);
+  });
+  sigset_t none;
+  sigemptyset(&none);
+  for (int signalNumber : IgnoredSignals) SetDisposition(signalNumber, SIG_IGN, none);
 }
 
 void CInterruptCleanup::Leave() {

@@ -8,6 +8,10 @@
 #include <cstddef>
 #include <numeric>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "HeaderTables.h"
 
 namespace {
@@ -23,6 +27,40 @@ void WriteOffsetTable(std::uint8_t* file, std::uint16_t numTables) {
   SetBinarySearchFields(offsetTable, numTables, static_cast<std::uint16_t>(sizeof(TableRecord)));
   std::memcpy(file, &offsetTable, sizeof offsetTable);
 }
+
+#if defined(__SSE2__)
+// The sum modulo 2^32 of the big-endian words of `blocks` blocks of 16
+// bytes. A word's value is its first byte times 2^24, its second times 2^16
+// and so on, so the sum is made of four sums, one of the bytes at each place
+// of the words: each 32-bit lane adds up the bytes at two places, in its two
+// 16-bit halves, which 256 blocks cannot overflow.
+std::uint32_t SumOfWords16(const std::uint8_t* bytes, std::size_t blocks) {
+  const __m128i lowBytes = _mm_set1_epi32(0x00FF00FF);
+  std::uint64_t placeSums[4] = {};  // of the first, second, third and fourth bytes
+  while (blocks != 0) {
+    const std::size_t round = std::min<std::size_t>(blocks, 256);
+    __m128i firstAndThird = _mm_setzero_si128();
+    __m128i secondAndFourth = _mm_setzero_si128();
+    for (std::size_t block = 0; block < round; ++block, bytes += 16) {
+      const __m128i words = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes));
+      firstAndThird = _mm_add_epi32(firstAndThird, _mm_and_si128(words, lowBytes));
+      secondAndFourth = _mm_add_epi32(secondAndFourth, _mm_and_si128(_mm_srli_epi32(words, 8), lowBytes));
+    }
+    alignas(16) std::uint32_t lanes[2][4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(lanes[0]), firstAndThird);
+    _mm_store_si128(reinterpret_cast<__m128i*>(lanes[1]), secondAndFourth);
+    for (unsigned lane = 0; lane < 4; ++lane) {
+      placeSums[0] += lanes[0][lane] & 0xFFFF;
+      placeSums[2] += lanes[0][lane] >> 16;
+      placeSums[1] += lanes[1][lane] & 0xFFFF;
+      placeSums[3] += lanes[1][lane] >> 16;
+    }
+    blocks -= round;
+  }
+  return static_cast<std::uint32_t>(placeSums[0] << 24) + static_cast<std::uint32_t>(placeSums[1] << 16) +
+         static_cast<std::uint32_t>(placeSums[2] << 8) + static_cast<std::uint32_t>(placeSums[3]);
+}
+#endif
 
 }  // namespace
 
@@ -45,6 +83,10 @@ void COpenTypeChecksum::Add(std::span<const std::uint8_t> bytes) {
     }
   }
   std::uint32_t sum = m_sum;
+#if defined(__SSE2__)
+  sum += SumOfWords16(at, static_cast<std::size_t>(end - at) / 16);
+  at += (end - at) / 16 * 16;
+#endif
   for (; end - at >= 8; at += 8) sum += GetBe32(at) + GetBe32(at + 4);
   for (; end - at >= 4; at += 4) sum += GetBe32(at);
   m_sum = sum;

@@ -10,7 +10,9 @@
 // row lies in bits 7 to 2 of its second byte. A font of another size has
 // rows of ImageRowBytes(N) bytes, and a row of w pixels starts at the top bit
 // of its last ceil(w / 8) bytes, as its hex digits in the BDF file did.
+#include <bit>
 #include <cassert>
+#include <cstring>
 
 #include "TtfBuilder.h"
 
@@ -21,7 +23,7 @@ constexpr unsigned BytesPerRow = 2;
 constexpr std::uint16_t FirstDoubleByteCode = 0x100;
 
 // The packing below is written for these images.
-static_assert(DoubleByteImageWidth == 12 && RowCount % 2 == 0);
+static_assert(DoubleByteImageWidth == 12 && RowCount % 4 == 0);
 static_assert(SingleByteImageWidth == 6 && RowCount % 4 == 0);
 
 std::uint8_t High(const std::uint8_t* rows, unsigned row) {
@@ -32,12 +34,18 @@ std::uint8_t Low(const std::uint8_t* rows, unsigned row) {
 }
 
 // Two 12-pixel rows make 24 bits: three bytes. The low 4 bits of every row
-// are not pixels.
+// are not pixels. Four rows at a time, read as one big-endian number of 64
+// bits whose four 12-bit fields close up into 48, written as six bytes.
 void PackDoubleByteImage(const std::uint8_t* rows, std::uint8_t* slot) {
-  for (unsigned r = 0; r < RowCount; r += 2, slot += 3) {
-    slot[0] = High(rows, r);
-    slot[1] = static_cast<std::uint8_t>((Low(rows, r) & 0xF0) | (High(rows, r + 1) >> 4));
-    slot[2] = static_cast<std::uint8_t>((High(rows, r + 1) << 4) | (Low(rows, r + 1) >> 4));
+#pragma GCC unroll 3
+  for (unsigned r = 0; r < RowCount; r += 4, rows += 4 * BytesPerRow, slot += 6) {
+    std::uint64_t four;
+    std::memcpy(&four, rows, sizeof four);
+    if constexpr (std::endian::native == std::endian::little) four = __builtin_bswap64(four);
+    std::uint64_t packed = (four >> 52) << 52 | (four >> 36 & 0xFFF) << 40 | (four >> 20 & 0xFFF) << 28 |
+                           (four >> 4 & 0xFFF) << 16;
+    if constexpr (std::endian::native == std::endian::little) packed = __builtin_bswap64(packed);
+    std::memcpy(slot, &packed, 6);
   }
 }
 

@@ -561,12 +561,18 @@ struct ChecksumCase {
 
 TEST(OpenTypeChecksumTest, SumsBigEndianWordsCompletingTheLastWithZeros) {
   const std::vector<std::uint8_t> long_ = Pattern(2995);
+  // Bytes of 0xFF fill every place's sum fastest: past 4096 bytes, the sums
+  // run on beyond what one round of 16-byte blocks may gather.
+  const std::vector<std::uint8_t> ones(16 * 600 + 7, 0xFF);
+  const std::vector<std::uint8_t> longer = Pattern(16 * 1000 + 13);
   const ChecksumCase cases[] = {
       {"6 bytes, last word completed with zeros", {1, 2, 3, 4, 5, 6}, 0x06080304},
       {"5 bytes", {1, 2, 3, 4, 5}, 0x06020304},
       {"empty", {}, 0},
       {"sum wraps modulo 2^32", std::vector<std::uint8_t>(8, 0xFF), 0xFFFFFFFE},
       {"a long odd length against the test's own sum", long_, TableChecksum(long_)},
+      {"bytes of 0xFF beyond 256 blocks of 16", ones, TableChecksum(ones)},
+      {"a pattern beyond 256 blocks of 16", longer, TableChecksum(longer)},
   };
   for (const ChecksumCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -589,6 +595,15 @@ TEST(OpenTypeChecksumTest, PiecesCutAnywhereSumAsTheirBytesJoined) {
       checksum.Add(all.subspan(second));
       EXPECT_EQ(checksum.Sum(), joined) << "cut at " << first << " and " << second;
     }
+  }
+  // Long pieces whose words begin in the piece before, at each place.
+  const std::vector<std::uint8_t> longBytes = Pattern(16 * 300 + 5);
+  const std::span<const std::uint8_t> longAll(longBytes);
+  for (std::size_t cut : {1, 2, 3, 4, 17, 4097}) {
+    COpenTypeChecksum checksum;
+    checksum.Add(longAll.first(cut));
+    checksum.Add(longAll.subspan(cut));
+    EXPECT_EQ(checksum.Sum(), TableChecksum(longBytes)) << "cut at " << cut;
   }
 }
 

@@ -156,9 +156,9 @@ int RunMerge(int argc, char** argv) {
   if (exitStatus.Value() != ExitSuccess) return exitStatus.Value();
   WarnOfUnmappedCharacters(fonts);
 
-  const std::vector<std::uint8_t> merged = MergeSizedFonts(fonts);
+  const CMergedFont merged(fonts);
   try {
-    WriteFontFile(options.outputFile, merged);
+    WriteFontFile(options.outputFile, merged.File().Pieces());
   } catch (const CFileException& failure) {
     return Fail(failure);
   }
@@ -168,6 +168,6 @@ int RunMerge(int argc, char** argv) {
   std::FILE* const out = IsStandardOutput(options.outputFile) ? stderr : stdout;
   std::fprintf(out, "%s: %s of %s dots, strikes at %s ppem, %zu bytes\n",
                AfxDisplayFileName(options.outputFile).c_str(), EditionName(fonts.front().edition),
-               Listed(sizes).c_str(), Listed(MergedStrikePpems(fonts)).c_str(), merged.size());
+               Listed(sizes).c_str(), Listed(MergedStrikePpems(fonts)).c_str(), merged.File().FileLength());
   return ExitSuccess;
 }

@@ -236,7 +236,16 @@ unsigned CFile::Read(void* buffer, unsigned count) {
 }
 
 std::string CFile::ReadToEnd(std::size_t maxBytes) {
-  std::string bytes;
+  return ReadAll<std::string>(maxBytes);
+}
+
+std::vector<std::uint8_t> CFile::ReadBytesToEnd(std::size_t maxBytes) {
+  return ReadAll<std::vector<std::uint8_t>>(maxBytes);
+}
+
+template <typename Bytes>
+Bytes CFile::ReadAll(std::size_t maxBytes) {
+  Bytes bytes;
   // A regular file says how long it is: its bytes and the one byte more
   // that finds their end get their room at once, not in doublings that
   // copy what was read so far and leave the string near twice the file.

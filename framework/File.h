@@ -142,6 +142,9 @@ class CFile {
   // and a result that long says the file is longer. The one reader of whole
   // files, in chunks of 64 KiB.
   std::string ReadToEnd(std::size_t maxBytes = std::string().max_size());
+  // The same, as bytes: for a caller that keeps them as such, no second
+  // copy of a whole file.
+  std::vector<std::uint8_t> ReadBytesToEnd(std::size_t maxBytes = std::vector<std::uint8_t>().max_size());
   void Write(const void* buffer, unsigned count);
   // Writes the pieces one after another, as one Write of them joined would,
   // without joining them: large pieces go to the system in one gathering
@@ -170,6 +173,8 @@ class CFile {
   static void Remove(const std::string& fileName);
 
  private:
+  template <typename Bytes>
+  Bytes ReadAll(std::size_t maxBytes);
   void FlushPending();
   void FlushPendingCounted();
   void Fail(int osError) const;

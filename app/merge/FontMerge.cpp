@@ -27,17 +27,6 @@ std::vector<const SizedFont*> BySize(std::span<const SizedFont> fonts) {
   return sorted;
 }
 
-// The strike tables of the set, each a layout of exactly its bytes.
-struct MergedStrikeTables {
-  EblcHeader eblcHeader{};
-  std::vector<BitmapSizeTable> sizeTables;
-  std::vector<StrikeIndexBlock> indexBlocks;
-  EbscHeader ebscHeader{};
-  std::vector<BitmapScale> scales;
-  EbdtHeader ebdtHeader{};
-  std::vector<std::span<const std::uint8_t>> imageArrays;  // each font's, one after the other
-};
-
 // Every strike of every font, ascending, each pointing at its own font's
 // images where they now lie: after the images of the smaller fonts.
 void MergeStrikes(const std::vector<const SizedFont*>& bySize, MergedStrikeTables& merged) {
@@ -177,48 +166,51 @@ std::size_t CharactersMissingFromFirst(const SizedFont& first, const SizedFont& 
   return missing;
 }
 
-std::vector<std::uint8_t> MergeSizedFonts(std::span<const SizedFont> fonts) {
+CMergedFont::CMergedFont(std::span<const SizedFont> fonts) {
   if (fonts.size() < 2) throw std::invalid_argument("a merge takes two fonts at least");
   if (std::vector<CFileException> conflicts = MergeConflicts(fonts); !conflicts.empty())
     throw conflicts.front();
   const SizedFont& first = fonts.front();
 
   const std::vector<const SizedFont*> bySize = BySize(fonts);
-  MergedStrikeTables strikes;
-  MergeStrikes(bySize, strikes);
-  MergeScaledSizes(bySize, strikes);
+  MergeStrikes(bySize, m_strikes);
+  MergeScaledSizes(bySize, m_strikes);
 
-  NameHeader nameHeader{};
-  std::vector<NameRecord> nameRecords;
-  std::vector<std::uint8_t> nameStorage;
-  LayOutNameTable(MergedFontNameTexts(), first.edition != Edition::Default, nameHeader, nameRecords,
-                  nameStorage);
+  LayOutNameTable(MergedFontNameTexts(), first.edition != Edition::Default, m_nameHeader, m_nameRecords,
+                  m_nameStorage);
 
   // The first font's head, which the serialiser gives its new checksum
   // adjustment; its smallest readable size is now the smallest strike.
-  HeadTable head = *LayoutAt<HeadTable>(first.Table(MakeTag("head")), 0);
-  head.checkSumAdjustment = 0;
-  head.lowestRecPPEM = static_cast<std::uint16_t>(strikes.sizeTables.front().ppemY);
+  m_head = *LayoutAt<HeadTable>(first.Table(MakeTag("head")), 0);
+  m_head.checkSumAdjustment = 0;
+  m_head.lowestRecPPEM = static_cast<std::uint16_t>(m_strikes.sizeTables.front().ppemY);
 
   std::vector<FontTable> tables;
   for (const SfntTableExtent& extent : first.tables.inFileOrder) {
     FontTable table{extent.tag, {}};
     if (extent.tag == MakeTag("head")) {
-      table.pieces = {BytesOf(head)};
+      table.pieces = {BytesOf(m_head)};
     } else if (extent.tag == MakeTag("name")) {
-      table.pieces = {BytesOf(nameHeader), BytesOf(nameRecords), BytesOf(nameStorage)};
+      table.pieces = {BytesOf(m_nameHeader), BytesOf(m_nameRecords), BytesOf(m_nameStorage)};
     } else if (extent.tag == MakeTag("EBLC")) {
-      table.pieces = {BytesOf(strikes.eblcHeader), BytesOf(strikes.sizeTables), BytesOf(strikes.indexBlocks)};
+      table.pieces = {BytesOf(m_strikes.eblcHeader), BytesOf(m_strikes.sizeTables),
+                      BytesOf(m_strikes.indexBlocks)};
     } else if (extent.tag == MakeTag("EBSC")) {
-      table.pieces = {BytesOf(strikes.ebscHeader), BytesOf(strikes.scales)};
+      table.pieces = {BytesOf(m_strikes.ebscHeader), BytesOf(m_strikes.scales)};
     } else if (extent.tag == MakeTag("EBDT")) {
-      table.pieces = {BytesOf(strikes.ebdtHeader)};
-      for (const std::span<const std::uint8_t> images : strikes.imageArrays)
+      table.pieces = {BytesOf(m_strikes.ebdtHeader)};
+      for (const std::span<const std::uint8_t> images : m_strikes.imageArrays)
         table.pieces.emplace_back(images);
     } else {
       table.pieces = {first.Table(extent.tag)};
     }
     tables.push_back(std::move(table));
   }
-  return SerialiseFont(tables);
+  m_file = std::make_unique<CFontFileLayout>(tables);
+}
+
+CMergedFont::~CMergedFont() = default;
+
+std::vector<std::uint8_t> MergeSizedFonts(std::span<const SizedFont> fonts) {
+  return CMergedFont(fonts).File().JoinedBytes();
 }

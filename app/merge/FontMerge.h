@@ -9,11 +9,15 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <vector>
 
 #include "SizedFont.h"
 #include "framework/FileException.h"
+#include "ttf/FontDirectory.h"
+#include "ttf/HeaderTables.h"
+#include "ttf/NameTable.h"
 
 // Why the fonts cannot be merged, each an input's failure that names the
 // later font and, as %2, the earlier one: a font of another edition than the
@@ -28,6 +32,39 @@ std::vector<unsigned> MergedStrikePpems(std::span<const SizedFont> fonts);
 // 0 for the default edition, whose maps are the same in every font.
 std::size_t CharactersMissingFromFirst(const SizedFont& first, const SizedFont& other);
 
-// The font file of all their sizes. Two fonts at least, without conflicts
-// (std::invalid_argument, or the first conflict, otherwise).
+// The strike tables of the set, each a layout of exactly its bytes.
+struct MergedStrikeTables {
+  EblcHeader eblcHeader{};
+  std::vector<BitmapSizeTable> sizeTables;
+  std::vector<StrikeIndexBlock> indexBlocks;
+  EbscHeader ebscHeader{};
+  std::vector<BitmapScale> scales;
+  EbdtHeader ebdtHeader{};
+  std::vector<std::span<const std::uint8_t>> imageArrays;  // each font's, one after the other
+};
+
+// The font file of all their sizes, as the pieces it is written from: the
+// few tables made anew and, for the rest, the fonts' own bytes, so that no
+// buffer of the whole file is made. Valid while the fonts are. Two fonts at
+// least, without conflicts (std::invalid_argument, or the first conflict,
+// otherwise).
+class CMergedFont {
+ public:
+  explicit CMergedFont(std::span<const SizedFont> fonts);
+  ~CMergedFont();
+  CMergedFont(const CMergedFont&) = delete;
+  CMergedFont& operator=(const CMergedFont&) = delete;
+
+  const CFontFileLayout& File() const { return *m_file; }
+
+ private:
+  MergedStrikeTables m_strikes;
+  NameHeader m_nameHeader{};
+  std::vector<NameRecord> m_nameRecords;
+  std::vector<std::uint8_t> m_nameStorage;
+  HeadTable m_head{};
+  std::unique_ptr<CFontFileLayout> m_file;
+};
+
+// The same file in one buffer.
 std::vector<std::uint8_t> MergeSizedFonts(std::span<const SizedFont> fonts);

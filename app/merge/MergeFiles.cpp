@@ -12,9 +12,9 @@ std::vector<std::uint8_t> ReadFontFile(const std::string& path) {
     failure.m_strPrompt = "the font cannot be read";
     throw failure;
   }
-  std::string bytes;
+  std::vector<std::uint8_t> bytes;
   try {
-    bytes = file.ReadToEnd(MaxMergedInputBytes + 1);
+    bytes = file.ReadBytesToEnd(MaxMergedInputBytes + 1);
   } catch (CFileException& error) {
     error.m_what = CFileException::What::input;
     error.m_strPrompt = "the font cannot be read";
@@ -26,10 +26,10 @@ std::vector<std::uint8_t> ReadFontFile(const std::string& path) {
                              std::to_string(MaxMergedInputBytes >> 20) + " MiB)",
                          path);
   }
-  return std::vector<std::uint8_t>(bytes.begin(), bytes.end());
+  return bytes;
 }
 
-void WriteFontFile(const std::string& path, std::span<const std::uint8_t> font) {
+void WriteFontFile(const std::string& path, std::span<const std::span<const std::uint8_t>> pieces) {
   // A failure names the font as the user gave it, not the new file beside
   // it that the failing call was made on.
   auto fail = [&path](CFileException& failure, unsigned nIDPrompt) {
@@ -42,7 +42,7 @@ void WriteFontFile(const std::string& path, std::span<const std::uint8_t> font) 
   CFileException failure;
   if (!output.Open(&failure)) throw fail(failure, IDS_TTF_CREATE_FAILED);
   try {
-    output.Write(font.data(), static_cast<unsigned>(font.size()));
+    output.Write(pieces);
     output.Commit();
   } catch (CFileException& error) {
     output.Discard();

@@ -16,7 +16,8 @@ inline constexpr std::size_t MaxMergedInputBytes = std::size_t{64} << 20;
 // cannot be opened or read, or it is longer than MaxMergedInputBytes.
 std::vector<std::uint8_t> ReadFontFile(const std::string& path);
 
-// Puts `font` in place under `path`, which stays as it was when that fails.
-// Throws CFileException, an output's naming `path`: string 2 when the file
-// cannot be created, string 1 for a later failure.
-void WriteFontFile(const std::string& path, std::span<const std::uint8_t> font);
+// Puts the font whose file is `pieces`, one after another, in place under
+// `path`, which stays as it was when that fails. Throws CFileException, an
+// output's naming `path`: string 2 when the file cannot be created, string 1
+// for a later failure.
+void WriteFontFile(const std::string& path, std::span<const std::span<const std::uint8_t>> pieces);

@@ -305,6 +305,11 @@ TEST(CFileReadToEnd, ReadsFromThePositionUpToTheBound) {
     ASSERT_EQ(bytes.size(), c.expectedLength);
     EXPECT_TRUE(bytes == content.substr(std::min<std::size_t>(c.from, content.size()), c.expectedLength));
     EXPECT_EQ(file.GetPosition(), c.from + c.expectedLength);
+    // The same bytes, kept as bytes.
+    file.Seek(static_cast<std::int64_t>(c.from), CFile::begin);
+    const std::vector<std::uint8_t> kept = file.ReadBytesToEnd(c.maxBytes);
+    EXPECT_TRUE(std::string(kept.begin(), kept.end()) == bytes);
+    EXPECT_EQ(file.GetPosition(), c.from + c.expectedLength);
   }
   CFile file;
   ASSERT_TRUE(file.Open(name, CFile::modeReadWrite));

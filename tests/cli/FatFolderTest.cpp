@@ -49,7 +49,9 @@ class FatFolderTest : public ::testing::Test {
     m_mounted = true;
   }
   void TearDown() override {
-    if (m_mounted) EXPECT_EQ(RunProgram({"fusermount", "-u", m_mount.string()}).exitStatus, 0);
+    if (m_mounted) {
+      EXPECT_EQ(RunProgram({"fusermount", "-u", m_mount.string()}).exitStatus, 0);
+    }
   }
 
   ScratchDir m_dir;

@@ -16,6 +16,7 @@
 
 #include "tests/support/StoredGlyphImages.h"
 #include "ttf/GlyphOutline.h"
+#include "ttf/LatticeWalk.h"
 
 void PrintTo(const OutlinePoint& point, std::ostream* out) {
   *out << "(" << point.x << "," << point.y << ")";
@@ -332,28 +333,39 @@ void ExpectOutlineIsThePixels(const GlyphPixels& pixels, OutlineScale scale, con
   }
 }
 
+// An image of any size from 1 x 1 up, at any scale.
+struct RandomImage {
+  GlyphPixels pixels;
+  OutlineScale scale;
+};
+
+RandomImage DrawImage(std::mt19937& random) {
+  RandomImage image;
+  GlyphPixels& pixels = image.pixels;
+  pixels.width = 1 + random() % MaxGlyphSide;
+  pixels.height = 1 + random() % MaxGlyphSide;
+  // From sparse to dense ink: the AND of three draws to the OR of three.
+  // Every bit of a row is drawn, so bits past the width are there to be
+  // ignored.
+  const unsigned density = random() % 5;
+  for (unsigned y = 0; y < pixels.height; ++y) {
+    std::uint32_t row = static_cast<std::uint32_t>(random());
+    if (density == 0) row &= static_cast<std::uint32_t>(random() & random());
+    if (density == 1) row &= static_cast<std::uint32_t>(random());
+    if (density == 3) row |= static_cast<std::uint32_t>(random());
+    if (density == 4) row |= static_cast<std::uint32_t>(random() | random());
+    pixels.rows[y] = row;
+  }
+  const unsigned scales[] = {1, 7, 64, 100, MaxUnitsPerPixel};
+  image.scale = {scales[random() % std::size(scales)], static_cast<unsigned>(random() % (pixels.height + 1))};
+  return image;
+}
+
 TEST(TraceGlyphOutline, RandomImagesGiveTheirPixels) {
   std::mt19937 random(12);
   auto outline = std::make_unique<GlyphOutline>();
-  const unsigned scales[] = {1, 7, 64, 100, MaxUnitsPerPixel};
   for (int round = 0; round < 3000; ++round) {
-    GlyphPixels pixels;
-    pixels.width = 1 + random() % MaxGlyphSide;
-    pixels.height = 1 + random() % MaxGlyphSide;
-    // From sparse to dense ink: the AND of three draws to the OR of three.
-    // Every bit of a row is drawn, so bits past the width are there to be
-    // ignored.
-    const unsigned density = random() % 5;
-    for (unsigned y = 0; y < pixels.height; ++y) {
-      std::uint32_t row = static_cast<std::uint32_t>(random());
-      if (density == 0) row &= static_cast<std::uint32_t>(random() & random());
-      if (density == 1) row &= static_cast<std::uint32_t>(random());
-      if (density == 3) row |= static_cast<std::uint32_t>(random());
-      if (density == 4) row |= static_cast<std::uint32_t>(random() | random());
-      pixels.rows[y] = row;
-    }
-    const OutlineScale scale{scales[random() % std::size(scales)],
-                             static_cast<unsigned>(random() % (pixels.height + 1))};
+    const auto [pixels, scale] = DrawImage(random);
     TraceGlyphOutline(pixels, scale, *outline);
     SCOPED_TRACE(Show(pixels) + "at " + std::to_string(scale.unitsPerPixel) + " units, " +
                  std::to_string(scale.rowsBelowBaseline) + " rows under the baseline");
@@ -361,6 +373,29 @@ TEST(TraceGlyphOutline, RandomImagesGiveTheirPixels) {
     if (HasFailure()) return;
   }
 }
+
+#if defined(PELLORIN_LATTICE_WALK_X86_64_V3)
+// The walk is built twice and the processor picks one build, so that the
+// other would go untested here but for this: both give the same contours.
+TEST(TraceGlyphOutline, BothBuildsOfTheWalkAgree) {
+  if (!ProcessorRunsX86_64V3()) GTEST_SKIP() << "this processor lacks the x86-64-v3 instructions";
+  std::mt19937 random(31);
+  auto everywhere = std::make_unique<GlyphOutline>();
+  auto x86_64V3 = std::make_unique<GlyphOutline>();
+  int withContours = 0;
+  for (int round = 0; round < 20000; ++round) {
+    const auto [pixels, scale] = DrawImage(random);
+    everywhere->contourCount = everywhere->pointCount = 0;
+    x86_64V3->contourCount = x86_64V3->pointCount = 0;
+    WalkGlyphLattice(pixels, scale, *everywhere);
+    WalkGlyphLatticeX86_64V3(pixels, scale, *x86_64V3);
+    ASSERT_EQ(ContoursOf(*x86_64V3), ContoursOf(*everywhere)) << Show(pixels);
+    withContours += everywhere->contourCount > 0;
+  }
+  // Agreeing on nothing would prove nothing: nearly every image has ink.
+  EXPECT_GT(withContours, 19000);
+}
+#endif
 
 // Canonical form does not depend on where the ink stands: the same ink moved
 // by whole pixels gives the same contours moved.

@@ -393,7 +393,9 @@ TEST(VerticalFormImageTest, FormsOfOtherSizesTurnAndMoveByTheSameRules) {
       inkMoved += static_cast<unsigned>(__builtin_popcount(moved.rows[y]));
       inkQuadrant += static_cast<unsigned>(__builtin_popcount(toQuadrant.rows[y]));
       for (unsigned x = 0; x < side; ++x) {
-        if (InkOf(toQuadrant, x, y)) EXPECT_TRUE(x >= side / 2 && y < side / 2) << x << ", " << y;
+        if (InkOf(toQuadrant, x, y)) {
+          EXPECT_TRUE(x >= side / 2 && y < side / 2) << x << ", " << y;
+        }
       }
     }
     EXPECT_EQ(inkMoved, 4u);

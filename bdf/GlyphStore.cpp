@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cerrno>
 #include <cstring>
 #include <memory>
@@ -205,10 +206,19 @@ bool DecodeTwelveFourDigitRows(const unsigned char* text, std::uint8_t* rows) {
     const __m128i pair = _mm_or_si128(_mm_slli_epi16(nibbles[part], 4), next);
     _mm_store_si128(reinterpret_cast<__m128i*>(pairs + 16 * part), pair);
   }
-#pragma GCC unroll 12
-  for (unsigned row = 0; row < GlyphRowCount; ++row) {
-    rows[2 * row] = pairs[5 * row];
-    rows[2 * row + 1] = pairs[5 * row + 2];
+  // Four rows to a word, each word written once: a copy of the rows that
+  // read them back in other widths would wait for the bytes to be stored.
+  static_assert(GlyphRowCount % 4 == 0);
+  for (unsigned word = 0; word < GlyphRowCount / 4; ++word) {
+    std::uint64_t fourRows = 0;
+#pragma GCC unroll 4
+    for (unsigned k = 0; k < 4; ++k) {
+      const unsigned row = 4 * word + k;
+      fourRows |= std::uint64_t{pairs[5 * row]} << (16 * k) | std::uint64_t{pairs[5 * row + 2]}
+                                                                  << (16 * k + 8);
+    }
+    static_assert(std::endian::native == std::endian::little, "row 4w + k is bytes 2k and 2k + 1 of word w");
+    std::memcpy(rows + 8 * word, &fourRows, sizeof fourRows);
   }
   return true;
 }
@@ -252,7 +262,8 @@ class CBdfLineReader {
 
   // A glyph's twelve rows as fonts write them, each `digits` hexadecimal
   // digits (4 for 12 dots, 2 for 6 dots) and its line end, read in one step
-  // into `rows`; false, having read nothing, for any other lines. Such rows
+  // into `rows`; false, having read and written nothing, for any other
+  // lines. Such rows
   // are twelve lines of their digits alone, which NextLine and ParseRow would
   // give one by one.
   template <unsigned digits>
@@ -277,6 +288,7 @@ class CBdfLineReader {
     }
 #endif
     std::uint32_t nibbles = 0;
+    std::uint8_t decoded[GlyphRowBytes];
     for (unsigned row = 0; row < GlyphRowCount; ++row, bytes += lineBytes) {
       std::uint32_t value = 0;
 #pragma GCC unroll 4
@@ -284,10 +296,11 @@ class CBdfLineReader {
         nibbles |= HexNibbles[bytes[at]];
         value = value << 4 | (HexNibbles[bytes[at]] & 0xF);
       }
-      rows[2 * row] = static_cast<std::uint8_t>(value >> 8);
-      rows[2 * row + 1] = static_cast<std::uint8_t>(value);
+      decoded[2 * row] = static_cast<std::uint8_t>(value >> 8);
+      decoded[2 * row + 1] = static_cast<std::uint8_t>(value);
     }
     if (nibbles & 0xF0) return false;
+    std::memcpy(rows, decoded, sizeof decoded);
     m_at += blockBytes;
     SeekEnds(m_at);
     return true;
@@ -461,12 +474,22 @@ void CGlyphStore::Clear() {
   m_count = 0;
 }
 
-inline void CGlyphStore::StoreGlyph(std::uint16_t code, const std::uint8_t* rows) {
-  // A repeated code overwrites the rows in place: the last glyph wins.
+inline void CGlyphStore::MarkStored(std::uint16_t code) {
   std::uint64_t& word = m_table->present[code / WordBits];
   const std::uint64_t bit = std::uint64_t{1} << (code % WordBits);
   m_count += (word & bit) == 0;
   word |= bit;
+}
+
+inline std::uint8_t* CGlyphStore::TwelveRowPlaceOf(std::uint16_t code) {
+  const int place = BlockPlace(code);
+  if (place < 0 || m_table->glyphBytes != GlyphRowBytes) return nullptr;
+  return m_table->places.get() + static_cast<std::size_t>(place) * GlyphRowBytes;
+}
+
+inline void CGlyphStore::StoreGlyph(std::uint16_t code, const std::uint8_t* rows) {
+  // A repeated code overwrites the rows in place: the last glyph wins.
+  MarkStored(code);
   // Nearly every code has its place in the block, and nearly every glyph is
   // of 12 rows: a copy of a known size is a few moves, not a call.
   const int place = BlockPlace(code);
@@ -522,8 +545,19 @@ bool CGlyphStore::LoadBdf(const std::string& fileName, CFileException* pError, s
     const char first = static_cast<char>(text[0] | 0x20);
     if (first == 'b') {
       if (line.length >= 6 && StartsWithWord(text, Bitmap) && (line.length == 6 || text[6] == '\0')) {
-        if (twelveRows && (reader.TakeTwelveRows<4>(rows) || reader.TakeTwelveRows<2>(rows))) {
-          StoreGlyph(static_cast<std::uint16_t>(currentCode), rows);
+        const auto code = static_cast<std::uint16_t>(currentCode);
+        // Rows of four digits go straight to the glyph's place: they are
+        // decoded only once every digit has been checked, and copying them
+        // on from a buffer would wait for its bytes to be written.
+        std::uint8_t* const place = twelveRows ? TwelveRowPlaceOf(code) : nullptr;
+        if (twelveRows && reader.TakeTwelveRows<4>(place ? place : rows)) {
+          if (place) {
+            MarkStored(code);
+          } else {
+            StoreGlyph(code, rows);
+          }
+        } else if (twelveRows && reader.TakeTwelveRows<2>(rows)) {
+          StoreGlyph(code, rows);
         } else {
           inBitmap = true;
           rowByteIndex = 0;

@@ -160,6 +160,11 @@ class CGlyphStore {
  private:
   void Clear();
   void StoreGlyph(std::uint16_t code, const std::uint8_t* rows);
+  // Where a glyph of 12 two-byte rows for `code` is kept in the block, so
+  // that its rows can be decoded straight there, or nullptr for a code
+  // outside the block or a store of other rows; MarkStored then counts it.
+  std::uint8_t* TwelveRowPlaceOf(std::uint16_t code);
+  void MarkStored(std::uint16_t code);
   // The first code from `from` on that holds a glyph, or CodeCount.
   static unsigned NextPresent(const Table* table, unsigned from);
   // The last code before `before` that holds a glyph.

@@ -2,6 +2,10 @@
 
 #include <cassert>
 
+#if defined(PELLORIN_LATTICE_WALK_X86_64_V3)
+#include <cpuid.h>
+#endif
+
 #include "LatticeWalk.h"
 #include "OpenType.h"
 
@@ -33,9 +37,27 @@ GlyphPixels ReadFormat5Image(const std::uint8_t* image, unsigned width, unsigned
 }
 
 #if defined(PELLORIN_LATTICE_WALK_X86_64_V3)
+// Asked of the processor here, when a glyph is first traced, and not with
+// the compiler's __builtin_cpu_supports: that links a constructor into the
+// program that asks before main, in every run, at tens of microseconds
+// where the processor's answers go through a hypervisor.
 bool ProcessorRunsX86_64V3() {
-  __builtin_cpu_init();
-  return __builtin_cpu_supports("x86-64-v3");
+  unsigned eax, ebx, ecx, edx;
+  if (!__get_cpuid(1, &eax, &ebx, &ecx, &edx)) return false;
+  // The x86-64-v2 and v3 features of leaf 1, the system's saving of the
+  // AVX registers among them.
+  constexpr unsigned leaf1 = bit_SSE3 | bit_SSSE3 | bit_FMA | bit_CMPXCHG16B | bit_SSE4_1 | bit_SSE4_2 |
+                             bit_MOVBE | bit_POPCNT | bit_OSXSAVE | bit_AVX | bit_F16C;
+  if ((ecx & leaf1) != leaf1) return false;
+  unsigned xcr0Low, xcr0High;
+  asm("xgetbv" : "=a"(xcr0Low), "=d"(xcr0High) : "c"(0));
+  if ((xcr0Low & 0x6) != 0x6) return false;  // the SSE and AVX registers are kept
+  if (!__get_cpuid_count(7, 0, &eax, &ebx, &ecx, &edx)) return false;
+  constexpr unsigned leaf7 = bit_BMI | bit_AVX2 | bit_BMI2;
+  if ((ebx & leaf7) != leaf7) return false;
+  if (!__get_cpuid(0x80000001, &eax, &ebx, &ecx, &edx)) return false;
+  constexpr unsigned extended = bit_LAHF_LM | bit_LZCNT;
+  return (ecx & extended) == extended;
 }
 #endif
 

@@ -174,17 +174,26 @@ class CLatticeWalk {
   void WalkContour(unsigned x0, unsigned r0);
   // Writes the corner and notes where; the walk keeps its place in the
   // outline in `out`. A corner is passed once, save one where four pixels
-  // meet as a checkerboard, which is passed twice.
+  // meet as a checkerboard, which is passed twice. A checkerboard corner
+  // passed before that is still on the open path closes a loop (see
+  // CloseLoop); one that an earlier walk passed, or that lies on a loop moved
+  // aside, keeps its bit, but its place is not on the open path: then this
+  // is its first pass there. Glyphs with diagonal strokes have several such
+  // corners, so this case is worked out here and not in a call.
   OutlinePoint* Pass(unsigned x, unsigned r, OutlinePoint* out) {
     const LineBits bit = Bit(x);
-    if (m_passed[r] & bit) [[unlikely]]
-      return PassAgain(x, r, out);
+    const OutlinePoint point = PointAt(x, r);
+    if (m_passed[r] & bit) [[unlikely]] {
+      OutlinePoint* const passed = m_outline.points + m_passedAt[r][x];
+      if (passed >= m_walkBegin && passed < out && SamePoint(*passed, point)) [[unlikely]]
+        return CloseLoop(passed, out);
+    }
     m_passed[r] |= bit;
     m_passedAt[r][x] = static_cast<std::uint16_t>(out - m_outline.points);
-    *out = PointAt(x, r);
+    *out = point;
     return out + 1;
   }
-  OutlinePoint* PassAgain(unsigned x, unsigned r, OutlinePoint* out);
+  OutlinePoint* CloseLoop(OutlinePoint* passed, OutlinePoint* out);
   void EndWalk(OutlinePoint* out) {
     GlyphOutline& outline = m_outline;
     outline.pointCount = static_cast<unsigned>(out - outline.points);
@@ -356,21 +365,11 @@ void CLatticeWalk::WalkContour(unsigned x0, unsigned r0) {
   EndWalk(out);
 }
 
-// A checkerboard corner that the walk has passed before: if it is still on
-// the open path, the loop walked since is a contour of its own (background
-// meets itself at the corner), and the walk goes on as if it had never left
-// the corner. The loop keeps its edges' directions, so the pixels it covers
-// stay the same. A corner that an earlier walk passed, or that lies on a
-// loop moved aside, keeps its bit, but its place is not on the open path:
-// then this is its first pass there.
-[[gnu::noinline]] OutlinePoint* CLatticeWalk::PassAgain(unsigned x, unsigned r, OutlinePoint* out) {
-  const OutlinePoint point = PointAt(x, r);
-  OutlinePoint* const passed = m_outline.points + m_passedAt[r][x];
-  if (passed < m_walkBegin || passed >= out || !SamePoint(*passed, point)) {
-    m_passedAt[r][x] = static_cast<std::uint16_t>(out - m_outline.points);
-    *out = point;
-    return out + 1;
-  }
+// Back at a checkerboard corner still on the open path, at `passed`: the
+// loop walked since is a contour of its own (background meets itself at the
+// corner), and the walk goes on as if it had never left the corner. The loop
+// keeps its edges' directions, so the pixels it covers stay the same.
+[[gnu::noinline]] OutlinePoint* CLatticeWalk::CloseLoop(OutlinePoint* passed, OutlinePoint* out) {
   const OutlinePoint* lowest = passed;
   for (const OutlinePoint* point = passed + 1; point < out; ++point) {
     if (CanonicalKey(*point) < CanonicalKey(*lowest)) lowest = point;

@@ -263,9 +263,8 @@ class CBdfLineReader {
   // A glyph's twelve rows as fonts write them, each `digits` hexadecimal
   // digits (4 for 12 dots, 2 for 6 dots) and its line end, read in one step
   // into `rows`; false, having read and written nothing, for any other
-  // lines. Such rows
-  // are twelve lines of their digits alone, which NextLine and ParseRow would
-  // give one by one.
+  // lines. Such rows are twelve lines of their digits alone, which NextLine
+  // and ParseRow would give one by one.
   template <unsigned digits>
   bool TakeTwelveRows(std::uint8_t* rows) {
     constexpr std::size_t lineBytes = digits + 1;

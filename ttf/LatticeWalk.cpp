@@ -5,7 +5,8 @@
 // for x86-64-v3 must not run on another processor, so everything here has
 // internal linkage but the walk's entry: no library template and no inline
 // function of a header is instantiated here, where the linker could take
-// this build of it for the whole program (a test reads this file's symbols).
+// this build of it for the whole program, and no global is built when the
+// program starts (a test reads this file's symbols and sections).
 //
 // The walk works on the pixel lattice with y down: line r is the top edge of
 // row r, corner x of a line lies left of pixel x. A row is a bit mask with

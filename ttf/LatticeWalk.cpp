@@ -122,8 +122,7 @@ inline unsigned LastBefore(LineBits bits, unsigned at) {
 // `ifTrue` or `ifFalse`, both worked out first and one taken with a
 // conditional move: which way the walk turns follows the ink, which no
 // branch predictor foresees. Left to itself, the compiler turns some of these
-// choices into branches, and a third of the walk's time went to their
-// mispredictions.
+// choices back into branches.
 template <typename Value>
 Value Select(bool condition, Value ifTrue, Value ifFalse) {
 #if defined(__x86_64__)
